@@ -1,0 +1,16 @@
+# One place for the flags every target of ours gets.
+add_library(bm_flags INTERFACE)
+target_compile_options(bm_flags INTERFACE -Wall -Wextra -Wpedantic -Werror -ffp-contract=off)
+if(BM_SANITIZE)
+  target_compile_options(bm_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(bm_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds a library made of every source in the calling folder.
+function(bm_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC bm_flags ${ARG_DEPS})
+endfunction()

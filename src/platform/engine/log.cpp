@@ -1,0 +1,75 @@
+#include "platform/engine/log.hpp"
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include <memory>
+#include <mutex>
+
+namespace bm::log {
+namespace {
+
+// Keeps the plain message text of every line until the runner takes it.
+class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::vector<std::string> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(lines_, {});
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    if (lines_.size() >= kMaxLines) lines_.erase(lines_.begin());
+    lines_.emplace_back(msg.payload.data(), msg.payload.size());
+  }
+  void flush_() override {}
+
+ private:
+  static constexpr size_t kMaxLines = 10000;
+  std::vector<std::string> lines_;
+};
+
+struct State {
+  std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
+  std::shared_ptr<spdlog::logger> logger;
+  State() {
+    auto console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    console->set_pattern("[%l] %v");
+    logger = std::make_shared<spdlog::logger>("brindlemoor", spdlog::sinks_init_list{console, capture});
+    logger->set_level(spdlog::level::debug);
+    logger->flush_on(spdlog::level::warn);
+  }
+};
+
+State& TheState() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+void Init(const std::string& folder) {
+  State& s = TheState();
+  auto& sinks = s.logger->sinks();
+  // Keep console and capture; replace any earlier file sink.
+  sinks.resize(2);
+  if (folder.empty()) return;
+  try {
+    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(folder + "/log.txt", false);
+    file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    sinks.push_back(file);
+  } catch (const spdlog::spdlog_ex& e) {
+    s.logger->error("cannot open the log file in {}: {}", folder, e.what());
+  }
+}
+
+std::vector<std::string> TakeCaptured() { return TheState().capture->Take(); }
+void ClearCaptured() { TheState().capture->Clear(); }
+spdlog::logger& Logger() { return *TheState().logger; }
+
+}  // namespace bm::log
