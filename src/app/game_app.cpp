@@ -1,0 +1,83 @@
+#include "app/game_app.hpp"
+
+#include <filesystem>
+#include <random>
+
+#include "platform/engine/log.hpp"
+#include "platform/engine/process_value.hpp"
+#include "platform/engine/random.hpp"
+#include "platform/net/reachability.hpp"
+#include "platform/storage/data_folder.hpp"
+#include "platform/storage/prefs.hpp"
+
+#ifndef BM_SOURCE_DIR
+#define BM_SOURCE_DIR "."
+#endif
+
+namespace bm::app {
+namespace {
+
+std::vector<std::function<void()>>& RestartHooks() {
+  static std::vector<std::function<void()>> hooks;
+  return hooks;
+}
+
+net::Reachability::Mode ToNetMode(settings::Reachability r) {
+  switch (r) {
+    case settings::Reachability::Online: return net::Reachability::Mode::Online;
+    case settings::Reachability::Offline: return net::Reachability::Mode::Offline;
+    case settings::Reachability::Auto: break;
+  }
+  return net::Reachability::Mode::Auto;
+}
+
+}  // namespace
+
+std::string GameApp::BundledFeedsDir() {
+  namespace fs = std::filesystem;
+  // Next to the executable when installed, else the source tree's copy.
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+      if (fs::is_directory(dir / "feeds" / "Brindlemoor")) return (dir / "feeds").string();
+    }
+  }
+  return std::string(BM_SOURCE_DIR) + "/feeds";
+}
+
+void GameApp::AddRestartHook(std::function<void()> hook) { RestartHooks().push_back(std::move(hook)); }
+
+GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(options) {
+  storage::DataFolder::Use(options.dataDir);
+  log::Init(storage::DataFolder::Path());
+  settings_ = settings::LoadSettings(options.settingsFile, BundledFeedsDir());
+  net::Reachability::SetMode(ToNetMode(settings_.network.reachability));
+  if (options.seed) {
+    engine::Random::Shared().Seed(*options.seed);
+  } else if (!options.headless) {
+    engine::Random::Shared().Seed(std::random_device{}());
+  }
+  scene_.SetBuilder(std::move(builder));
+}
+
+GameApp::~GameApp() { scene_.Clear(); }
+
+void GameApp::Start() { scene_.Load(); }
+
+void GameApp::Frame(float dt) {
+  scene_.RunFrame(dt);
+  if (frameHook_) frameHook_();
+}
+
+void GameApp::Restart() {
+  // The process ends: its objects, its statics and its unflushed preferences go.
+  scene_.Clear();
+  engine::ProcessValues::ResetAll();
+  storage::Prefs::ResetForNewProcess();
+  for (auto& hook : RestartHooks()) hook();
+  scene_.ResetClock();
+  scene_.Load();
+}
+
+}  // namespace bm::app

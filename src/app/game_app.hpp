@@ -1,0 +1,56 @@
+#pragma once
+// One process of the game: settings, data folder, log, the scene and the frame clock. The
+// scenario runner, the autoplay bot and the desktop front end all drive the game through this.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/scene.hpp"
+#include "platform/settings/settings.hpp"
+
+namespace bm::app {
+
+struct LaunchOptions {
+  std::string dataDir;                      // empty: the XDG default
+  std::optional<std::string> settingsFile;  // --settings
+  std::optional<uint64_t> seed;             // --seed
+  bool headless = true;
+};
+
+class GameApp {
+ public:
+  using Builder = engine::Scene::Builder;
+
+  // Prepares the data folder, log and settings; throws std::runtime_error with a clear message
+  // when any of them is unusable. The scene is not built until Start().
+  GameApp(const LaunchOptions& options, Builder builder);
+  ~GameApp();
+
+  // Builds the scene (the first load of a process).
+  void Start();
+  // Runs one frame of the fixed length 1/60 s (headless and scripted runs), or dt.
+  void Frame(float dt = 1.0f / 60.0f);
+  // Ends this process and starts a new one on the same data folder: every process-wide value anew.
+  void Restart();
+
+  engine::Scene& scene() { return scene_; }
+  const settings::Settings& settings() const { return settings_; }
+  const LaunchOptions& options() const { return options_; }
+
+  // Called after every frame (the desktop front end draws here).
+  void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+  // Called when a process ends and a new one begins (services reset their process state here).
+  static void AddRestartHook(std::function<void()> hook);
+
+  // The feeds folder shipped with the game.
+  static std::string BundledFeedsDir();
+
+ private:
+  LaunchOptions options_;
+  settings::Settings settings_;
+  engine::Scene scene_;
+  std::function<void()> frameHook_;
+};
+
+}  // namespace bm::app

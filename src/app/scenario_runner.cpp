@@ -1,0 +1,328 @@
+#include "app/scenario_runner.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "platform/engine/log.hpp"
+#include "platform/engine/random.hpp"
+#include "platform/net/reachability.hpp"
+#include "platform/ui/widgets.hpp"
+
+namespace bm::app {
+namespace {
+
+[[noreturn]] void Bad(const std::string& message) { throw ScriptError{2, message}; }
+
+void NeedArgs(const ScenarioRunner::Args& a, size_t n, const char* usage) {
+  if (a.size() != n) Bad(std::string("usage: ") + usage);
+}
+
+int64_t ParseCount(const std::string& s) {
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v < 0) Bad("not a count: " + s);
+  return v;
+}
+
+double ParseNumber(const std::string& s) {
+  try {
+    size_t used = 0;
+    const double v = std::stod(s, &used);
+    if (used == s.size() && std::isfinite(v)) return v;
+  } catch (const std::exception&) {
+  }
+  Bad("not a number: " + s);
+}
+
+nlohmann::json ParseValue(const std::string& text) {
+  // JSON when it reads as JSON (numbers, true, "quoted"), otherwise the bare word as text.
+  nlohmann::json v = nlohmann::json::parse(text, nullptr, false);
+  if (!v.is_discarded()) return v;
+  return text;
+}
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(GameApp& app, std::ostream& out) : app_(app), out_(out) {
+  dump_.Add("time", [](engine::Scene& s) { return nlohmann::json(s.time().time); });
+  dump_.Add("frame", [](engine::Scene& s) { return nlohmann::json(s.time().frameCount); });
+  dump_.Add("step", [](engine::Scene& s) { return nlohmann::json(s.time().stepCount); });
+  AddGameSections(dump_);
+  AddCoreCommands();
+  AddAdsCommands(*this);
+  AddServicesCommands(*this);
+}
+
+void ScenarioRunner::AddCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
+
+ScenarioRunner::Args ScenarioRunner::Tokenize(const std::string& line) {
+  Args words;
+  std::string word;
+  bool inQuotes = false;
+  bool have = false;
+  for (char c : line) {
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      have = true;
+      continue;
+    }
+    if (!inQuotes && c == '#') break;
+    if (!inQuotes && (c == ' ' || c == '\t' || c == '\r')) {
+      if (have) words.push_back(std::exchange(word, {}));
+      have = false;
+      continue;
+    }
+    word += c;
+    have = true;
+  }
+  if (inQuotes) Bad("unterminated quote");
+  if (have) words.push_back(word);
+  return words;
+}
+
+nlohmann::json ScenarioRunner::Lookup(const nlohmann::json& root, const std::string& path, bool* found) {
+  const nlohmann::json* node = &root;
+  if (found) *found = true;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    const size_t dot = path.find('.', pos);
+    const std::string key = path.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+    if (node->is_object() && node->contains(key)) {
+      node = &(*node)[key];
+    } else if (node->is_array() && !key.empty() &&
+               key.find_first_not_of("0123456789") == std::string::npos && std::stoul(key) < node->size()) {
+      node = &(*node)[std::stoul(key)];
+    } else {
+      if (found) *found = false;
+      return nullptr;
+    }
+    if (dot == std::string::npos) break;
+    pos = dot + 1;
+  }
+  return *node;
+}
+
+bool ScenarioRunner::Compare(const nlohmann::json& actual, const std::string& op, const nlohmann::json& expected) {
+  if (op == "contains") {
+    if (actual.is_string()) {
+      return actual.get<std::string>().find(expected.is_string() ? expected.get<std::string>() : expected.dump()) !=
+             std::string::npos;
+    }
+    if (actual.is_array()) {
+      for (const auto& item : actual) {
+        if (item == expected) return true;
+        if (item.is_string() && expected.is_string() &&
+            item.get<std::string>().find(expected.get<std::string>()) != std::string::npos) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  if (actual.is_number() && expected.is_number()) {
+    const double a = actual.get<double>();
+    const double e = expected.get<double>();
+    if (op == "==") return a == e;
+    if (op == "!=") return a != e;
+    if (op == "<") return a < e;
+    if (op == "<=") return a <= e;
+    if (op == ">") return a > e;
+    if (op == ">=") return a >= e;
+  }
+  // A bare word compares with a text value.
+  const nlohmann::json e = (actual.is_string() && !expected.is_string()) ? nlohmann::json(expected.dump()) : expected;
+  if (op == "==") return actual == e;
+  if (op == "!=") return actual != e;
+  if (actual.is_string() && e.is_string()) {
+    if (op == "<") return actual < e;
+    if (op == "<=") return actual <= e;
+    if (op == ">") return actual > e;
+    if (op == ">=") return actual >= e;
+  }
+  return false;
+}
+
+void ScenarioRunner::DrainLog() {
+  for (auto& line : log::TakeCaptured()) pendingLog_.push_back(std::move(line));
+}
+
+nlohmann::json ScenarioRunner::Dump() {
+  DrainLog();
+  nlohmann::json d = dump_.Build(app_.scene());
+  d["log"] = pendingLog_;
+  return d;
+}
+
+void ScenarioRunner::RunFrames(int64_t n) {
+  for (int64_t i = 0; i < n && !quit_; ++i) app_.Frame();
+}
+
+void ScenarioRunner::AddCoreCommands() {
+  AddCommand("seed", [](const Args& a) {
+    NeedArgs(a, 1, "seed N");
+    engine::Random::Shared().Seed(static_cast<uint64_t>(ParseCount(a[0])));
+  });
+  AddCommand("net", [](const Args& a) {
+    NeedArgs(a, 1, "net online|offline");
+    if (a[0] == "online") {
+      net::Reachability::Override(true);
+    } else if (a[0] == "offline") {
+      net::Reachability::Override(false);
+    } else {
+      Bad("usage: net online|offline");
+    }
+  });
+  AddCommand("frames", [this](const Args& a) {
+    NeedArgs(a, 1, "frames N");
+    RunFrames(ParseCount(a[0]));
+  });
+  AddCommand("steps", [this](const Args& a) {
+    NeedArgs(a, 1, "steps N");
+    const int64_t target = app_.scene().time().stepCount + ParseCount(a[0]);
+    while (app_.scene().time().stepCount < target) app_.Frame();
+  });
+  AddCommand("seconds", [this](const Args& a) {
+    NeedArgs(a, 1, "seconds S");
+    const double s = ParseNumber(a[0]);
+    if (s < 0) Bad("seconds must not be negative");
+    RunFrames(static_cast<int64_t>(std::llround(s * 60.0)));
+  });
+  AddCommand("click", [this](const Args& a) {
+    NeedArgs(a, 1, "click NAME");
+    engine::GameObject* o = app_.scene().FindByName(a[0], true);
+    if (!o) throw ScriptError{1, "no object named " + a[0]};
+    if (!o->activeInHierarchy()) throw ScriptError{1, a[0] + " is not shown"};
+    auto* button = o->GetComponent<ui::Button>();
+    if (!button) throw ScriptError{1, a[0] + " is not a button"};
+    if (!button->interactable) throw ScriptError{1, a[0] + " is not interactable"};
+    button->Click();
+  });
+  AddCommand("call", [this](const Args& a) {
+    if (a.size() < 2) Bad("usage: call TARGET Component.Operation [ARGS]");
+    engine::Scene& s = app_.scene();
+    engine::GameObject* o = s.FindWithTag(a[0]);
+    if (!o) o = s.FindByName(a[0], true);
+    if (!o) Bad("no object with tag or name " + a[0]);
+    const size_t dot = a[1].find('.');
+    if (dot == std::string::npos) Bad("usage: call TARGET Component.Operation [ARGS]");
+    engine::Component* c = o->FindComponent(a[1].substr(0, dot));
+    if (!c) Bad(a[0] + " has no component " + a[1].substr(0, dot));
+    const std::string op = a[1].substr(dot + 1);
+    if (!c->HasOperation(op)) Bad(a[1].substr(0, dot) + " has no operation " + op);
+    try {
+      c->CallOperation(op, engine::OperationArgs(Args(a.begin() + 2, a.end())));
+    } catch (const engine::OperationError& e) {
+      Bad(e.what());
+    } catch (const std::exception& e) {
+      log::Error("{}: {}", a[1], e.what());
+    }
+  });
+  AddCommand("pointer", [this](const Args& a) {
+    engine::Input& in = app_.scene().input();
+    if (a.size() == 2 && a[0] == "down") {
+      in.PointerDown(static_cast<float>(ParseNumber(a[1])));
+    } else if (a.size() == 2 && a[0] == "move") {
+      in.PointerMove(static_cast<float>(ParseNumber(a[1])));
+    } else if (a.size() == 1 && a[0] == "up") {
+      in.PointerUp();
+    } else {
+      Bad("usage: pointer down X | pointer move X | pointer up");
+    }
+  });
+  AddCommand("touches", [this](const Args& a) {
+    NeedArgs(a, 1, "touches N");
+    app_.scene().input().SetTouches(static_cast<int>(ParseCount(a[0])));
+  });
+  AddCommand("key", [this](const Args& a) {
+    NeedArgs(a, 2, "key down|up NAME");
+    if (a[0] == "down") {
+      app_.scene().input().KeyDown(a[1]);
+    } else if (a[0] == "up") {
+      app_.scene().input().KeyUp(a[1]);
+    } else {
+      Bad("usage: key down|up NAME");
+    }
+  });
+  AddCommand("focus", [this](const Args& a) {
+    NeedArgs(a, 1, "focus lost|gained");
+    if (a[0] != "lost" && a[0] != "gained") Bad("usage: focus lost|gained");
+    app_.scene().SetFocus(a[0] == "gained");
+  });
+  AddCommand("pause", [this](const Args& a) {
+    NeedArgs(a, 0, "pause");
+    app_.scene().SetPaused(true);
+  });
+  AddCommand("resume", [this](const Args& a) {
+    NeedArgs(a, 0, "resume");
+    app_.scene().SetPaused(false);
+  });
+  AddCommand("restart", [this](const Args& a) {
+    NeedArgs(a, 0, "restart");
+    DrainLog();
+    app_.Restart();
+  });
+  AddCommand("dump", [this](const Args& a) {
+    NeedArgs(a, 0, "dump");
+    out_ << Dump().dump() << '\n' << std::flush;
+    pendingLog_.clear();
+  });
+  AddCommand("expect", [this](const Args& a) {
+    if (a.size() != 3) Bad("usage: expect PATH OP VALUE");
+    static const char* kOps[] = {"==", "!=", "<", "<=", ">", ">=", "contains"};
+    bool okOp = false;
+    for (const char* op : kOps) okOp = okOp || a[1] == op;
+    if (!okOp) Bad("unknown comparison " + a[1]);
+    const std::string section = a[0].substr(0, a[0].find('.'));
+    if (section != "log" && !dump_.Has(section)) Bad("dump key " + section + " is not available yet");
+    const nlohmann::json d = Dump();
+    const nlohmann::json actual = Lookup(d, a[0]);
+    const nlohmann::json expected = ParseValue(a[2]);
+    if (!Compare(actual, a[1], expected)) {
+      throw ScriptError{1, "expected " + a[0] + " " + a[1] + " " + expected.dump() + ", actual " + actual.dump()};
+    }
+  });
+  AddCommand("quit", [this](const Args& a) {
+    NeedArgs(a, 0, "quit");
+    quit_ = true;
+  });
+  for (const char* later : {"ads", "consent", "screenshot"}) {
+    AddCommand(later, [later](const Args&) { Bad(std::string(later) + " is not available yet"); });
+  }
+}
+
+int ScenarioRunner::RunFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    log::Error("{}: cannot read the script", path);
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return RunText(text.str(), path);
+}
+
+int ScenarioRunner::RunText(const std::string& text, const std::string& source) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (!quit_ && std::getline(lines, line)) {
+    ++number;
+    try {
+      const Args words = Tokenize(line);
+      if (words.empty()) continue;
+      auto it = commands_.find(words[0]);
+      if (it == commands_.end()) Bad("unknown command " + words[0]);
+      it->second(Args(words.begin() + 1, words.end()));
+      DrainLog();
+    } catch (const ScriptError& e) {
+      log::Error("{}:{}: {}", source, number, e.message);
+      return e.exitCode;
+    }
+  }
+  return 0;
+}
+
+}  // namespace bm::app

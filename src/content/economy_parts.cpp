@@ -1,0 +1,7 @@
+#include "content/scene_parts.hpp"
+
+namespace bm::content {
+
+void BuildEconomyParts(SceneParts& /*parts*/) {}
+
+}  // namespace bm::content

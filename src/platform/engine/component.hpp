@@ -1,0 +1,133 @@
+#pragma once
+// The base of every behaviour. The scene calls the hooks below; the order is fixed and written
+// beside each hook. Components also publish operations by name (timed invocation, the offerwall
+// reward, the scenario runner's `call`).
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/object_ref.hpp"
+
+namespace bm::engine {
+
+class Collider;
+class GameObject;
+class Scene;
+class Transform;
+
+// Arguments of an operation invoked by name, as text; the accessors throw OperationError when an
+// argument is missing or malformed.
+class OperationArgs {
+ public:
+  explicit OperationArgs(std::vector<std::string> args = {}) : args_(std::move(args)) {}
+  size_t size() const { return args_.size(); }
+  const std::string& Str(size_t i) const;
+  int32_t Int(size_t i) const;
+  float Float(size_t i) const;
+  bool Bool(size_t i) const;
+
+ private:
+  std::vector<std::string> args_;
+};
+
+class OperationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using Operation = std::function<void(const OperationArgs&)>;
+
+enum class FieldKind { Object, Text, Button, Audio };
+
+// Receives the scene references a component exposes (the scenario runner's dump reads them).
+class Inspector {
+ public:
+  virtual ~Inspector() = default;
+  virtual void Field(std::string_view name, const ObjectRef& object, FieldKind kind) = 0;
+};
+
+class Component {
+ public:
+  virtual ~Component() = default;
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  // The component's type name, as used by `call` and in log lines ("GameManager").
+  virtual std::string_view TypeName() const = 0;
+
+  // Hooks, in the order the scene calls them:
+  // Once, when its object is first active in the hierarchy: inside the call that created the object
+  // (nested creation included) or inside the SetActive(true) that first activated it.
+  virtual void Awake() {}
+  // Once, while active and enabled, before its first physics step or frame.
+  virtual void Start() {}
+  // Every physics step (0.02 s), before kinematic moves and trigger detection.
+  virtual void FixedUpdate() {}
+  // Once per new overlap, after the step's moves; `other` is the collider on the other object.
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  // Every frame, after the frame's physics steps.
+  virtual void Update() {}
+  // When the application gains or loses focus.
+  virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+  // When the application is paused or resumed.
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  // When the object is destroyed (end of frame or scene reload).
+  virtual void OnDestroy() {}
+  // Reports the scene references this component holds.
+  virtual void Inspect(Inspector& /*inspector*/) {}
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+
+  GameObject& gameObject() const { return *owner_; }
+  bool attached() const { return owner_ != nullptr; }
+  Transform& transform() const;
+  Scene& scene() const;
+
+  // Operations by name.
+  void RegisterOperation(std::string name, Operation op);
+  bool HasOperation(std::string_view name) const;
+  // Runs the named operation; throws OperationError when there is none or the arguments are bad.
+  void CallOperation(std::string_view name, const OperationArgs& args = OperationArgs{});
+
+  // Runs the named operation after delay seconds of game time (at the end of that frame).
+  void Invoke(std::string name, float delaySeconds);
+  void CancelInvoke(std::string_view name);
+  void CancelAllInvokes();
+
+  // A background task resumed once per frame until it returns true; dropped with the component.
+  void StartTask(std::function<bool()> step);
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  uint32_t hooks_ = 0;
+  std::vector<std::pair<std::string, Operation>> operations_;
+};
+
+namespace hooks {
+inline constexpr uint32_t kUpdate = 1;
+inline constexpr uint32_t kFixedUpdate = 2;
+inline constexpr uint32_t kTrigger = 4;
+inline constexpr uint32_t kFocus = 8;
+inline constexpr uint32_t kPause = 16;
+}  // namespace hooks
+
+}  // namespace bm::engine
+
+// Declares the type name of a component class.
+#define BM_COMPONENT(Type)                                   \
+ public:                                                     \
+  static constexpr std::string_view kTypeName = #Type;       \
+  std::string_view TypeName() const override { return kTypeName; }

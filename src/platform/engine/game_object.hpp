@@ -1,0 +1,139 @@
+#pragma once
+// A scene object: name, tag, own active flag, parent, transform and components.
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/component.hpp"
+#include "platform/engine/object_ref.hpp"
+#include "platform/engine/transform.hpp"
+
+namespace bm::engine {
+
+class Collider;
+class Scene;
+
+class GameObject {
+ public:
+  GameObject(Scene& scene, ObjectId id, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag);
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  // Showing an object for the first time runs the creation hooks of everything that became active.
+  void SetActive(bool active);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<GameObject*>& children() const { return children_; }
+  void SetParent(GameObject* parent, bool keepWorldPosition = true);
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args);
+
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    return out;
+  }
+  // Searches this object and its descendants, depth first.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (const GameObject* child : children_) {
+      if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    }
+    return nullptr;
+  }
+  Component* FindComponent(std::string_view typeName) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  Scene& scene() const { return scene_; }
+  ObjectId id() const { return id_; }
+  ObjectRef ref() const { return ObjectRef(this); }
+
+  bool surviveLoads() const { return surviveLoads_; }
+  bool destroyPending() const { return destroyPending_; }
+
+  // Called by Transform when this object moved; moves the colliders below it too.
+  void OnTransformChanged();
+
+ private:
+  friend class Scene;
+  friend class Collider;
+
+  void AttachComponent(std::unique_ptr<Component> c, uint32_t hooks);
+  void RefreshActiveInHierarchy();
+  void AwakeHierarchy();
+
+  Scene& scene_;
+  ObjectId id_;
+  std::string name_;
+  std::string tag_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool surviveLoads_ = false;
+  bool destroyPending_ = false;
+  Transform transform_;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::vector<Collider*> colliders_;
+};
+
+namespace detail {
+template <class T, class M>
+constexpr bool Overrides(M Component::*) {
+  return false;
+}
+template <class T, class M, class C>
+constexpr bool Overrides(M C::*) {
+  return true;
+}
+template <class T>
+constexpr uint32_t HooksOf() {
+  uint32_t h = 0;
+  if (Overrides<T>(&T::Update)) h |= hooks::kUpdate;
+  if (Overrides<T>(&T::FixedUpdate)) h |= hooks::kFixedUpdate;
+  if (Overrides<T>(&T::OnTriggerEnter)) h |= hooks::kTrigger;
+  if (Overrides<T>(&T::OnApplicationFocus)) h |= hooks::kFocus;
+  if (Overrides<T>(&T::OnApplicationPause)) h |= hooks::kPause;
+  return h;
+}
+}  // namespace detail
+
+template <class T, class... Args>
+T& GameObject::AddComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>);
+  auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+  T& ref = *owned;
+  AttachComponent(std::move(owned), detail::HooksOf<T>());
+  return ref;
+}
+
+template <class T>
+Ref<T>::Ref(T* component) : object_(component ? &component->gameObject() : nullptr), component_(component) {}
+
+}  // namespace bm::engine

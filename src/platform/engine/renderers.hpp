@@ -1,0 +1,71 @@
+#pragma once
+// What the front end draws: meshes, 3D texts, particle effects and the camera. Headless runs keep
+// them as plain data.
+#include <glm/glm.hpp>
+
+#include <string>
+
+#include "platform/engine/component.hpp"
+#include "platform/engine/mesh.hpp"
+
+namespace bm::engine {
+
+// The window's size in pixels (540 x 960 portrait by default; the desktop front end updates it).
+struct Screen {
+  static inline int width = 540;
+  static inline int height = 960;
+};
+
+class MeshRenderer : public Component {
+  BM_COMPONENT(MeshRenderer)
+ public:
+  MeshPtr mesh;
+  glm::vec4 tint{1.0f};
+};
+
+class TextMesh : public Component {
+  BM_COMPONENT(TextMesh)
+ public:
+  std::string text;
+  glm::vec4 color{1.0f, 0.85f, 0.2f, 1.0f};
+  float characterSize = 1.0f;
+};
+
+struct Material {
+  std::string name;
+  glm::vec4 color{1.0f};
+};
+
+// A burst or stream of small pieces; the renderer animates it from its start time.
+class ParticleRenderer : public Component {
+  BM_COMPONENT(ParticleRenderer)
+ public:
+  Material material;
+  MeshPtr pieceMesh;     // drawn per particle; a small cube when empty
+  int count = 12;
+  float speed = 4.0f;
+  float lifetime = 1.0f;
+  float gravity = 9.8f;
+  bool loop = false;
+  double startTime = 0.0;  // game time at creation
+  uint32_t seed = 1;
+
+  void Awake() override;
+};
+
+class Camera : public Component {
+  BM_COMPONENT(Camera)
+ public:
+  float fieldOfView = 60.0f;  // vertical, degrees
+  float nearClip = 0.3f;
+  float farClip = 220.0f;
+  bool orthographic = false;
+  float orthographicSize = 5.0f;  // half the view height in world units
+
+  // World point for a screen point (x, y in pixels from the bottom left, z = depth from the camera).
+  glm::vec3 ScreenToWorldPoint(const glm::vec3& screen) const;
+  glm::mat4 ViewMatrix() const;
+  glm::mat4 ProjectionMatrix(float aspect) const;
+};
+
+}  // namespace bm::engine

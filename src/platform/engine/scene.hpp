@@ -1,0 +1,174 @@
+#pragma once
+// The scene: every object, the frame loop, timed invocations, background tasks and scene reloads.
+//
+// One frame, in this order:
+//   1. the physics steps the accumulated time allows (at most kMaxStepsPerFrame), each:
+//      pending Start hooks, FixedUpdate hooks, kinematic moves, trigger detection and then the
+//      OnTriggerEnter notifications (in a fixed order);
+//   2. pending Start hooks, then Update hooks;
+//   3. background tasks (one resumption each) and posted callbacks;
+//   4. due timed invocations;
+//   5. destroys requested during the frame, then a requested scene reload.
+// Hooks iterate a copy of their list, so creating or destroying objects inside a hook is safe.
+// An exception thrown by a hook is logged against that hook and the frame goes on.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/game_object.hpp"
+#include "platform/engine/input.hpp"
+#include "platform/engine/physics_world.hpp"
+#include "platform/engine/prefab.hpp"
+
+namespace bm::engine {
+
+struct Time {
+  float deltaTime = 1.0f / 60.0f;       // of the frame, or of the step inside a physics step
+  float fixedDeltaTime = 0.02f;
+  double time = 0.0;                    // game seconds since the process started
+  int64_t frameCount = 0;               // frames finished
+  int64_t stepCount = 0;                // physics steps finished
+  int targetFrameRate = -1;
+};
+
+class Scene {
+ public:
+  static constexpr int kMaxStepsPerFrame = 8;
+  using Builder = std::function<void(Scene&)>;
+
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // The scene of this process (the last one constructed that is still alive).
+  static Scene* Current();
+
+  // Building.
+  void SetBuilder(Builder builder) { builder_ = std::move(builder); }
+  // Builds the scene now from the builder; creation hooks run once the builder has returned.
+  void Load();
+  // Rebuilds the scene at the end of the current frame (or at once between frames via Flush).
+  void RequestReload() { reloadRequested_ = true; }
+  bool reloadRequested() const { return reloadRequested_; }
+  int loadCount() const { return loadCount_; }
+
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  // Copies a template at a position and rotation, with or without a parent; creation hooks of the
+  // copy run before this returns.
+  GameObject& Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
+                          GameObject* parent = nullptr);
+  // As above with the template's own rotation.
+  GameObject& Instantiate(const Prefab& prefab, const glm::vec3& position, GameObject* parent = nullptr);
+  // Destroys at the end of the frame (children too).
+  void Destroy(GameObject& object);
+  void DontDestroyOnLoad(GameObject& object);
+
+  // Lookups. Find by tag sees active objects only.
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  GameObject* FindByName(std::string_view name, bool includeInactive = true) const;
+  GameObject* Get(ObjectId id) const;
+  template <class F>
+  void ForEachObject(F&& f) const {
+    for (const auto& o : objects_) {
+      if (o && !o->destroyPending_) f(*o);
+    }
+  }
+  size_t objectCount() const { return liveObjects_; }
+
+  // The loop.
+  void RunFrame(float dt);
+  // Runs destroys and a requested reload now (used between frames by tools).
+  void Flush();
+
+  void SetFocus(bool hasFocus);
+  void SetPaused(bool paused);
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  PhysicsWorld& physics() { return physics_; }
+
+  // Calls f during the background phase of the next frame (or after delay seconds of game time).
+  // Not tied to a component: used by platform services to deliver notifications on the main thread.
+  void Post(std::function<void()> f, double delaySeconds = 0.0);
+
+  // Destroys every object, survivors included (a new process starts from nothing).
+  void Clear();
+  // Puts the clock back to the start of a process.
+  void ResetClock();
+
+ private:
+  friend class GameObject;
+  friend class Component;
+
+  struct Entry {
+    Component* component;
+    ObjectId owner;
+  };
+  struct Invocation {
+    Component* component;
+    ObjectId owner;
+    std::string name;
+    double due;
+    uint64_t seq;
+  };
+  struct Task {
+    Component* component;
+    ObjectId owner;
+    std::function<bool()> step;
+  };
+  struct Posted {
+    std::function<void()> f;
+    double due;
+    uint64_t seq;
+  };
+
+  bool Alive(const Entry& e) const;
+  void Register(Component& c, uint32_t hooks);
+  void QueueStart(Component& c);
+  void RunStarts();
+  void RunStep();
+  void RunTasks();
+  void RunInvocations();
+  void FlushDestroys();
+  void DestroyNow(GameObject& object);
+  void Reload();
+  void Compact();
+  void TagChanged(GameObject& o, const std::string& oldTag);
+  void CallHook(Component& c, const char* hook, const std::function<void()>& f);
+  void AwakeQueued(size_t queueStart);
+  void Awaken(GameObject& root);
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<uint32_t> generations_;
+  std::vector<uint32_t> freeSlots_;
+  size_t liveObjects_ = 0;
+  std::vector<std::pair<std::string, std::vector<ObjectId>>> tagIndex_;
+
+  std::vector<Entry> updaters_, fixedUpdaters_, focusHooks_, pauseHooks_, starts_;
+  std::vector<Entry> scratch_;
+  std::vector<Invocation> invocations_;
+  std::vector<Task> tasks_;
+  std::vector<Posted> posted_;
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<PhysicsWorld::Contact> contacts_;
+  std::vector<Entry> awakeQueue_;
+  int buildDepth_ = 0;
+  uint64_t seq_ = 0;
+  bool reloadRequested_ = false;
+  bool deadEntries_ = false;
+  int loadCount_ = 0;
+
+  Builder builder_;
+  Time time_;
+  Input input_;
+  PhysicsWorld physics_;
+  double accumulator_ = 0.0;
+};
+
+}  // namespace bm::engine

@@ -1,0 +1,92 @@
+#include "platform/engine/transform.hpp"
+
+#include "platform/engine/game_object.hpp"
+#include "platform/engine/math.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace bm::engine {
+
+glm::mat4 Transform::localToWorld() const {
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                    glm::scale(glm::mat4(1.0f), localScale_);
+  if (const GameObject* parent = owner_.parent()) return parent->transform().localToWorld() * local;
+  return local;
+}
+
+glm::vec3 Transform::position() const {
+  if (const GameObject* parent = owner_.parent()) {
+    return glm::vec3(parent->transform().localToWorld() * glm::vec4(localPosition_, 1.0f));
+  }
+  return localPosition_;
+}
+
+void Transform::SetPosition(const glm::vec3& world) {
+  if (const GameObject* parent = owner_.parent()) {
+    localPosition_ = glm::vec3(glm::inverse(parent->transform().localToWorld()) * glm::vec4(world, 1.0f));
+  } else {
+    localPosition_ = world;
+  }
+  Changed();
+}
+
+glm::quat Transform::rotation() const {
+  if (const GameObject* parent = owner_.parent()) return parent->transform().rotation() * localRotation_;
+  return localRotation_;
+}
+
+void Transform::SetRotation(const glm::quat& world) {
+  if (const GameObject* parent = owner_.parent()) {
+    localRotation_ = glm::normalize(glm::inverse(parent->transform().rotation()) * world);
+  } else {
+    localRotation_ = glm::normalize(world);
+  }
+  Changed();
+}
+
+glm::vec3 Transform::eulerAngles() const { return EulerAngles(rotation()); }
+void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(Euler(degrees)); }
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+  localPosition_ = p;
+  Changed();
+}
+void Transform::SetLocalRotation(const glm::quat& q) {
+  localRotation_ = glm::normalize(q);
+  Changed();
+}
+void Transform::SetLocalScale(const glm::vec3& s) {
+  localScale_ = s;
+  Changed();
+}
+
+void Transform::Translate(const glm::vec3& delta, Space space) {
+  if (space == Space::Self) {
+    SetPosition(position() + rotation() * delta);
+  } else {
+    SetPosition(position() + delta);
+  }
+}
+
+void Transform::Rotate(const glm::vec3& axis, float degrees, Space space) {
+  const glm::quat turn = AngleAxis(degrees, axis);
+  if (space == Space::Self) {
+    SetLocalRotation(localRotation_ * turn);
+  } else {
+    SetRotation(turn * rotation());
+  }
+}
+
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+glm::vec3 Transform::lossyScale() const {
+  glm::vec3 s = localScale_;
+  for (const GameObject* p = owner_.parent(); p; p = p->parent()) s *= p->transform().localScale();
+  return s;
+}
+
+void Transform::Changed() { owner_.OnTransformChanged(); }
+
+}  // namespace bm::engine
