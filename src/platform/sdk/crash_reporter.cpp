@@ -1,0 +1,348 @@
+#include "platform/sdk/crash_reporter.hpp"
+
+#include <backward.hpp>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/engine/log.hpp"
+#include "platform/storage/data_folder.hpp"
+
+namespace bm::sdk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS};
+constexpr size_t kAltStackBytes = 4u << 20;  // symbolising with libdw needs a deep stack
+constexpr unsigned kWatchdogSeconds = 10;
+
+// ---- state the signal handler reads: fixed buffers, written only before it is installed ----
+
+char g_folder[4096];
+volatile sig_atomic_t g_signal = 0;
+std::atomic<bool> g_reporting{false};
+
+// ---- async-signal-safe output ----
+
+class Out {
+ public:
+  explicit Out(int fd) : fd_(fd) {}
+  Out& Text(const char* text) {
+    Write(text, std::strlen(text));
+    return *this;
+  }
+  Out& Dec(unsigned long long value) {
+    char buf[24];
+    size_t n = 0;
+    do {
+      buf[sizeof buf - 1 - n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    Write(buf + sizeof buf - n, n);
+    return *this;
+  }
+  Out& Hex(uintptr_t value) {
+    char buf[2 + 2 * sizeof value] = {'0', 'x'};
+    for (size_t i = 0; i < 2 * sizeof value; ++i) {
+      buf[sizeof buf - 1 - i] = "0123456789abcdef"[value & 0xf];
+      value >>= 4;
+    }
+    Write(buf, sizeof buf);
+    return *this;
+  }
+  void Write(const char* data, size_t size) {
+    while (fd_ >= 0 && size > 0) {
+      const ssize_t n = ::write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGABRT: return "SIGABRT";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGBUS: return "SIGBUS";
+    default: return "signal";
+  }
+}
+
+// Builds "<folder>/crash-<time>-<pid>[-k].txt" into buf; false if it does not fit.
+bool ReportName(char* buf, size_t size, long long time, long pid, int attempt) {
+  char digits[3][24];
+  const long long parts[3] = {time, pid, attempt};
+  size_t used = 0;
+  auto add = [&](const char* text) {
+    const size_t n = std::strlen(text);
+    if (used + n + 1 > size) return false;
+    std::memcpy(buf + used, text, n);
+    used += n;
+    buf[used] = '\0';
+    return true;
+  };
+  for (int i = 0; i < 3; ++i) {
+    unsigned long long v = parts[i] < 0 ? 0 : static_cast<unsigned long long>(parts[i]);
+    char* end = digits[i] + sizeof digits[i] - 1;
+    *end = '\0';
+    do {
+      *--end = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    std::memmove(digits[i], end, std::strlen(end) + 1);
+  }
+  return add(g_folder) && add("/crash-") && add(digits[0]) && add("-") && add(digits[1]) &&
+         (attempt == 0 || (add("-") && add(digits[2]))) && add(".txt");
+}
+
+int OpenReport(char* path, size_t size) {
+  if (g_folder[0] == '\0') return -1;
+  const long long now = static_cast<long long>(::time(nullptr));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!ReportName(path, size, now, static_cast<long>(::getpid()), attempt)) return -1;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void* ProgramCounter(void* context) {
+#if defined(__x86_64__)
+  return reinterpret_cast<void*>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return reinterpret_cast<void*>(static_cast<ucontext_t*>(context)->uc_mcontext.pc);
+#else
+  (void)context;
+  return nullptr;
+#endif
+}
+
+// The part that needs no allocation: what happened and the raw return addresses.
+void WriteHeader(Out& out, int sig, const siginfo_t* info) {
+  out.Text("Brindlemoor crash report\nsignal: ").Text(SignalName(sig)).Text(" (").Dec(static_cast<unsigned>(sig));
+  out.Text(")\npid: ").Dec(static_cast<unsigned long long>(::getpid()));
+  out.Text("\ntime: ").Dec(static_cast<unsigned long long>(::time(nullptr)));
+  out.Text("\nfault address: ").Hex(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr));
+  void* frames[64];
+  const int count = ::backtrace(frames, 64);
+  out.Text("\n\nraw frames:\n");
+  for (int i = 0; i < count; ++i) out.Text("  ").Hex(reinterpret_cast<uintptr_t>(frames[i])).Text("\n");
+}
+
+// Symbolising allocates and reads debug info; the watchdog ends the process if that hangs.
+void WriteStackTrace(Out& out, const siginfo_t* info, void* context) {
+  out.Text("\nstack trace:\n");
+  backward::StackTrace trace;
+  void* pc = context ? ProgramCounter(context) : nullptr;
+  if (pc) {
+    trace.load_from(pc, 32, context, info ? info->si_addr : nullptr);
+  } else {
+    trace.load_here(32, context, info ? info->si_addr : nullptr);
+  }
+  backward::Printer printer;
+  printer.address = true;
+  printer.snippet = false;
+  printer.color_mode = backward::ColorMode::never;
+  std::ostringstream text;
+  printer.print(trace, text);
+  const std::string s = text.str();
+  out.Write(s.data(), s.size());
+}
+
+[[noreturn]] void DieBy(int sig) {
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+void OnWatchdog(int) { DieBy(g_signal != 0 ? g_signal : SIGABRT); }
+
+void OnFatalSignal(int sig, siginfo_t* info, void* context) {
+  if (g_reporting.exchange(true)) {
+    // Another thread is writing its report and will end the process.
+    for (;;) ::pause();
+  }
+  g_signal = sig;
+  ::signal(SIGALRM, OnWatchdog);
+  ::alarm(kWatchdogSeconds);
+
+  char path[sizeof g_folder + 64];
+  const int fd = OpenReport(path, sizeof path);
+  Out err(STDERR_FILENO);
+  err.Text("brindlemoor: fatal ").Text(SignalName(sig));
+  if (fd >= 0) {
+    err.Text(", crash report in ").Text(path).Text("\n");
+    Out report(fd);
+    WriteHeader(report, sig, info);
+    ::fsync(fd);
+    WriteStackTrace(report, info, context);
+    ::fsync(fd);
+    ::close(fd);
+  } else {
+    err.Text(", no crash report could be written\n");
+    WriteHeader(err, sig, info);
+  }
+  DieBy(sig);
+}
+
+// Each thread needs its own; one already present (e.g. a sanitizer's) is smaller, so ours
+// replaces it.
+void PrepareAltStack() {
+  thread_local bool prepared = false;
+  if (prepared) return;
+  void* stack = ::mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+  if (stack == MAP_FAILED) return;
+  stack_t ss{};
+  ss.ss_sp = stack;
+  ss.ss_size = kAltStackBytes;
+  if (::sigaltstack(&ss, nullptr) != 0) {
+    ::munmap(stack, kAltStackBytes);
+    return;
+  }
+  prepared = true;
+}
+
+bool InstallHandlers() {
+  // backtrace() loads libgcc on first use, which must not happen inside the handler.
+  void* warm[4];
+  (void)::backtrace(warm, 4);
+  bool ok = true;
+  for (int sig : kFatalSignals) {
+    struct sigaction action {};
+    action.sa_sigaction = OnFatalSignal;
+    // Reset to the default at entry: a fault inside the handler ends the process at once.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER | SA_RESETHAND;
+    sigfillset(&action.sa_mask);
+    for (int other : kFatalSignals) sigdelset(&action.sa_mask, other);
+    sigdelset(&action.sa_mask, SIGALRM);
+    if (::sigaction(sig, &action, nullptr) != 0) ok = false;
+  }
+  return ok;
+}
+
+DependencyStatus StatusOf(const std::error_code& ec) {
+  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+      ec == std::errc::read_only_file_system) {
+    return DependencyStatus::UnavailablePermission;
+  }
+  if (ec == std::errc::not_a_directory || ec == std::errc::file_exists) return DependencyStatus::UnavailableInvalid;
+  return DependencyStatus::UnavailableOther;
+}
+
+DependencyStatus CheckFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return StatusOf(ec);
+  if (!fs::is_directory(folder, ec)) return DependencyStatus::UnavailableInvalid;
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);  // reports are private
+  std::string probe = folder + "/.probe-XXXXXX";
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return StatusOf(std::error_code(errno, std::generic_category()));
+  const bool written = ::write(fd, "ok", 2) == 2;
+  const int err = errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return written ? DependencyStatus::Available : StatusOf(std::error_code(err, std::generic_category()));
+}
+
+// Checks in flight; joined at exit so no worker outlives the log it writes to.
+struct Workers {
+  Workers() { bm::log::Logger(); }
+  std::mutex mutex;
+  std::vector<std::future<void>> pending;
+
+  void Add(std::future<void> f) {
+    std::lock_guard lock(mutex);
+    std::erase_if(pending, [](std::future<void>& p) {
+      return p.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    pending.push_back(std::move(f));
+  }
+};
+
+Workers& TheWorkers() {
+  static Workers workers;
+  return workers;
+}
+
+}  // namespace
+
+std::string_view ToString(DependencyStatus status) {
+  switch (status) {
+    case DependencyStatus::Available: return "Available";
+    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
+    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
+    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+  }
+  return "UnavailableOther";
+}
+
+void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
+  PrepareAltStack();
+  // Read on this thread: the data folder is not for workers to look at.
+  std::string folder = storage::DataFolder::Path() + "/crashes";
+  TheWorkers().Add(std::async(std::launch::async, [folder = std::move(folder), done = std::move(done)] {
+    const DependencyStatus status = CheckFolder(folder);
+    try {
+      if (done) done(status);
+    } catch (const std::exception& e) {
+      bm::log::Error("crash reporter: dependency callback failed: {}", e.what());
+    } catch (...) {
+      bm::log::Error("crash reporter: dependency callback failed");
+    }
+  }));
+}
+
+CrashReporter& CrashReporter::DefaultInstance() {
+  // Lives until the process ends, like the handlers it installed.
+  static CrashReporter* instance = new CrashReporter(storage::DataFolder::Path() + "/crashes");
+  return *instance;
+}
+
+CrashReporter::CrashReporter(std::string folder) : folder_(std::move(folder)) {
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (folder_.size() < sizeof g_folder) {
+    std::memcpy(g_folder, folder_.c_str(), folder_.size() + 1);
+  } else {
+    bm::log::Error("crash reporter: the crashes folder path is too long; reports go to stderr only");
+  }
+  PrepareAltStack();
+  if (InstallHandlers()) {
+    bm::log::Info("crash reporting is up; reports go to {}", folder_);
+  } else {
+    bm::log::Error("crash reporter: not every signal handler could be installed");
+  }
+}
+
+}  // namespace bm::sdk

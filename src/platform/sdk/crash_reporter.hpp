@@ -1,0 +1,45 @@
+#pragma once
+// Stand-in for the crash-reporting SDK. Reports are written locally: on a fatal signal
+// (SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS) a stack trace goes to a new file
+// crashes/crash-<unix time>-<pid>.txt (mode 0600) in the data folder, and the signal is then
+// raised again with its default action, so the process still dies the way it would have.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace bm::sdk {
+
+enum class DependencyStatus {
+  Available,
+  UnavailableInvalid,     // the crashes folder's place is taken by something that is not a folder
+  UnavailablePermission,  // the crashes folder cannot be created or written
+  UnavailableOther,
+};
+
+// "Available", "UnavailablePermission", ...
+std::string_view ToString(DependencyStatus status);
+
+class CrashReporter {
+ public:
+  // Creates the crashes folder where it can and checks that a report could be written there.
+  // Returns at once; done runs on a worker thread with the result. Also prepares the calling
+  // thread (an alternate signal stack) so that a stack overflow on it can still be reported.
+  static void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
+
+  // Brings crash reporting up: the first call installs the signal handlers, later calls return
+  // the same instance. Reports go to the data folder's crashes/ as it is at the first call, so
+  // the data folder must be chosen before (it may be called from the check's worker thread).
+  static CrashReporter& DefaultInstance();
+
+  const std::string& CrashesFolder() const { return folder_; }
+
+  CrashReporter(const CrashReporter&) = delete;
+  CrashReporter& operator=(const CrashReporter&) = delete;
+
+ private:
+  explicit CrashReporter(std::string folder);
+
+  std::string folder_;
+};
+
+}  // namespace bm::sdk

@@ -1,0 +1,188 @@
+#include "platform/storage/prefs.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+#include "platform/engine/log.hpp"
+#include "platform/storage/atomic_file.hpp"
+#include "platform/storage/data_folder.hpp"
+
+namespace bm::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A preference store is small; anything bigger is not a file we wrote.
+constexpr std::uintmax_t kMaxFileBytes = 8u << 20;
+constexpr int kMaxCorruptCopies = 1000;
+
+bool Fits(const nlohmann::json& v) {
+  if (v.is_string()) return true;
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::numeric_limits<int>::max();
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+  }
+  if (v.is_number_float()) return std::isfinite(v.get<double>());
+  return false;
+}
+
+// The double whose shortest text is the float's own shortest text, so the file reads 0.1, not
+// 0.10000000149011612; falls back to the exact widening if that would not read back the same.
+double Widen(float value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value);
+  if (ec != std::errc()) return static_cast<double>(value);
+  *end = '\0';
+  const double shortest = std::strtod(text, nullptr);
+  return static_cast<float>(shortest) == value ? shortest : static_cast<double>(value);
+}
+
+struct Process {
+  std::mutex mutex;
+  std::unique_ptr<Prefs> instance;
+};
+
+Process& TheProcess() {
+  static Process process;
+  return process;
+}
+
+}  // namespace
+
+Prefs::Prefs(std::string path) : path_(std::move(path)) { Load(); }
+
+Prefs& Prefs::Instance() {
+  Process& p = TheProcess();
+  std::lock_guard lock(p.mutex);
+  if (!p.instance) p.instance = std::make_unique<Prefs>(DataFolder::Path() + "/prefs.json");
+  return *p.instance;
+}
+
+void Prefs::ResetForNewProcess() {
+  Process& p = TheProcess();
+  std::lock_guard lock(p.mutex);
+  p.instance.reset();
+}
+
+void Prefs::Load() {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path_, ec);
+  if (status.type() == fs::file_type::not_found) return;
+  if (ec) return MoveAside("cannot be examined: " + ec.message());
+  if (!fs::is_regular_file(status)) return MoveAside("is not a regular file");
+  const std::uintmax_t size = fs::file_size(path_, ec);
+  if (ec || size > kMaxFileBytes) return MoveAside("is too large");
+  std::ifstream in(path_, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) return MoveAside("cannot be read");
+  nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) return MoveAside("is not valid JSON");
+  if (!doc.is_object()) return MoveAside("does not hold a JSON object");
+  for (const auto& [key, value] : doc.items()) {
+    if (!Fits(value)) return MoveAside("holds an unsupported value under \"" + key + "\"");
+  }
+  values_ = std::move(doc);
+}
+
+void Prefs::MoveAside(const std::string& reason) {
+  values_ = nlohmann::json::object();
+  for (int n = 1; n <= kMaxCorruptCopies; ++n) {
+    const std::string aside = path_ + ".corrupt-" + std::to_string(n);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(aside, ec))) continue;
+    fs::rename(path_, aside, ec);
+    if (ec) break;
+    bm::log::Error("stored preferences {} {}; moved to {} and starting empty", path_, reason, aside);
+    return;
+  }
+  bm::log::Error("stored preferences {} {}; could not move it aside, starting empty", path_, reason);
+}
+
+bool Prefs::Store(const std::string& key, nlohmann::json value) {
+  try {
+    // What Flush would write must be writable.
+    (void)nlohmann::json(key).dump();
+    (void)value.dump();
+  } catch (const nlohmann::json::exception&) {
+    bm::log::Warn("stored preferences: refused a value that is not valid UTF-8");
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  values_[key] = std::move(value);
+  return true;
+}
+
+void Prefs::SetString(const std::string& key, const std::string& value) { Store(key, value); }
+
+void Prefs::SetInt(const std::string& key, int value) { Store(key, value); }
+
+void Prefs::SetFloat(const std::string& key, float value) {
+  if (!std::isfinite(value)) {
+    bm::log::Warn("stored preferences: refused a non-finite float for \"{}\"", key);
+    return;
+  }
+  Store(key, Widen(value));
+}
+
+std::string Prefs::GetString(const std::string& key, const std::string& fallback) const {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  return it != values_.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+int Prefs::GetInt(const std::string& key, int fallback) const {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  return it != values_.end() && it->is_number_integer() ? it->get<int>() : fallback;
+}
+
+float Prefs::GetFloat(const std::string& key, float fallback) const {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  return it != values_.end() && it->is_number_float() ? static_cast<float>(it->get<double>()) : fallback;
+}
+
+bool Prefs::HasKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return values_.contains(key);
+}
+
+void Prefs::DeleteKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  values_.erase(key);
+}
+
+void Prefs::DeleteAll() {
+  std::lock_guard lock(mutex_);
+  values_ = nlohmann::json::object();
+}
+
+bool Prefs::Flush() {
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    text = values_.dump(2) + "\n";
+  }
+  try {
+    WriteFileAtomically(path_, text);
+    return true;
+  } catch (const std::system_error& e) {
+    bm::log::Error("stored preferences not written: {}", e.what());
+    return false;
+  }
+}
+
+nlohmann::json Prefs::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+}  // namespace bm::storage
