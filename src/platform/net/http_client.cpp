@@ -1,0 +1,25 @@
+#include "platform/net/http_client.hpp"
+
+#include <stdexcept>
+
+#include "platform/net/transfer_set.hpp"
+
+namespace bm::net {
+
+HttpClient::HttpClient(HttpOptions options)
+    : options_(std::move(options)), transfers_(std::make_shared<detail::TransferSet>()) {
+  if (options_.timeout.count() <= 0) throw std::invalid_argument("HTTP time-out must be positive");
+  if (options_.maxBodyBytes == 0) throw std::invalid_argument("HTTP body cap must be positive");
+}
+
+HttpClient::~HttpClient() { transfers_->Close("HTTP client closed"); }
+
+std::unique_ptr<HttpRequest> HttpClient::Get(std::string url) {
+  return std::make_unique<HttpRequest>(*this, std::move(url));
+}
+
+void HttpClient::Poll() { transfers_->Perform(); }
+
+std::size_t HttpClient::InFlight() const { return transfers_->Active(); }
+
+}  // namespace bm::net

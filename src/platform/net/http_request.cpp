@@ -1,0 +1,64 @@
+#include "platform/net/http_request.hpp"
+
+#include <spdlog/fmt/fmt.h>
+
+#include <stdexcept>
+
+#include "platform/net/http_client.hpp"
+#include "platform/net/transfer.hpp"
+#include "platform/net/transfer_set.hpp"
+
+namespace bm::net {
+namespace {
+
+// RFC 9110 token characters: what a header name may hold.
+bool IsTokenChar(char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+void CheckHeader(std::string_view name, std::string_view value) {
+  if (name.empty()) throw std::invalid_argument("HTTP header name is empty");
+  for (char c : name) {
+    if (!IsTokenChar(c)) {
+      throw std::invalid_argument(fmt::format("HTTP header name \"{}\" is not a token", name));
+    }
+  }
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+    throw std::invalid_argument(fmt::format("HTTP header \"{}\" has a line break or NUL in its value", name));
+  }
+}
+
+}  // namespace
+
+HttpRequest::HttpRequest(HttpClient& client, std::string url)
+    : transfers_(client.transfers_),
+      transfer_(std::make_unique<detail::Transfer>(std::move(url), client.Options())) {}
+
+// The transfer leaves the multi handle before its easy handle is cleaned up.
+HttpRequest::~HttpRequest() { transfers_->Stop(*transfer_); }
+
+void HttpRequest::SetRequestHeader(std::string_view name, std::string_view value) {
+  if (transfer_->sent) throw std::logic_error("HTTP request header set after the request was sent");
+  CheckHeader(name, value);
+  transfer_->SetHeader(fmt::format("{}: {}", name, value));
+}
+
+void HttpRequest::Send() {
+  if (transfer_->sent) throw std::logic_error("HTTP request sent twice");
+  transfer_->sent = true;
+  if (!transfer_->Prepare()) return;
+  transfers_->Start(*transfer_);
+  if (!transfer_->done) transfers_->Perform();
+}
+
+bool HttpRequest::IsSent() const { return transfer_->sent; }
+bool HttpRequest::IsDone() const { return transfer_->done; }
+bool HttpRequest::Succeeded() const { return transfer_->done && transfer_->success; }
+long HttpRequest::Status() const { return transfer_->status; }
+const std::string& HttpRequest::Body() const { return transfer_->body; }
+const std::string& HttpRequest::Error() const { return transfer_->error; }
+const std::string& HttpRequest::Url() const { return transfer_->Url(); }
+
+}  // namespace bm::net

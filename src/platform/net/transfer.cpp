@@ -1,0 +1,143 @@
+#include "platform/net/transfer.hpp"
+
+#include <spdlog/fmt/fmt.h>
+
+#include <cctype>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <strings.h>
+
+#include "platform/net/http_client.hpp"
+
+namespace bm::net::detail {
+namespace {
+
+// The scheme of an address in lower case, or empty when it has none.
+std::string SchemeOf(const std::string& url) {
+  const size_t colon = url.find("://");
+  if (colon == std::string::npos) return {};
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+}  // namespace
+
+Transfer::Transfer(std::string url, const HttpOptions& options)
+    : url_(std::move(url)), caBundle_(options.caBundle), maxBody_(options.maxBodyBytes) {
+  easy_ = curl_easy_init();
+  if (easy_ == nullptr) throw std::runtime_error("cannot create an HTTP transfer");
+  const long timeoutMs = static_cast<long>(
+      std::min<long long>(options.timeout.count(), std::numeric_limits<long>::max()));
+
+  Set(CURLOPT_ERRORBUFFER, errorBuffer_);
+  Set(CURLOPT_URL, url_.c_str());
+  Set(CURLOPT_HTTPGET, 1L);
+  Set(CURLOPT_NOSIGNAL, 1L);
+  Set(CURLOPT_PROTOCOLS_STR, "http,https,file");
+  // A redirect may move the file, never the scheme: no downgrade to http, no hop to file://.
+  const std::string scheme = SchemeOf(url_);
+  if (scheme == "http" || scheme == "https") {
+    Set(CURLOPT_FOLLOWLOCATION, 1L);
+    Set(CURLOPT_MAXREDIRS, 5L);
+    Set(CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+  } else {
+    Set(CURLOPT_FOLLOWLOCATION, 0L);
+  }
+  Set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  Set(CURLOPT_TIMEOUT_MS, timeoutMs);
+  Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBody_));
+  Set(CURLOPT_SSL_VERIFYPEER, 1L);
+  Set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caBundle_.empty()) Set(CURLOPT_CAINFO, caBundle_.c_str());
+  Set(CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
+  Set(CURLOPT_WRITEDATA, this);
+}
+
+Transfer::~Transfer() {
+  curl_easy_cleanup(easy_);
+  curl_slist_free_all(headers_);
+}
+
+template <class T>
+void Transfer::Set(CURLoption option, T value) {
+  const CURLcode code = curl_easy_setopt(easy_, option, value);
+  if (code != CURLE_OK && setupError_.empty()) {
+    setupError_ = fmt::format("cannot set up the transfer: {}", curl_easy_strerror(code));
+  }
+}
+
+bool Transfer::Prepare() {
+  // "Accept:" with no value drops curl's default, so the caller's header is the only one added.
+  for (const std::string& line : {header_, std::string("Accept:")}) {
+    if (line.empty()) continue;
+    curl_slist* grown = curl_slist_append(headers_, line.c_str());
+    if (grown == nullptr) {
+      Fail("cannot set up the transfer: out of memory");
+      return false;
+    }
+    headers_ = grown;
+  }
+  Set(CURLOPT_HTTPHEADER, headers_);
+  if (!setupError_.empty()) {
+    Fail(setupError_);
+    return false;
+  }
+  return true;
+}
+
+size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
+  auto* transfer = static_cast<Transfer*>(self);
+  const size_t bytes = size * count;
+  // body never exceeds maxBody_, so the subtraction cannot wrap.
+  if (bytes > transfer->maxBody_ - transfer->body.size()) {
+    transfer->tooLarge_ = true;
+    return 0;  // anything but `bytes` makes curl stop the transfer
+  }
+  try {
+    transfer->body.append(data, bytes);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return bytes;
+}
+
+bool Transfer::IsFileScheme() const {
+  const char* scheme = nullptr;
+  if (curl_easy_getinfo(easy_, CURLINFO_SCHEME, &scheme) != CURLE_OK || scheme == nullptr) return false;
+  return strcasecmp(scheme, "file") == 0;
+}
+
+std::string Transfer::BodyTooLargeText() const {
+  return fmt::format("response body exceeds {} bytes", maxBody_);
+}
+
+void Transfer::Finish(CURLcode code) {
+  done = true;
+  long responseCode = 0;
+  if (curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &responseCode) == CURLE_OK) status = responseCode;
+  if (tooLarge_ || code == CURLE_FILESIZE_EXCEEDED) {
+    body.clear();  // a cut-off document must never be read
+    error = BodyTooLargeText();
+    return;
+  }
+  if (code != CURLE_OK) {
+    error = errorBuffer_[0] != '\0' ? fmt::format("{}: {}", curl_easy_strerror(code), errorBuffer_)
+                                    : std::string(curl_easy_strerror(code));
+    return;
+  }
+  if (IsFileScheme() || (status >= 200 && status < 300)) {
+    success = true;
+    return;
+  }
+  error = fmt::format("HTTP status {}", status);
+}
+
+void Transfer::Fail(std::string why) {
+  done = true;
+  success = false;
+  error = std::move(why);
+}
+
+}  // namespace bm::net::detail

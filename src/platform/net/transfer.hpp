@@ -1,0 +1,57 @@
+#pragma once
+// Internal to the HTTP client: one curl easy handle with its header list, body and result.
+#include <curl/curl.h>
+
+#include <string>
+
+namespace bm::net {
+struct HttpOptions;
+}
+
+namespace bm::net::detail {
+
+class Transfer {
+ public:
+  Transfer(std::string url, const HttpOptions& options);
+  ~Transfer();
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  CURL* Handle() const { return easy_; }
+  const std::string& Url() const { return url_; }
+
+  void SetHeader(std::string line) { header_ = std::move(line); }
+  // Applies the header; false (and the transfer failed) when curl refused its set-up.
+  bool Prepare();
+
+  // Called once by the transfer set when curl reports the transfer finished.
+  void Finish(CURLcode code);
+  // Ends the transfer without a curl result.
+  void Fail(std::string error);
+
+  bool sent = false;
+  bool done = false;
+  bool success = false;
+  long status = 0;
+  std::string body;
+  std::string error;
+
+ private:
+  static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+  template <class T>
+  void Set(CURLoption option, T value);
+  bool IsFileScheme() const;
+  std::string BodyTooLargeText() const;
+
+  std::string url_;
+  std::string header_;
+  std::string caBundle_;
+  size_t maxBody_ = 0;
+  bool tooLarge_ = false;
+  CURL* easy_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  std::string setupError_;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace bm::net::detail

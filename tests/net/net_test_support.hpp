@@ -1,0 +1,62 @@
+#pragma once
+// Driving requests the way the main loop does: one Poll() per frame until done.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/net/http_client.hpp"
+#include "platform/net/http_request.hpp"
+
+namespace bm::net::test {
+
+// The wall-clock guard only keeps a broken client from hanging the suite.
+inline bool RunFramesUntilDone(HttpClient& client, const HttpRequest& request,
+                               std::chrono::seconds guard = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (!request.IsDone()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    client.Poll();
+  }
+  return true;
+}
+
+// The feed request: GET with "Content-Type: application/json", sent and awaited.
+inline std::unique_ptr<HttpRequest> Fetch(HttpClient& client, const std::string& url) {
+  auto request = client.Get(url);
+  request->SetRequestHeader("Content-Type", "application/json");
+  request->Send();
+  RunFramesUntilDone(client, *request);
+  return request;
+}
+
+// The repository's bundled feeds folder.
+inline std::filesystem::path BundledFeeds() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "feeds";
+}
+
+// A fresh folder under the system's temp folder, removed with the object.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "bm_net_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace bm::net::test
