@@ -1,0 +1,544 @@
+#include "progression/nrbf_reader.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace bm::nrbf {
+namespace {
+
+// Inline objects nest through recursion; real streams stay a few levels deep.
+constexpr int kMaxDepth = 64;
+constexpr int32_t kMaxRank = 32;
+
+uint64_t LittleEndian(const uint8_t* raw, uint32_t size) {
+  uint64_t value = 0;
+  for (uint32_t i = 0; i < size; ++i) value |= static_cast<uint64_t>(raw[i]) << (8 * i);
+  return value;
+}
+
+// Types a value may carry; Null and String are not values of their own in member slots.
+bool IsValueType(uint8_t type) { return type >= 1 && type <= 16 && type != 4; }
+
+// Bytes per element of the fixed-size types; 0 for Char (UTF-8) and Decimal (text).
+uint32_t FixedSize(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::Boolean:
+    case PrimitiveType::Byte:
+    case PrimitiveType::SByte: return 1;
+    case PrimitiveType::Int16:
+    case PrimitiveType::UInt16: return 2;
+    case PrimitiveType::Int32:
+    case PrimitiveType::UInt32:
+    case PrimitiveType::Single: return 4;
+    case PrimitiveType::Int64:
+    case PrimitiveType::UInt64:
+    case PrimitiveType::Double:
+    case PrimitiveType::TimeSpan:
+    case PrimitiveType::DateTime: return 8;
+    default: return 0;
+  }
+}
+
+bool IsObjectRecord(RecordType type) {
+  switch (type) {
+    case RecordType::ClassWithId:
+    case RecordType::SystemClassWithMembers:
+    case RecordType::ClassWithMembers:
+    case RecordType::SystemClassWithMembersAndTypes:
+    case RecordType::ClassWithMembersAndTypes:
+    case RecordType::BinaryObjectString:
+    case RecordType::BinaryArray:
+    case RecordType::ArraySinglePrimitive:
+    case RecordType::ArraySingleObject:
+    case RecordType::ArraySingleString: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// Reads forward through the buffer; every read checks the bytes left first.
+class NrbfReader::Cursor {
+ public:
+  explicit Cursor(std::span<const uint8_t> bytes) : begin_(bytes.data()), pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  size_t Left() const { return static_cast<size_t>(end_ - pos_); }
+  uint32_t Offset() const { return static_cast<uint32_t>(pos_ - begin_); }
+  const uint8_t* Here() const { return pos_; }
+
+  bool Skip(uint64_t count) {
+    if (count > Left()) return false;
+    pos_ += count;
+    return true;
+  }
+  bool U8(uint8_t& out) {
+    if (pos_ == end_) return false;
+    out = *pos_++;
+    return true;
+  }
+  bool I32(int32_t& out) {
+    if (Left() < 4) return false;
+    out = static_cast<int32_t>(static_cast<uint32_t>(LittleEndian(pos_, 4)));
+    pos_ += 4;
+    return true;
+  }
+  bool Count(uint32_t& out) {
+    int32_t value = 0;
+    if (!I32(value) || value < 0) return false;
+    out = static_cast<uint32_t>(value);
+    return true;
+  }
+  // LengthPrefixedString: at most five 7-bit groups, the length below 2^31.
+  bool Length(uint32_t& out) {
+    uint32_t length = 0;
+    for (int group = 0; group < 5; ++group) {
+      uint8_t byte = 0;
+      if (!U8(byte)) return false;
+      if (group == 4 && byte > 0x07) return false;
+      length |= static_cast<uint32_t>(byte & 0x7F) << (7 * group);
+      if ((byte & 0x80) == 0) {
+        out = length;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Text(std::string_view& out) {
+    uint32_t length = 0;
+    if (!Length(length) || length > Left()) return false;
+    out = std::string_view(reinterpret_cast<const char*>(pos_), length);
+    pos_ += length;
+    return true;
+  }
+  bool Primitive(PrimitiveType type, Value& out) {
+    out = Value{};
+    out.kind = Value::Kind::Primitive;
+    out.type = type;
+    out.raw = pos_;
+    const uint8_t* start = pos_;
+    if (uint32_t size = FixedSize(type)) {
+      if (!Skip(size)) return false;
+    } else if (type == PrimitiveType::Char) {
+      if (!Utf8Char()) return false;
+    } else if (type == PrimitiveType::Decimal) {
+      std::string_view digits;
+      if (!Text(digits)) return false;
+    } else {
+      return false;
+    }
+    out.size = static_cast<uint32_t>(pos_ - start);
+    return true;
+  }
+
+ private:
+  bool Utf8Char() {
+    uint8_t lead = 0;
+    if (!U8(lead)) return false;
+    if (lead < 0x80) return true;
+    if (lead >= 0xC0 && lead < 0xE0) return Skip(1);
+    if (lead >= 0xE0 && lead < 0xF0) return Skip(2);
+    if (lead >= 0xF0 && lead < 0xF8) return Skip(3);
+    return false;
+  }
+
+  const uint8_t* begin_;
+  const uint8_t* pos_;
+  const uint8_t* end_;
+};
+
+std::optional<int64_t> Value::Integer() const {
+  if (kind != Kind::Primitive) return std::nullopt;
+  const uint64_t bits = LittleEndian(raw, size);
+  switch (type) {
+    case PrimitiveType::Byte:
+    case PrimitiveType::UInt16:
+    case PrimitiveType::UInt32: return static_cast<int64_t>(bits);
+    case PrimitiveType::SByte: return static_cast<int8_t>(bits);
+    case PrimitiveType::Int16: return static_cast<int16_t>(bits);
+    case PrimitiveType::Int32: return static_cast<int32_t>(bits);
+    case PrimitiveType::Int64: return static_cast<int64_t>(bits);
+    case PrimitiveType::UInt64:
+      if (bits > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+      return static_cast<int64_t>(bits);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<bool> Value::Boolean() const {
+  if (kind != Kind::Primitive || type != PrimitiveType::Boolean) return std::nullopt;
+  return *raw != 0;
+}
+
+bool NrbfReader::Parse(std::span<const uint8_t> bytes) {
+  bytes_ = bytes;
+  rootId_ = 0;
+  objects_.clear();
+  index_.clear();
+  metas_.clear();
+  members_.clear();
+  values_.clear();
+  metaByObject_.clear();
+  if (scratch_.size() < kMaxDepth + 2) scratch_.resize(kMaxDepth + 2);
+  // Values stored stay proportional to the input, even when null runs or reused metadata
+  // make a few bytes stand for many slots.
+  budget_ = 2 * static_cast<uint64_t>(bytes.size()) + 4096;
+
+  if (bytes.size() > std::numeric_limits<int32_t>::max()) return false;
+  Cursor in(bytes);
+  uint8_t type = 0;
+  int32_t headerId = 0, major = 0, minor = 0;
+  if (!in.U8(type) || type != static_cast<uint8_t>(RecordType::SerializedStreamHeader)) return false;
+  if (!in.I32(rootId_) || !in.I32(headerId) || !in.I32(major) || !in.I32(minor)) return false;
+  if (major != 1 || minor != 0) return false;
+
+  for (;;) {
+    if (!in.U8(type)) return false;  // cut before the message end
+    const auto record = static_cast<RecordType>(type);
+    if (record == RecordType::MessageEnd) break;
+    if (record == RecordType::BinaryLibrary) {
+      int32_t libraryId = 0;
+      std::string_view name;
+      if (!in.I32(libraryId) || !in.Text(name)) return false;
+      continue;
+    }
+    int32_t id = 0;
+    if (!IsObjectRecord(record) || !ReadObject(in, record, 0, id)) return false;
+  }
+
+  std::sort(index_.begin(), index_.end());
+  for (size_t i = 1; i < index_.size(); ++i) {
+    if (index_[i].first == index_[i - 1].first) return false;  // two objects, one id
+  }
+  return true;
+}
+
+const Object* NrbfReader::Find(int32_t id) const {
+  auto it = std::lower_bound(index_.begin(), index_.end(), std::pair<int32_t, uint32_t>(id, 0));
+  if (it == index_.end() || it->first != id) return nullptr;
+  return &objects_[it->second];
+}
+
+std::string_view NrbfReader::ClassName(const Object& object) const {
+  if (object.kind != Object::Kind::Class) return {};
+  return metas_[object.meta].name;
+}
+
+std::span<const MemberInfo> NrbfReader::Members(const Object& object) const {
+  if (object.kind != Object::Kind::Class) return {};
+  const ClassMeta& meta = metas_[object.meta];
+  return std::span<const MemberInfo>(members_).subspan(meta.firstMember, meta.memberCount);
+}
+
+std::span<const Value> NrbfReader::Values(const Object& object) const {
+  if (object.kind != Object::Kind::Class && object.kind != Object::Kind::ValueArray) return {};
+  return std::span<const Value>(values_).subspan(object.first, object.count);
+}
+
+std::string_view NrbfReader::Text(const Object& object) const {
+  if (object.kind != Object::Kind::String) return {};
+  return std::string_view(reinterpret_cast<const char*>(bytes_.data()) + object.first, object.count);
+}
+
+Value NrbfReader::Element(const Object& array, uint32_t index) const {
+  const uint32_t size = FixedSize(array.elementType);
+  if (array.kind != Object::Kind::PrimitiveArray || size == 0 || index >= array.length) return Value{};
+  Value value;
+  value.kind = Value::Kind::Primitive;
+  value.type = array.elementType;
+  value.size = size;
+  value.raw = bytes_.data() + array.first + static_cast<size_t>(index) * size;
+  return value;
+}
+
+bool NrbfReader::Spend(uint64_t values) {
+  if (values > budget_) return false;
+  budget_ -= values;
+  return true;
+}
+
+bool NrbfReader::Register(Object object) {
+  index_.emplace_back(object.id, static_cast<uint32_t>(objects_.size()));
+  objects_.push_back(object);
+  return true;
+}
+
+// One record in a member or element slot: a null, a reference, a typed primitive or an
+// inline object (registered in the table and referred to by its id).
+bool NrbfReader::ReadValue(Cursor& in, int depth, Value& out) {
+  for (;;) {
+    uint8_t type = 0;
+    if (!in.U8(type)) return false;
+    const auto record = static_cast<RecordType>(type);
+    out = Value{};
+    switch (record) {
+      case RecordType::BinaryLibrary: {
+        int32_t libraryId = 0;
+        std::string_view name;
+        if (!in.I32(libraryId) || !in.Text(name)) return false;
+        continue;
+      }
+      case RecordType::ObjectNull:
+        return true;
+      case RecordType::ObjectNullMultiple256: {
+        uint8_t count = 0;
+        if (!in.U8(count) || count == 0) return false;
+        out.nulls = count;
+        return true;
+      }
+      case RecordType::ObjectNullMultiple: {
+        uint32_t count = 0;
+        if (!in.Count(count) || count == 0) return false;
+        out.nulls = count;
+        return true;
+      }
+      case RecordType::MemberReference:
+        out.kind = Value::Kind::Reference;
+        return in.I32(out.ref);
+      case RecordType::MemberPrimitiveTyped: {
+        uint8_t primitive = 0;
+        if (!in.U8(primitive) || !IsValueType(primitive)) return false;
+        return in.Primitive(static_cast<PrimitiveType>(primitive), out);
+      }
+      default: {
+        if (!IsObjectRecord(record)) return false;
+        int32_t id = 0;
+        if (!ReadObject(in, record, depth + 1, id)) return false;
+        out.kind = Value::Kind::Reference;
+        out.ref = id;
+        return true;
+      }
+    }
+  }
+}
+
+bool NrbfReader::ReadObject(Cursor& in, RecordType type, int depth, int32_t& id) {
+  if (depth > kMaxDepth) return false;
+  switch (type) {
+    case RecordType::BinaryObjectString: {
+      std::string_view text;
+      if (!in.I32(id) || !in.Text(text)) return false;
+      Object object;
+      object.id = id;
+      object.kind = Object::Kind::String;
+      object.first = in.Offset() - static_cast<uint32_t>(text.size());
+      object.count = static_cast<uint32_t>(text.size());
+      return Register(object);
+    }
+    case RecordType::ArraySinglePrimitive: {
+      uint32_t length = 0;
+      uint8_t primitive = 0;
+      if (!in.I32(id) || !in.Count(length) || !in.U8(primitive) || !IsValueType(primitive)) return false;
+      Object array;
+      array.id = id;
+      array.singleDimension = true;
+      if (!ReadPrimitiveArray(in, array, static_cast<PrimitiveType>(primitive), length)) return false;
+      return Register(array);
+    }
+    case RecordType::ArraySingleObject:
+    case RecordType::ArraySingleString: {
+      uint32_t length = 0;
+      if (!in.I32(id) || !in.Count(length)) return false;
+      Object array;
+      array.id = id;
+      array.singleDimension = true;
+      if (!ReadValueArray(in, array, length, depth)) return false;
+      return Register(array);
+    }
+    case RecordType::BinaryArray:
+      return ReadBinaryArray(in, depth, id);
+    default:
+      return ReadClass(in, type, depth, id);
+  }
+}
+
+bool NrbfReader::ReadClass(Cursor& in, RecordType type, int depth, int32_t& id) {
+  uint32_t metaIndex = 0;
+  if (!in.I32(id)) return false;
+  if (type == RecordType::ClassWithId) {
+    int32_t metadataId = 0;
+    if (!in.I32(metadataId)) return false;
+    auto it = metaByObject_.find(metadataId);
+    if (it == metaByObject_.end()) return false;
+    metaIndex = it->second;
+  } else {
+    ClassMeta meta;
+    if (!in.Text(meta.name) || !in.Count(meta.memberCount)) return false;
+    if (meta.memberCount > in.Left()) return false;  // every name takes at least a byte
+    meta.firstMember = static_cast<uint32_t>(members_.size());
+    for (uint32_t i = 0; i < meta.memberCount; ++i) {
+      MemberInfo member;
+      if (!in.Text(member.name)) return false;
+      members_.push_back(member);
+    }
+    const bool typed = type == RecordType::ClassWithMembersAndTypes ||
+                       type == RecordType::SystemClassWithMembersAndTypes;
+    if (typed && !ReadMemberTypes(in, meta)) return false;
+    if (type == RecordType::ClassWithMembersAndTypes || type == RecordType::ClassWithMembers) {
+      int32_t libraryId = 0;
+      if (!in.I32(libraryId)) return false;
+    }
+    metaIndex = static_cast<uint32_t>(metas_.size());
+    metas_.push_back(meta);
+    metaByObject_.emplace(id, metaIndex);
+  }
+
+  // Copy: nested records may grow metas_ while the members are read.
+  const ClassMeta meta = metas_[metaIndex];
+  if (!Spend(meta.memberCount)) return false;
+  Object object;
+  object.id = id;
+  object.kind = Object::Kind::Class;
+  object.meta = metaIndex;
+  object.first = static_cast<uint32_t>(values_.size());
+  object.count = meta.memberCount;
+  values_.resize(values_.size() + meta.memberCount);
+  if (!ReadMembers(in, meta, depth, object.first)) return false;
+  return Register(object);
+}
+
+bool NrbfReader::ReadMemberTypes(Cursor& in, const ClassMeta& meta) {
+  for (uint32_t i = 0; i < meta.memberCount; ++i) {
+    uint8_t binary = 0;
+    if (!in.U8(binary) || binary > static_cast<uint8_t>(BinaryType::PrimitiveArray)) return false;
+    members_[meta.firstMember + i].type = static_cast<BinaryType>(binary);
+  }
+  for (uint32_t i = 0; i < meta.memberCount; ++i) {
+    MemberInfo& member = members_[meta.firstMember + i];
+    switch (member.type) {
+      case BinaryType::Primitive:
+      case BinaryType::PrimitiveArray: {
+        uint8_t primitive = 0;
+        if (!in.U8(primitive) || !IsValueType(primitive)) return false;
+        member.primitive = static_cast<PrimitiveType>(primitive);
+        break;
+      }
+      case BinaryType::SystemClass: {
+        std::string_view className;
+        if (!in.Text(className)) return false;
+        break;
+      }
+      case BinaryType::Class: {
+        std::string_view className;
+        int32_t libraryId = 0;
+        if (!in.Text(className) || !in.I32(libraryId)) return false;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool NrbfReader::ReadMembers(Cursor& in, const ClassMeta& meta, int depth, uint32_t first) {
+  for (uint32_t i = 0; i < meta.memberCount;) {
+    // By index: members_ and values_ may grow while a nested object is read.
+    const MemberInfo member = members_[meta.firstMember + i];
+    Value value;
+    if (member.type == BinaryType::Primitive) {
+      if (!in.Primitive(member.primitive, value)) return false;
+    } else if (!ReadValue(in, depth, value)) {
+      return false;
+    }
+    if (value.kind == Value::Kind::Null) {
+      // A null run covers as many members as it counts.
+      if (value.nulls > meta.memberCount - i) return false;
+      const uint32_t run = value.nulls;
+      value.nulls = 1;
+      for (uint32_t k = 0; k < run; ++k) values_[first + i + k] = value;
+      i += run;
+    } else {
+      values_[first + i] = value;
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool NrbfReader::ReadPrimitiveArray(Cursor& in, Object& array, PrimitiveType type, uint32_t length) {
+  array.kind = Object::Kind::PrimitiveArray;
+  array.elementType = type;
+  array.length = length;
+  array.first = in.Offset();
+  if (uint32_t size = FixedSize(type)) return in.Skip(static_cast<uint64_t>(length) * size);
+  // Char and Decimal elements vary in size; each takes at least a byte.
+  if (length > in.Left()) return false;
+  for (uint32_t i = 0; i < length; ++i) {
+    Value skipped;
+    if (!in.Primitive(type, skipped)) return false;
+  }
+  return true;
+}
+
+bool NrbfReader::ReadValueArray(Cursor& in, Object& array, uint32_t length, int depth) {
+  std::vector<Value>& runs = scratch_[static_cast<size_t>(depth)];
+  runs.clear();
+  uint32_t filled = 0;
+  while (filled < length) {
+    Value value;
+    if (!ReadValue(in, depth, value)) return false;  // each read takes at least a byte
+    if (value.kind == Value::Kind::Null) {
+      if (value.nulls > length - filled) return false;
+      filled += value.nulls;
+    } else {
+      ++filled;
+    }
+    runs.push_back(value);
+  }
+  if (!Spend(runs.size())) return false;
+  array.kind = Object::Kind::ValueArray;
+  array.length = length;
+  array.first = static_cast<uint32_t>(values_.size());
+  array.count = static_cast<uint32_t>(runs.size());
+  values_.insert(values_.end(), runs.begin(), runs.end());
+  return true;
+}
+
+bool NrbfReader::ReadBinaryArray(Cursor& in, int depth, int32_t& id) {
+  uint8_t shape = 0;
+  int32_t rank = 0;
+  if (!in.I32(id) || !in.U8(shape) || shape > 5 || !in.I32(rank)) return false;
+  if (rank < 1 || rank > kMaxRank) return false;
+  uint64_t total = 1;
+  for (int32_t d = 0; d < rank; ++d) {
+    uint32_t length = 0;
+    if (!in.Count(length)) return false;
+    total *= length;
+    if (total > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+  }
+  // Shapes 3 to 5 carry lower bounds; single-offset with bound 0 is still a plain array.
+  bool zeroBounds = true;
+  if (shape >= 3) {
+    for (int32_t d = 0; d < rank; ++d) {
+      int32_t bound = 0;
+      if (!in.I32(bound)) return false;
+      zeroBounds = zeroBounds && bound == 0;
+    }
+  }
+  uint8_t item = 0;
+  if (!in.U8(item) || item > static_cast<uint8_t>(BinaryType::PrimitiveArray)) return false;
+  MemberInfo itemInfo;
+  itemInfo.type = static_cast<BinaryType>(item);
+  if (itemInfo.type == BinaryType::Primitive || itemInfo.type == BinaryType::PrimitiveArray) {
+    uint8_t primitive = 0;
+    if (!in.U8(primitive) || !IsValueType(primitive)) return false;
+    itemInfo.primitive = static_cast<PrimitiveType>(primitive);
+  } else if (itemInfo.type == BinaryType::SystemClass || itemInfo.type == BinaryType::Class) {
+    std::string_view className;
+    int32_t libraryId = 0;
+    if (!in.Text(className)) return false;
+    if (itemInfo.type == BinaryType::Class && !in.I32(libraryId)) return false;
+  }
+
+  Object array;
+  array.id = id;
+  array.singleDimension = rank == 1 && zeroBounds && (shape == 0 || shape == 3);
+  const auto length = static_cast<uint32_t>(total);
+  const bool ok = itemInfo.type == BinaryType::Primitive
+                      ? ReadPrimitiveArray(in, array, itemInfo.primitive, length)
+                      : ReadValueArray(in, array, length, depth);
+  return ok && Register(array);
+}
+
+}  // namespace bm::nrbf

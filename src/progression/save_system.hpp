@@ -1,0 +1,38 @@
+#pragma once
+// Reads and writes the save record at the data folder's "/svd.qnd". Stateless; main thread only.
+//
+// Saving never truncates the live file: the stream goes to svd.qnd.tmp, is flushed to storage,
+// the previous good file is kept as svd.qnd.bak, and the new file is renamed over svd.qnd, so
+// an interruption at any point leaves the old or the new record readable. An unreadable file is
+// never overwritten: its bytes are kept as svd.qnd.corrupt-<n>.
+#include "progression/save_data.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace bm {
+
+class SaveSystem {
+ public:
+  // The record in the save file. With no file yet, the default record (saved first); nothing
+  // when the file cannot be read or holds no "SaveData" record, and the file stays as it is.
+  static std::optional<SaveData> Load();
+  // Replaces the whole file. False, logged, with the previous file intact, when it fails.
+  static bool Save(const SaveData& data);
+  static std::string GetPath();
+
+  // What every caller uses: Load(); if that gives nothing, the backup if it reads, else the
+  // default record. Either way the unreadable file is set aside and the result saved.
+  static SaveData LoadOrRecover();
+
+  // Points inside Save() where tests interrupt it.
+  enum class Step { CreateTemp, WriteTemp, SyncTemp, KeepBackup, Replace, SyncFolder };
+  // Fail: the step's call fails and Save() cleans up. Crash: Save() stops there as if the
+  // process died (in WriteTemp, after half the bytes).
+  enum class Fault { None, Fail, Crash };
+  using FaultHook = std::function<Fault(Step)>;
+  static void SetFaultHookForTesting(FaultHook hook);
+};
+
+}  // namespace bm
