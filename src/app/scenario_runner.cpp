@@ -58,28 +58,34 @@ ScenarioRunner::ScenarioRunner(GameApp& app, std::ostream& out) : app_(app), out
 
 void ScenarioRunner::AddCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
 
-ScenarioRunner::Args ScenarioRunner::Tokenize(const std::string& line) {
-  Args words;
-  std::string word;
+std::string ScenarioRunner::StripComment(const std::string& line) {
+  // '#' starts a comment at the start of a line or after a blank, outside double quotes.
   bool inQuotes = false;
-  bool have = false;
-  for (char c : line) {
-    if (c == '"') {
-      inQuotes = !inQuotes;
-      have = true;
-      continue;
-    }
-    if (!inQuotes && c == '#') break;
-    if (!inQuotes && (c == ' ' || c == '\t' || c == '\r')) {
-      if (have) words.push_back(std::exchange(word, {}));
-      have = false;
-      continue;
-    }
-    word += c;
-    have = true;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') inQuotes = !inQuotes;
+    if (!inQuotes && line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
   }
-  if (inQuotes) Bad("unterminated quote");
-  if (have) words.push_back(word);
+  return line;
+}
+
+ScenarioRunner::Args ScenarioRunner::Tokenize(const std::string& rawLine) {
+  std::string line = StripComment(rawLine);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+  Args words;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    if (pos >= line.size()) break;
+    // expect's VALUE is the rest of the line, verbatim, so texts with blanks and quotes compare.
+    if (words.size() == 3 && words[0] == "expect") {
+      words.push_back(line.substr(pos));
+      break;
+    }
+    size_t end = pos;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    words.push_back(line.substr(pos, end - pos));
+    pos = end;
+  }
   return words;
 }
 

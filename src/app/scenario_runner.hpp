@@ -38,8 +38,9 @@ class ScenarioRunner {
   // Runs script text; `source` names it in messages.
   int RunText(const std::string& text, const std::string& source);
 
-  // Splits a line into words ('#' comment stripped, double quotes group words).
+  // Splits a line into words after stripping its comment; expect's VALUE is the rest of the line.
   static Args Tokenize(const std::string& line);
+  static std::string StripComment(const std::string& line);
   // Evaluates `actual OP expected` as the expect command does.
   static bool Compare(const nlohmann::json& actual, const std::string& op, const nlohmann::json& expected);
   // A dotted path into a dump ("car.z", "analytics.0.name"); null when absent.

@@ -1,0 +1,120 @@
+// Trigger contacts: once per start of an overlap, swept, never for inactive objects.
+#include <gtest/gtest.h>
+
+#include "platform/engine/collider.hpp"
+#include "platform/engine/game_object.hpp"
+#include "platform/engine/scene.hpp"
+
+namespace bm::engine {
+namespace {
+
+class Counter : public Component {
+  BM_COMPONENT(Counter)
+ public:
+  void OnTriggerEnter(Collider& other) override {
+    ++enters;
+    lastTag = other.gameObject().tag();
+  }
+  int enters = 0;
+  std::string lastTag;
+};
+
+// Moves its object by a fixed amount each step.
+class Mover : public Component {
+  BM_COMPONENT(Mover)
+ public:
+  glm::vec3 perStep{0.0f};
+  void FixedUpdate() override { transform().SetPosition(transform().position() + perStep); }
+};
+
+struct Rig {
+  Scene scene;
+  GameObject* car;
+  Mover* mover;
+  Counter* carCounter;
+
+  Rig() {
+    car = &scene.CreateObject("car");
+    car->SetTag("Car");
+    car->AddComponent<Rigidbody>();
+    Collider::AddBox(*car, {1, 1, 2});
+    mover = &car->AddComponent<Mover>();
+    carCounter = &car->AddComponent<Counter>();
+  }
+  Counter& Prop(const glm::vec3& at, float size = 1.0f) {
+    auto& p = scene.CreateObject("prop");
+    p.transform().SetPosition(at);
+    Collider::AddBox(p, glm::vec3(size));
+    return p.AddComponent<Counter>();
+  }
+  void Steps(int n) {
+    const int64_t target = scene.time().stepCount + n;
+    while (scene.time().stepCount < target) scene.RunFrame(1.0f / 60.0f);
+  }
+};
+
+TEST(Triggers, EnterOncePerOverlapToBothSides) {
+  Rig rig;
+  Counter& prop = rig.Prop({0, 0, 5});
+  rig.mover->perStep = {0, 0, 0.5f};
+  rig.Steps(40);  // drives into, through and past the prop
+  EXPECT_EQ(prop.enters, 1);
+  EXPECT_EQ(rig.carCounter->enters, 1);
+  EXPECT_EQ(prop.lastTag, "Car");
+}
+
+TEST(Triggers, FastMoverDoesNotTunnelThroughASmallTrigger) {
+  Rig rig;
+  Counter& prop = rig.Prop({0, 0, 10}, 0.2f);
+  rig.Steps(1);  // at rest: the sweep starts from where the car was last seen
+  rig.mover->perStep = {0, 0, 25.0f};  // far more than both sizes in one step
+  rig.Steps(2);
+  EXPECT_EQ(prop.enters, 1);
+}
+
+TEST(Triggers, NewOverlapAfterLeavingCountsAgain) {
+  Rig rig;
+  Counter& prop = rig.Prop({0, 0, 3});
+  rig.mover->perStep = {0, 0, 1.0f};
+  rig.Steps(10);
+  rig.mover->perStep = {0, 0, -1.0f};
+  rig.Steps(10);
+  EXPECT_EQ(prop.enters, 2);
+}
+
+TEST(Triggers, InactiveObjectsAndDisabledCollidersGetNoContacts) {
+  Rig rig;
+  Counter& hidden = rig.Prop({0, 0, 3});
+  hidden.gameObject().SetActive(false);
+  Counter& off = rig.Prop({0, 0, 6});
+  off.gameObject().GetComponent<Collider>()->SetEnabled(false);
+  rig.mover->perStep = {0, 0, 0.5f};
+  rig.Steps(30);
+  EXPECT_EQ(hidden.enters, 0);
+  EXPECT_EQ(off.enters, 0);
+  EXPECT_EQ(rig.carCounter->enters, 0);
+}
+
+TEST(Triggers, ChildColliderMovesWithItsBodyAndReportsItsOwnTag) {
+  Rig rig;
+  auto& boost = rig.scene.CreateObject("BoostCollider", rig.car);
+  boost.SetTag("BoostCollider");
+  boost.transform().SetLocalPosition({0, 0, 1.5f});
+  Collider::AddBox(boost, {1, 1, 1});
+  Counter& prop = rig.Prop({0, 0, 4});
+  rig.mover->perStep = {0, 0, 0.25f};
+  rig.Steps(20);
+  EXPECT_EQ(prop.enters, 2);  // the boost collider first, then the body
+}
+
+TEST(Triggers, StaticColliderThatMovesIsFoundWhereItIsNow) {
+  Rig rig;
+  Counter& prop = rig.Prop({0, 0, 500});
+  prop.gameObject().transform().SetPosition({0, 0, 3});
+  rig.mover->perStep = {0, 0, 0.5f};
+  rig.Steps(20);
+  EXPECT_EQ(prop.enters, 1);
+}
+
+}  // namespace
+}  // namespace bm::engine

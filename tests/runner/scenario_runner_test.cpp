@@ -1,0 +1,153 @@
+// The scenario runner on a small scene of its own: commands, expects, exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/game_app.hpp"
+#include "app/scenario_runner.hpp"
+#include "platform/engine/game_object.hpp"
+#include "platform/ui/widgets.hpp"
+
+namespace bm::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Toggle : public engine::Component {
+  BM_COMPONENT(Toggle)
+ public:
+  Toggle() {
+    RegisterOperation("Add", [this](const engine::OperationArgs& a) { count += a.Int(0); });
+  }
+  void FixedUpdate() override { ++steps; }
+  void Inspect(engine::Inspector& in) override { in.Field("panel", panel, engine::FieldKind::Object); }
+  int count = 0;
+  int steps = 0;
+  engine::ObjectRef panel;
+};
+
+void BuildTestScene(engine::Scene& s) {
+  auto& gm = s.CreateObject("gm");
+  gm.SetTag("GM");
+  auto& toggle = gm.AddComponent<Toggle>();
+  auto& panel = s.CreateObject("panel");
+  panel.SetActive(false);
+  toggle.panel = &panel;
+  auto& button = s.CreateObject("showButton");
+  auto& b = button.AddComponent<ui::Button>();
+  engine::ObjectRef panelRef = &panel;
+  b.AddListener([panelRef] { panelRef->SetActive(true); });
+  auto& locked = s.CreateObject("lockedButton");
+  locked.AddComponent<ui::Button>().interactable = false;
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("bm-runner-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    LaunchOptions o;
+    o.dataDir = (dir / "data").string();
+    app = std::make_unique<GameApp>(o, BuildTestScene);
+    app->Start();
+    runner = std::make_unique<ScenarioRunner>(*app, out);
+  }
+  void TearDown() override {
+    runner.reset();
+    app.reset();
+    fs::remove_all(dir);
+  }
+  int Run(const std::string& text) { return runner->RunText(text, "test"); }
+
+  fs::path dir;
+  std::ostringstream out;
+  std::unique_ptr<GameApp> app;
+  std::unique_ptr<ScenarioRunner> runner;
+};
+
+TEST_F(Runner, ClickCallFramesAndExpects) {
+  EXPECT_EQ(Run("# a comment\n"
+                "expect objects.panel == false\n"
+                "click showButton\n"
+                "expect objects.panel == true\n"
+                "call GM Toggle.Add 3   # by tag\n"
+                "call gm Toggle.Add 4   # by name\n"
+                "steps 10\n"
+                "expect step == 10\n"
+                "seconds 1\n"
+                "expect frame >= 72\n"),
+            0);
+  auto* toggle = app->scene().FindWithTag("GM")->GetComponent<Toggle>();
+  EXPECT_EQ(toggle->count, 7);
+  EXPECT_EQ(toggle->steps, 60);
+}
+
+TEST_F(Runner, ExitCodes) {
+  struct Case {
+    const char* script;
+    int code;
+  } cases[] = {
+      {"expect objects.panel == true\n", 1},        // failed expect
+      {"click lockedButton\n", 1},                   // not interactable
+      {"click nobody\n", 1},                         // no such object
+      {"fly away\n", 2},                             // unknown command
+      {"frames many\n", 2},                          // bad argument
+      {"expect objects.panel ~= 1\n", 2},            // unknown comparison
+      {"expect nosuchsection.x == 1\n", 2},          // not available
+      {"call GM Toggle.Nope\n", 2},                  // no such operation
+      {"call GM Toggle.Add x\n", 2},                 // bad operation argument
+      {"frames 1\nquit\nfly away\n", 0},             // quit ends the script
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.code) << c.script;
+}
+
+TEST_F(Runner, DumpPrintsOneJsonLineWithTheLogSinceTheLastDump) {
+  ASSERT_EQ(Run("call GM Toggle.Nope2\n"), 2);
+  ASSERT_EQ(Run("frames 2\ndump\ndump\n"), 0);
+  std::istringstream lines(out.str());
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  const auto a = nlohmann::json::parse(first);
+  const auto b = nlohmann::json::parse(second);
+  EXPECT_EQ(a["frame"], 2);
+  EXPECT_TRUE(a.contains("time"));
+  EXPECT_TRUE(a.contains("step"));
+  EXPECT_TRUE(b["log"].empty());
+}
+
+TEST_F(Runner, RestartStartsANewProcessOnTheSameFolder) {
+  ASSERT_EQ(Run("click showButton\nframes 5\nrestart\nexpect objects.panel == false\nexpect frame == 0\n"), 0);
+}
+
+TEST(RunnerParsing, ComparisonsAndPaths) {
+  const nlohmann::json d = {{"car", {{"z", 12.5}}}, {"log", {"Boost Pressed", "no boosts left"}},
+                            {"analytics", {{{"name", "BR_x"}}}}, {"texts", {{"t", "50m"}}}};
+  EXPECT_TRUE(ScenarioRunner::Compare(ScenarioRunner::Lookup(d, "car.z"), ">", 12));
+  EXPECT_TRUE(ScenarioRunner::Compare(ScenarioRunner::Lookup(d, "log"), "contains", "boosts left"));
+  EXPECT_TRUE(ScenarioRunner::Compare(ScenarioRunner::Lookup(d, "analytics.0.name"), "==", "BR_x"));
+  EXPECT_TRUE(ScenarioRunner::Compare(ScenarioRunner::Lookup(d, "texts.t"), "==", "50m"));
+  EXPECT_TRUE(ScenarioRunner::Lookup(d, "car.nope").is_null());
+  EXPECT_EQ(ScenarioRunner::Tokenize("expect texts.t == <sprite name=\"Icon_Gold\"> 300  # note"),
+            (ScenarioRunner::Args{"expect", "texts.t", "==", "<sprite name=\"Icon_Gold\"> 300"}));
+  EXPECT_EQ(ScenarioRunner::Tokenize("  frames   3 #x"), (ScenarioRunner::Args{"frames", "3"}));
+}
+
+TEST(DataFolder, MissingFolderIsCreatedAndAnUnusableOneIsAClearError) {
+  const fs::path base = fs::temp_directory_path() / "bm-datafolder-test";
+  fs::remove_all(base);
+  LaunchOptions o;
+  o.dataDir = (base / "a" / "b").string();
+  { GameApp app(o, BuildTestScene); }
+  EXPECT_TRUE(fs::is_directory(base / "a" / "b"));
+  std::ofstream(base / "file") << "x";
+  o.dataDir = (base / "file" / "sub").string();
+  EXPECT_THROW(GameApp(o, BuildTestScene), std::runtime_error);
+  fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace bm::app
