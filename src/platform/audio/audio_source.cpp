@@ -15,9 +15,10 @@ std::vector<AudioSource*>& Registry() {
 
 }  // namespace
 
-AudioSource::AudioSource() { Registry().push_back(this); }
+AudioSource::AudioSource() : voice_(Device().CreateVoice()) { Registry().push_back(this); }
 
 AudioSource::~AudioSource() {
+  Device().DestroyVoice(voice_);
   auto& all = Registry();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -31,23 +32,22 @@ void AudioSource::Awake() {
 }
 
 void AudioSource::Play() {
-  playing_ = true;
-  startedAt_ = now();
-  ++plays_;
+  AudioDevice& device = Device();
+  device.SetMute(voice_, mute_);
+  device.Play(voice_, clip, loop, volume, now());
 }
 
-void AudioSource::Stop() { playing_ = false; }
+void AudioSource::Stop() { Device().Stop(voice_); }
 
-bool AudioSource::isPlaying() const {
-  if (!playing_) return false;
-  if (loop) return true;
-  const double length = clip ? clip->Length() : 0.0;
-  return now() - startedAt_ < length;
+bool AudioSource::isPlaying() const { return Device().IsPlaying(voice_, now()); }
+
+void AudioSource::SetMute(bool mute) {
+  mute_ = mute;
+  Device().SetMute(voice_, mute);
 }
 
-double AudioSource::playbackTime() const {
-  if (!isPlaying()) return 0.0;
-  return now() - startedAt_;
-}
+double AudioSource::playbackTime() const { return Device().Position(voice_, now()); }
+
+int AudioSource::plays() const { return Device().Plays(voice_); }
 
 }  // namespace bm::audio

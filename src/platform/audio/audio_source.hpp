@@ -1,10 +1,10 @@
 #pragma once
-// A sound source on a scene object. It keeps time from the game clock, so a headless run knows
-// what is playing without any device; the desktop device mixes what the sources report.
-#include <cstdint>
+// A sound source on a scene object, playing through a voice of the process's audio device. Time
+// comes from the game clock, so a headless run knows what is playing without any speakers.
 #include <vector>
 
 #include "platform/audio/audio_clip.hpp"
+#include "platform/audio/audio_device.hpp"
 #include "platform/engine/component.hpp"
 
 namespace bm::audio {
@@ -15,29 +15,33 @@ class AudioSource : public engine::Component {
   AudioSource();
   ~AudioSource() override;
 
+  // Read at every Play.
   AudioClipPtr clip;
   bool loop = false;
-  bool mute = false;
   bool playOnAwake = false;
   float volume = 1.0f;
 
+  // Creation: starts the clip when playOnAwake is set.
   void Awake() override;
   // Starts from the beginning (restarts when already playing).
   void Play();
   void Stop();
   bool isPlaying() const;
+  // Silences the source without stopping it; applies at once, also while playing.
+  void SetMute(bool mute);
+  bool mute() const { return mute_; }
   // Seconds into the clip now.
   double playbackTime() const;
-  int plays() const { return plays_; }
+  // Times Play ran on this source.
+  int plays() const;
 
-  // Every source alive in the process, for the output device.
+  // Every source alive in the process.
   static const std::vector<AudioSource*>& All();
 
  private:
   double now() const;
-  bool playing_ = false;
-  double startedAt_ = 0.0;
-  int plays_ = 0;
+  VoiceId voice_;
+  bool mute_ = false;
 };
 
 }  // namespace bm::audio
