@@ -26,6 +26,8 @@ using test::TempDir;
 
 enum class Crash { RaiseSegv, Abort, WriteToProtectedPage, RaiseFpe };
 
+volatile int g_returned_from_crash = 0;
+
 // Named so the report can be checked for a frame of the code that crashed.
 __attribute__((noinline)) void CrashDeliberately(Crash how) {
   switch (how) {
@@ -38,6 +40,7 @@ __attribute__((noinline)) void CrashDeliberately(Crash how) {
     }
     case Crash::RaiseFpe: ::raise(SIGFPE); break;
   }
+  g_returned_from_crash = 1;  // keeps raise() from becoming a tail call that hides this frame
 }
 
 // Runs in the child: its stderr goes to a file the parent reads.
