@@ -1,6 +1,7 @@
 #include "progression/nrbf_reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -11,9 +12,20 @@ namespace {
 constexpr int kMaxDepth = 64;
 constexpr int32_t kMaxRank = 32;
 
-uint64_t LittleEndian(const uint8_t* raw, uint32_t size) {
+// Inlined with a constant size, so the copy is a single load.
+inline uint64_t LittleEndian(const uint8_t* raw, uint32_t size) {
   uint64_t value = 0;
-  for (uint32_t i = 0; i < size; ++i) value |= static_cast<uint64_t>(raw[i]) << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    switch (size) {
+      case 1: value = raw[0]; break;
+      case 2: { uint16_t v; std::memcpy(&v, raw, 2); value = v; break; }
+      case 4: { uint32_t v; std::memcpy(&v, raw, 4); value = v; break; }
+      case 8: std::memcpy(&value, raw, 8); break;
+      default: break;
+    }
+  } else {
+    for (uint32_t i = 0; i < size && i < 8; ++i) value |= static_cast<uint64_t>(raw[i]) << (8 * i);
+  }
   return value;
 }
 
@@ -149,18 +161,19 @@ class NrbfReader::Cursor {
 
 std::optional<int64_t> Value::Integer() const {
   if (kind != Kind::Primitive) return std::nullopt;
-  const uint64_t bits = LittleEndian(raw, size);
   switch (type) {
-    case PrimitiveType::Byte:
-    case PrimitiveType::UInt16:
-    case PrimitiveType::UInt32: return static_cast<int64_t>(bits);
-    case PrimitiveType::SByte: return static_cast<int8_t>(bits);
-    case PrimitiveType::Int16: return static_cast<int16_t>(bits);
-    case PrimitiveType::Int32: return static_cast<int32_t>(bits);
-    case PrimitiveType::Int64: return static_cast<int64_t>(bits);
-    case PrimitiveType::UInt64:
+    case PrimitiveType::Byte: return raw[0];
+    case PrimitiveType::SByte: return static_cast<int8_t>(raw[0]);
+    case PrimitiveType::Int16: return static_cast<int16_t>(LittleEndian(raw, 2));
+    case PrimitiveType::UInt16: return static_cast<int64_t>(LittleEndian(raw, 2));
+    case PrimitiveType::Int32: return static_cast<int32_t>(LittleEndian(raw, 4));
+    case PrimitiveType::UInt32: return static_cast<int64_t>(LittleEndian(raw, 4));
+    case PrimitiveType::Int64: return static_cast<int64_t>(LittleEndian(raw, 8));
+    case PrimitiveType::UInt64: {
+      const uint64_t bits = LittleEndian(raw, 8);
       if (bits > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
       return static_cast<int64_t>(bits);
+    }
     default: return std::nullopt;
   }
 }
@@ -175,6 +188,7 @@ bool NrbfReader::Parse(std::span<const uint8_t> bytes) {
   rootId_ = 0;
   objects_.clear();
   index_.clear();
+  dense_.clear();
   metas_.clear();
   members_.clear();
   values_.clear();
@@ -206,14 +220,37 @@ bool NrbfReader::Parse(std::span<const uint8_t> bytes) {
     if (!IsObjectRecord(record) || !ReadObject(in, record, 0, id)) return false;
   }
 
+  return BuildIndex();
+}
+
+bool NrbfReader::BuildIndex() {
+  int64_t low = 0, high = -1;
+  for (const Object& object : objects_) {
+    low = std::min<int64_t>(low, object.id);
+    high = std::max<int64_t>(high, object.id);
+  }
+  if (low >= 0 && high < static_cast<int64_t>(4 * objects_.size() + 1024)) {
+    dense_.assign(static_cast<size_t>(high + 1), 0);
+    for (uint32_t at = 0; at < objects_.size(); ++at) {
+      uint32_t& slot = dense_[static_cast<size_t>(objects_[at].id)];
+      if (slot != 0) return false;  // two objects, one id
+      slot = at + 1;
+    }
+    return true;
+  }
+  for (uint32_t at = 0; at < objects_.size(); ++at) index_.emplace_back(objects_[at].id, at);
   std::sort(index_.begin(), index_.end());
   for (size_t i = 1; i < index_.size(); ++i) {
-    if (index_[i].first == index_[i - 1].first) return false;  // two objects, one id
+    if (index_[i].first == index_[i - 1].first) return false;
   }
   return true;
 }
 
 const Object* NrbfReader::Find(int32_t id) const {
+  if (index_.empty()) {
+    if (id < 0 || static_cast<size_t>(id) >= dense_.size() || dense_[static_cast<size_t>(id)] == 0) return nullptr;
+    return &objects_[dense_[static_cast<size_t>(id)] - 1];
+  }
   auto it = std::lower_bound(index_.begin(), index_.end(), std::pair<int32_t, uint32_t>(id, 0));
   if (it == index_.end() || it->first != id) return nullptr;
   return &objects_[it->second];
@@ -251,6 +288,12 @@ Value NrbfReader::Element(const Object& array, uint32_t index) const {
   return value;
 }
 
+std::span<const uint8_t> NrbfReader::ElementBytes(const Object& array) const {
+  const uint32_t size = FixedSize(array.elementType);
+  if (array.kind != Object::Kind::PrimitiveArray || size == 0) return {};
+  return bytes_.subspan(array.first, static_cast<size_t>(array.length) * size);
+}
+
 bool NrbfReader::Spend(uint64_t values) {
   if (values > budget_) return false;
   budget_ -= values;
@@ -258,7 +301,6 @@ bool NrbfReader::Spend(uint64_t values) {
 }
 
 bool NrbfReader::Register(Object object) {
-  index_.emplace_back(object.id, static_cast<uint32_t>(objects_.size()));
   objects_.push_back(object);
   return true;
 }

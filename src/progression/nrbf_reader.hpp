@@ -67,6 +67,8 @@ class NrbfReader {
   std::string_view Text(const Object& object) const;
   // PrimitiveArray of a fixed-size type: element i, read like a member value.
   Value Element(const Object& array, uint32_t index) const;
+  // PrimitiveArray of a fixed-size type: all element bytes, little-endian; else empty.
+  std::span<const uint8_t> ElementBytes(const Object& array) const;
 
  private:
   struct ClassMeta {
@@ -86,12 +88,16 @@ class NrbfReader {
   bool ReadBinaryArray(Cursor& in, int depth, int32_t& id);
   bool Register(Object object);
   bool Spend(uint64_t values);
+  bool BuildIndex();
 
   std::span<const uint8_t> bytes_;
   int32_t rootId_ = 0;
   uint64_t budget_ = 0;
   std::vector<Object> objects_;
-  std::vector<std::pair<int32_t, uint32_t>> index_;  // object id -> objects_, sorted after Parse
+  // Object id -> objects_ after Parse: a direct table while the ids are small (as writers hand
+  // them out), else pairs sorted by id.
+  std::vector<uint32_t> dense_;
+  std::vector<std::pair<int32_t, uint32_t>> index_;
   std::vector<ClassMeta> metas_;
   std::vector<MemberInfo> members_;
   std::vector<Value> values_;

@@ -180,7 +180,9 @@ void WriteValuesAndArrays(NrbfWriter& w, const SaveData& data) {
 
 // ---- reading ----
 
-const MemberSpec* FindMember(std::string_view name) {
+// Streams usually keep our member order, so the member at the same position is tried first.
+const MemberSpec* FindMember(std::string_view name, size_t position) {
+  if (position < kMembers.size() && kMembers[position].name == name) return &kMembers[position];
   for (const MemberSpec& m : kMembers) {
     if (m.name == name) return &m;
   }
@@ -223,6 +225,15 @@ bool ReadNumbers(const NrbfReader& reader, const Value& value, std::optional<std
   const Object* array = PrimitiveArrayOf(reader, value);
   if (!array || !IsIntegerType(array->elementType)) return false;
   out.emplace();
+  if (array->elementType == PrimitiveType::Int32) {
+    const std::span<const uint8_t> raw = reader.ElementBytes(*array);
+    out->resize(array->length);
+    for (size_t i = 0; i < out->size(); ++i) {
+      const uint8_t* e = raw.data() + 4 * i;
+      (*out)[i] = static_cast<int32_t>(uint32_t{e[0]} | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16 | uint32_t{e[3]} << 24);
+    }
+    return true;
+  }
   out->reserve(array->length);
   for (uint32_t i = 0; i < array->length; ++i) {
     const std::optional<int32_t> n = Int32Of(reader.Element(*array, i));
@@ -275,7 +286,7 @@ bool ReadNames(const NrbfReader& reader, const Value& value, std::vector<std::op
     }
     const Object* text = StringOf(reader, element);
     if (!text) return false;
-    out.emplace_back(std::string(reader.Text(*text)));
+    out.emplace_back(std::in_place, reader.Text(*text));
   }
   return true;
 }
@@ -306,17 +317,6 @@ bool Assign(const NrbfReader& reader, const MemberSpec& m, const Value& value, S
   return false;
 }
 
-// What a member left out of the stream reads as: the zero value of its type.
-void ClearToZero(SaveData& data) {
-  for (const MemberSpec& m : kMembers) {
-    if (m.number) data.*m.number = 0;
-  }
-  data.carCost.clear();
-  data.carNames.clear();
-  data.firstGameLaunch = false;
-  data.UniqueUserID.reset();
-}
-
 }  // namespace
 
 bool WriteSaveStream(const SaveData& data, std::vector<uint8_t>& out) {
@@ -345,12 +345,11 @@ std::optional<SaveData> ReadSaveStream(std::span<const uint8_t> bytes) {
   const Object* root = reader.Root();
   if (!root || root->kind != Object::Kind::Class || reader.ClassName(*root) != "SaveData") return std::nullopt;
 
-  SaveData data;
-  ClearToZero(data);
+  SaveData data{SaveData::ZeroValues{}};
   const auto members = reader.Members(*root);
   const auto values = reader.Values(*root);
   for (size_t i = 0; i < members.size(); ++i) {
-    const MemberSpec* m = FindMember(members[i].name);
+    const MemberSpec* m = FindMember(members[i].name, i);
     if (m && !Assign(reader, *m, values[i], data)) return std::nullopt;
   }
   return data;

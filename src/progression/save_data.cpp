@@ -1,11 +1,11 @@
 #include "progression/save_data.hpp"
 
 #include "platform/engine/log.hpp"
+#include "platform/engine/process_value.hpp"
 
 #include <array>
 #include <climits>
 #include <string_view>
-#include <utility>
 
 namespace bm {
 namespace {
@@ -90,10 +90,17 @@ constexpr std::array<CarEntry, kCarCount> kCars{{
 }};
 
 // Logged once per process and table, so a broken table does not flood the log.
-bool& MissReported(bool name) {
-  static bool nameMiss = false;
-  static bool costMiss = false;
+engine::ProcessValue<bool>& MissReported(bool name) {
+  static engine::ProcessValue<bool> nameMiss{false};
+  static engine::ProcessValue<bool> costMiss{false};
   return name ? nameMiss : costMiss;
+}
+
+bool FirstMiss(bool name) {
+  engine::ProcessValue<bool>& reported = MissReported(name);
+  if (reported) return false;
+  reported = true;
+  return true;
 }
 
 bool InRange(int car, size_t tableSize) {
@@ -101,6 +108,10 @@ bool InRange(int car, size_t tableSize) {
 }
 
 }  // namespace
+
+SaveData::SaveData(ZeroValues)
+    : boostCost(0), distanceCost(0), boostLevel(0), distanceLevel(0), myCars(0), currentCar(0), carCost(), carNames(),
+      firstGameLaunch(false), UniqueUserID() {}
 
 std::vector<int32_t> DefaultCarCosts() {
   std::vector<int32_t> costs;
@@ -128,7 +139,7 @@ const std::string& CarName(const SaveData& data, int car) {
   if (InRange(car, data.carNames.size())) {
     if (const auto& name = data.carNames[static_cast<size_t>(car)]) return *name;
   }
-  if (!std::exchange(MissReported(true), true)) {
+  if (FirstMiss(true)) {
     log::Warn("car {} has no name in the saved table of {} entries", car, data.carNames.size());
   }
   return kNoName;
@@ -136,7 +147,7 @@ const std::string& CarName(const SaveData& data, int car) {
 
 int32_t CarCost(const SaveData& data, int car) {
   if (InRange(car, data.carCost.size())) return data.carCost[static_cast<size_t>(car)];
-  if (!std::exchange(MissReported(false), true)) {
+  if (FirstMiss(false)) {
     log::Warn("car {} has no price in the saved table of {} entries", car, data.carCost.size());
   }
   return INT32_MAX;

@@ -18,6 +18,13 @@ std::vector<int32_t> DefaultCarCosts();
 std::vector<std::optional<std::string>> DefaultCarNames();
 
 struct SaveData {
+  // The record a stream leaves when it lacks members: each at the zero value of its type
+  // (0, false, absent arrays and text, empty tables).
+  struct ZeroValues {};
+
+  SaveData() = default;
+  explicit SaveData(ZeroValues);
+
   // Member order is the member order of the file's class record.
   int32_t totalPoints = 0;
   int32_t boostCost = 300;
