@@ -20,8 +20,8 @@ struct HttpOptions {
 
   // Bounds both the connection set-up and the whole transfer.
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
-  // PEM file of trusted certificate authorities; empty: the system's trust store.
-  // Verification itself is never switched off.
+  // PEM file of further trusted certificate authorities (libcurl keeps the system's CA
+  // folder); empty: the system's trust store alone. Verification is never switched off.
   std::string caBundle;
   // A longer body fails the request and stops the transfer.
   std::size_t maxBodyBytes = kMaxBodyBytes;
