@@ -90,6 +90,16 @@ std::optional<int32_t> PropValue(int32_t propSet, int32_t propKind) {
   return kPropValues[static_cast<size_t>(propSet - 1)][static_cast<size_t>(propKind)];
 }
 
+std::optional<int32_t> CarTierMinimum(int32_t car) {
+  if (car < 1 || car > 70) return std::nullopt;
+  if (car <= 12) return 50;
+  if (car <= 23) return 200;
+  if (car <= 34) return 400;
+  if (car <= 45) return 700;
+  if (car <= 56) return 1200;
+  return 1800;
+}
+
 int32_t SaturatingAdd(int32_t a, int64_t b) {
   constexpr int64_t kWide = int64_t{1} << 40;  // far beyond 32 bits, far from 64-bit overflow
   const int64_t sum = static_cast<int64_t>(a) + std::clamp(b, -kWide, kWide);

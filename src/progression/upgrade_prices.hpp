@@ -36,6 +36,10 @@ inline constexpr int32_t kFixedPrice = 500;
 // Points of a smashed prop by its set (1..6) and kind (0..5); nothing outside the table.
 std::optional<int32_t> PropValue(int32_t propSet, int32_t propKind);
 
+// The distance level a car's tier requires before it can be bought: 50 for cars 1..12, then
+// 200, 400, 700, 1200 and 1800; nothing for a number outside 1..70.
+std::optional<int32_t> CarTierMinimum(int32_t car);
+
 // a + b held within the 32-bit range.
 int32_t SaturatingAdd(int32_t a, int64_t b);
 
