@@ -1,0 +1,34 @@
+#pragma once
+// On every obstacle: the car's boost collider smashes it, the car's body crashes on it.
+#include "platform/engine/collider.hpp"
+#include "platform/engine/component.hpp"
+#include "platform/engine/object_ref.hpp"
+#include "platform/engine/prefab.hpp"
+
+namespace bm {
+
+class ObstacleEngine : public engine::Component {
+  BM_COMPONENT(ObstacleEngine)
+ public:
+  // Only a distance strictly below this counts.
+  static constexpr float kClearingRadius = 60.0f;
+
+  engine::Ref<engine::Collider> col;
+  engine::PrefabRef shatterEffect;
+  engine::ObjectRef car;
+
+  ObstacleEngine();
+
+  // First frame: by then the whole road exists, blockers and the car included. An obstacle near
+  // a blocker removes itself, so no crash stands right before a roadblock.
+  void Start() override;
+  // Boost collider first: smashed; else the car's body: the car is wrecked.
+  void OnTriggerEnter(engine::Collider& other) override;
+  // Revive: goes when closer than 60 units to the car.
+  void DestroyCloseObstaclesOnRevive();
+
+  // True when an active blocker stands closer than the clearing radius to `position`.
+  static bool NearABlocker(engine::Scene& scene, const glm::vec3& position);
+};
+
+}  // namespace bm

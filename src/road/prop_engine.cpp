@@ -1,0 +1,74 @@
+#include "road/prop_engine.hpp"
+
+#include <string>
+
+#include "platform/engine/game_object.hpp"
+#include "platform/engine/renderers.hpp"
+#include "platform/engine/scene.hpp"
+#include "audio/music_player_script.hpp"
+#include "progression/upgrade_system.hpp"
+#include "road/level_generator.hpp"
+#include "vehicle/rarity_effects_spawner.hpp"
+
+namespace bm {
+namespace {
+
+const glm::quat kNoRotation{1.0f, 0.0f, 0.0f, 0.0f};
+
+template <class T>
+T& Tagged(engine::Scene& scene, std::string_view tag) {
+  engine::GameObject* o = scene.FindWithTag(tag);
+  T* c = o ? o->GetComponent<T>() : nullptr;
+  if (!c) throw engine::MissingReference("no " + std::string(T::kTypeName) + " on an object tagged " + std::string(tag));
+  return *c;
+}
+
+const engine::Prefab& Need(const engine::PrefabRef& prefab, const char* what) {
+  if (!prefab) throw engine::MissingReference(std::string("PropEngine has no ") + what);
+  return *prefab;
+}
+
+}  // namespace
+
+void PropEngine::Awake() {
+  myEffectIndex = kNoEffect;
+  col = gameObject().GetComponent<engine::Collider>();
+  LevelGenerator& level = Tagged<LevelGenerator>(scene(), "Level");
+  mySet = level.instantiatedPropSet;
+  myIndex = level.SendInstantiatedIndex(mySet);
+  if (myIndex == 4) myEffectIndex = 0;
+  if (myIndex == 5) myEffectIndex = 1;
+  myEffect = Tagged<RarityEffectsSpawner>(scene(), "VFX").sendEffect(myEffectIndex);
+  const glm::vec3 here = transform().position();
+  const glm::vec3 ground(here.x, 0.0f, here.z);
+  if (myEffect) instantiatedEffect = &scene().Instantiate(*myEffect, ground);
+  if (myIndex == kObstacleKind) {
+    scene().Instantiate(Need(obstacle, "obstacle"), ground, kNoRotation);
+    gameObject().SetActive(false);
+    return;
+  }
+  ShowKind();
+}
+
+void PropEngine::ShowKind() {
+  if (myIndex < 0 || static_cast<size_t>(myIndex) >= kindLooks.size()) return;
+  if (auto* renderer = gameObject().GetComponent<engine::MeshRenderer>()) {
+    renderer->mesh = kindLooks[static_cast<size_t>(myIndex)];
+  }
+}
+
+void PropEngine::OnTriggerEnter(engine::Collider& other) {
+  if (other.gameObject().tag() != "Car") return;
+  const glm::vec3 here = transform().position();
+  if (engine::GameObject* marker = instantiatedEffect.get()) {
+    scene().Instantiate(Need(starExplosionEffect, "starExplosionEffect"), glm::vec3(here.x, 0.0f, here.z));
+    Tagged<MusicPlayerScript>(scene(), "Sounds").starExplosionSound->Play();
+    marker->SetActive(false);
+  }
+  col->SetEnabled(false);
+  scene().Instantiate(Need(shatterEffect, "shatterEffect"), here, kNoRotation);
+  Tagged<UpgradeSystem>(scene(), "GM").IncreasePointsByPropValue(mySet, myIndex);
+  gameObject().SetActive(false);
+}
+
+}  // namespace bm
