@@ -54,6 +54,7 @@ class Runner : public ::testing::Test {
     app = std::make_unique<GameApp>(o, BuildTestScene);
     app->Start();
     runner = std::make_unique<ScenarioRunner>(*app, out);
+    runner->dump().Add("probe", [](engine::Scene& sc) { return ExposedObjects(sc, {"Toggle"})["objects"]; });
   }
   void TearDown() override {
     runner.reset();
@@ -70,9 +71,9 @@ class Runner : public ::testing::Test {
 
 TEST_F(Runner, ClickCallFramesAndExpects) {
   EXPECT_EQ(Run("# a comment\n"
-                "expect objects.panel == false\n"
+                "expect probe.panel == false\n"
                 "click showButton\n"
-                "expect objects.panel == true\n"
+                "expect probe.panel == true\n"
                 "call GM Toggle.Add 3   # by tag\n"
                 "call gm Toggle.Add 4   # by name\n"
                 "steps 10\n"
@@ -90,12 +91,12 @@ TEST_F(Runner, ExitCodes) {
     const char* script;
     int code;
   } cases[] = {
-      {"expect objects.panel == true\n", 1},        // failed expect
+      {"expect probe.panel == true\n", 1},        // failed expect
       {"click lockedButton\n", 1},                   // not interactable
       {"click nobody\n", 1},                         // no such object
       {"fly away\n", 2},                             // unknown command
       {"frames many\n", 2},                          // bad argument
-      {"expect objects.panel ~= 1\n", 2},            // unknown comparison
+      {"expect probe.panel ~= 1\n", 2},            // unknown comparison
       {"expect nosuchsection.x == 1\n", 2},          // not available
       {"call GM Toggle.Nope\n", 2},                  // no such operation
       {"call GM Toggle.Add x\n", 2},                 // bad operation argument
@@ -120,7 +121,7 @@ TEST_F(Runner, DumpPrintsOneJsonLineWithTheLogSinceTheLastDump) {
 }
 
 TEST_F(Runner, RestartStartsANewProcessOnTheSameFolder) {
-  ASSERT_EQ(Run("click showButton\nframes 5\nrestart\nexpect objects.panel == false\nexpect frame == 0\n"), 0);
+  ASSERT_EQ(Run("click showButton\nframes 5\nrestart\nexpect probe.panel == false\nexpect frame == 0\n"), 0);
 }
 
 TEST(RunnerParsing, ComparisonsAndPaths) {
