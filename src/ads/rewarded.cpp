@@ -174,7 +174,7 @@ void Rewarded::GiveRewardToTheUser() {
   }
   // Together with the count inside the revive or triple operation, a granted reward counts twice.
   saveData = SaveSystem::LoadOrRecover();
-  saveData.rvWatched += 1;
+  if (saveData.rvWatched < std::numeric_limits<int32_t>::max()) saveData.rvWatched += 1;
   SaveSystem::Save(saveData);
 }
 

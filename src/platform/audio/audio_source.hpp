@@ -34,6 +34,8 @@ class AudioSource : public engine::Component {
   double playbackTime() const;
   // Times Play ran on this source.
   int plays() const;
+  // Its voice on the process's device.
+  VoiceId voice() const { return voice_; }
 
   // Every source alive in the process.
   static const std::vector<AudioSource*>& All();
