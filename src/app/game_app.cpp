@@ -7,6 +7,7 @@
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/net/reachability.hpp"
+#include "platform/sdk/ad_config.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/storage/prefs.hpp"
 
@@ -53,6 +54,7 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
   log::Init(storage::DataFolder::Path());
   settings_ = settings::LoadSettings(options.settingsFile, BundledFeedsDir());
   net::Reachability::SetMode(ToNetMode(settings_.network.reachability));
+  sdk::AdConfig::Use(settings_.ads);
   if (options.seed) {
     engine::Random::Shared().Seed(*options.seed);
   } else if (!options.headless) {
