@@ -12,6 +12,7 @@ if(BM_BUILD_DESKTOP)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
   pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
   pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+  find_package(ZLIB REQUIRED)  # PNG screenshots
 endif()
 if(BM_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -1,0 +1,122 @@
+#include "app/desktop_hooks.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+#include "platform/engine/log.hpp"
+
+#if BM_WITH_DESKTOP
+#include "content/palette.hpp"
+#include "platform/desktop/front_end.hpp"
+#endif
+
+namespace bm::app {
+namespace {
+
+constexpr float kFixedFrame = 1.0f / 60.0f;
+
+[[maybe_unused]] void NeedPath(const ScenarioRunner::Args& a) {
+  if (a.size() != 1) throw ScriptError{2, "usage: screenshot FILE"};
+}
+
+}  // namespace
+
+void AddHeadlessScreenshotCommand(ScenarioRunner& runner) {
+  runner.AddCommand("screenshot", [](const ScenarioRunner::Args& a) {
+    NeedPath(a);
+    throw ScriptError{2, "screenshot needs the window (run without --headless)"};
+  });
+}
+
+#if BM_WITH_DESKTOP
+
+bool HasWindow() { return true; }
+
+namespace {
+
+void UseGamePalette(desktop::RenderStyle& style) {
+  namespace pal = content::palette;
+  style.skyTop = glm::vec3(pal::kSkyTop);
+  style.skyHorizon = glm::vec3(pal::kFog);
+  style.ground = glm::vec3(pal::kGrass);
+}
+
+// The visible game driven by a script: each of its frames is drawn at the fixed step.
+int RunScript(GameApp& app, desktop::FrontEnd& fe, const std::string& script) {
+  app.SetFrameHook([&fe] {
+    if (!fe.PumpEvents()) throw ScriptError{1, "the window was closed before the script ended"};
+    fe.Draw();
+    fe.Pace();
+  });
+  ScenarioRunner runner(app, std::cout);
+  runner.AddCommand("screenshot", [&fe](const ScenarioRunner::Args& a) {
+    NeedPath(a);
+    fe.Draw();  // what the window shows now, also before the first frame
+    if (fe.SaveScreenshot(a[0]) == desktop::ScreenshotResult::Failed) {
+      throw ScriptError{1, "screenshot not saved: " + a[0]};
+    }
+  });
+  fe.Draw();
+  const int code = runner.RunFile(script);
+  app.SetFrameHook(nullptr);
+  return code;
+}
+
+int RunScreenshot(GameApp& app, desktop::FrontEnd& fe, const WindowedRun& run) {
+  app.SetFrameHook([&fe] {
+    fe.PumpEvents();
+    fe.Draw();
+  });
+  for (int64_t i = 0; i < run.frames && !fe.closed(); ++i) app.Frame(kFixedFrame);
+  app.SetFrameHook(nullptr);
+  fe.Draw();
+  return fe.SaveScreenshot(run.screenshotPath) == desktop::ScreenshotResult::Saved ? 0 : 1;
+}
+
+int Play(GameApp& app, desktop::FrontEnd& fe) {
+  app.SetFrameHook([&fe] {
+    fe.Draw();
+    fe.Pace();
+  });
+  auto last = std::chrono::steady_clock::now();
+  while (fe.PumpEvents()) {
+    const auto now = std::chrono::steady_clock::now();
+    // The real clock, capped so a stall (a dragged window) does not fast-forward the game.
+    const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
+    last = now;
+    app.Frame(dt);
+  }
+  app.SetFrameHook(nullptr);
+  return 0;
+}
+
+}  // namespace
+
+int RunWindowed(GameApp& app, const WindowedRun& run) {
+  desktop::FrontEndOptions options;
+  std::string error;
+  auto fe = desktop::FrontEnd::Open(app.scene(), options, &error);
+  if (!fe) {
+    log::Error("cannot open the window: {} (use --headless to run without one)", error);
+    return 2;
+  }
+  UseGamePalette(fe->style());
+  app.Start();
+  if (!run.script.empty()) return RunScript(app, *fe, run.script);
+  if (!run.screenshotPath.empty()) return RunScreenshot(app, *fe, run);
+  return Play(app, *fe);
+}
+
+#else
+
+bool HasWindow() { return false; }
+
+int RunWindowed(GameApp& /*app*/, const WindowedRun& /*run*/) {
+  log::Error("this build has no window; run with --headless");
+  return 2;
+}
+
+#endif
+
+}  // namespace bm::app

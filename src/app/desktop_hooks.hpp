@@ -1,0 +1,29 @@
+#pragma once
+// Playing in a window: the interactive game, a scenario script driving the visible game, and
+// screenshots (F12, --screenshot, the runner's `screenshot FILE`).
+#include <cstdint>
+#include <string>
+
+#include "app/game_app.hpp"
+#include "app/scenario_runner.hpp"
+
+namespace bm::app {
+
+struct WindowedRun {
+  std::string script;          // run this script in the window (then exit with its code)
+  std::string screenshotPath;  // save a PNG after `frames` frames, then exit
+  int64_t frames = 60;
+};
+
+// Whether this build has the desktop front end.
+bool HasWindow();
+
+// Opens the window, builds the scene and plays (or runs the script, or takes the screenshot).
+// The scene must not be started yet: the sound device has to be in place before its sources are
+// made. Returns the process's exit code.
+int RunWindowed(GameApp& app, const WindowedRun& run);
+
+// The runner's `screenshot FILE` without a window: exit 2.
+void AddHeadlessScreenshotCommand(ScenarioRunner& runner);
+
+}  // namespace bm::app

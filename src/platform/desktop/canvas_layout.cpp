@@ -1,0 +1,95 @@
+#include "platform/desktop/canvas_layout.hpp"
+
+#include "platform/engine/game_object.hpp"
+
+namespace bm::desktop {
+namespace {
+
+bool IsCanvasObject(const engine::GameObject& o) {
+  return o.GetComponent<ui::Rect>() || o.GetComponent<ui::Text>() || o.GetComponent<ui::Image>() ||
+         o.GetComponent<ui::Button>();
+}
+
+}  // namespace
+
+CanvasRect CanvasLayout::Place(const CanvasRect& parent, const ui::Rect* rect) {
+  if (!rect || rect->stretch) return parent;
+  const glm::vec2 anchor = parent.min + rect->anchor * parent.size();
+  const glm::vec2 centre = anchor + rect->offset;
+  const glm::vec2 half = 0.5f * glm::max(rect->size, glm::vec2(0.0f));
+  return {centre - half, centre + half};
+}
+
+bool CanvasLayout::HasCanvasPart(engine::GameObject& root) const {
+  // A bounded search: roads and props hang thousands of objects below a root and hold no UI.
+  std::vector<engine::GameObject*> stack{&root};
+  int budget = kClassifyBudget;
+  while (!stack.empty() && budget-- > 0) {
+    engine::GameObject* o = stack.back();
+    stack.pop_back();
+    if (IsCanvasObject(*o)) return true;
+    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+  }
+  return false;
+}
+
+void CanvasLayout::RefreshRoots() {
+  if (scene_.objectCount() == lastCount_ && scene_.loadCount() == lastLoad_) return;
+  lastCount_ = scene_.objectCount();
+  lastLoad_ = scene_.loadCount();
+  roots_.clear();
+  scene_.ForEachObject([this](engine::GameObject& o) {
+    if (!o.parent() && HasCanvasPart(o)) roots_.emplace_back(&o);
+  });
+}
+
+void CanvasLayout::Update() {
+  RefreshRoots();
+  items_.clear();
+  const CanvasRect canvas{{0.0f, 0.0f}, {ui::kReferenceWidth, ui::kReferenceHeight}};
+  for (const engine::ObjectRef& ref : roots_) {
+    if (engine::GameObject* root = ref.get()) Walk(*root, canvas, -1, -1, 0);
+  }
+}
+
+void CanvasLayout::Walk(engine::GameObject& object, const CanvasRect& parentRect, int parent, int buttonOwner,
+                        int depth) {
+  if (!object.activeInHierarchy() || object.destroyPending()) return;
+  CanvasItem item;
+  item.id = object.id();
+  item.rect = Place(parentRect, object.GetComponent<ui::Rect>());
+  item.text = object.GetComponent<ui::Text>();
+  item.image = object.GetComponent<ui::Image>();
+  item.button = object.GetComponent<ui::Button>();
+  item.parent = parent;
+  item.depth = depth;
+  const int index = static_cast<int>(items_.size());
+  item.buttonOwner = item.button ? index : buttonOwner;
+  items_.push_back(item);
+  const CanvasRect rect = item.rect;
+  const int owner = items_.back().buttonOwner;
+  // Children may be added by hooks later; walk the list as it stands now.
+  const std::vector<engine::GameObject*> children = object.children();
+  for (engine::GameObject* child : children) Walk(*child, rect, index, owner, depth + 1);
+}
+
+ui::Button* CanvasLayout::ButtonAt(glm::vec2 p) const {
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    const CanvasItem& item = *it;
+    if (!item.rect.Contains(p)) continue;
+    if (!scene_.Get(item.id)) continue;  // destroyed since the layout was made
+    const bool underButton = item.buttonOwner >= 0;
+    const bool visibleImage = item.image && item.image->enabled() && item.image->color.a > 0.01f;
+    const bool target = item.button || (underButton && (visibleImage || item.text)) || visibleImage;
+    if (!target) continue;
+    if (!underButton) return nullptr;  // a panel above every button here
+    const CanvasItem& owner = items_[static_cast<size_t>(item.buttonOwner)];
+    engine::GameObject* object = scene_.Get(owner.id);
+    ui::Button* button = object ? object->GetComponent<ui::Button>() : nullptr;
+    if (!button || !button->enabled() || !button->interactable) return nullptr;
+    return button;
+  }
+  return nullptr;
+}
+
+}  // namespace bm::desktop

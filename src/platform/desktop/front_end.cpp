@@ -1,0 +1,195 @@
+#include "platform/desktop/front_end.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "platform/android/activity.hpp"
+#include "platform/desktop/ad_overlay.hpp"
+#include "platform/desktop/game_window.hpp"
+#include "platform/desktop/input_router.hpp"
+#include "platform/desktop/png_writer.hpp"
+#include "platform/desktop/scene_renderer.hpp"
+#include "platform/desktop/sdl_audio_device.hpp"
+#include "platform/desktop/text_renderer.hpp"
+#include "platform/desktop/ui_renderer.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/renderers.hpp"
+#include "platform/storage/data_folder.hpp"
+
+namespace bm::desktop {
+
+struct FrontEnd::Impl {
+  Impl(engine::Scene& s, const FrontEndOptions& o)
+      : scene(s),
+        window(WindowOptions{"Brindlemoor", o.width, o.height, o.hidden, o.vsync}),
+        world(s, text),
+        ui(text),
+        input(s),
+        ads(s) {}
+
+  void SyncSize() {
+    const glm::ivec2 size = window.windowSize();
+    engine::Screen::width = size.x;
+    engine::Screen::height = size.y;
+    input.SetWindowSize(size);
+  }
+  // Presses that belong to the ad overlay; true when it took the event.
+  bool ToOverlay(const SDL_Event& e);
+
+  engine::Scene& scene;
+  GameWindow window;  // first: the renderers below need its OpenGL context, and go before it
+  TextRenderer text;
+  SceneRenderer world;
+  UiRenderer ui;
+  InputRouter input;
+  AdOverlay ads;
+  bool soundInstalled = false;
+  bool closed = false;
+  bool videoWasShowing = false;
+  std::chrono::steady_clock::time_point lastPace = std::chrono::steady_clock::now();
+};
+
+bool FrontEnd::Impl::ToOverlay(const SDL_Event& e) {
+  glm::vec2 windowPoint;
+  int phase;  // 0 down, 1 move, 2 up
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      windowPoint = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+      phase = e.type == SDL_MOUSEBUTTONDOWN ? 0 : 2;
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+      windowPoint = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+      phase = 1;
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const glm::vec2 size(window.windowSize());
+      windowPoint = {e.tfinger.x * size.x, e.tfinger.y * size.y};
+      phase = e.type == SDL_FINGERDOWN ? 0 : e.type == SDL_FINGERMOTION ? 1 : 2;
+      break;
+    }
+    default:
+      return false;
+  }
+  const glm::vec2 size(window.windowSize());
+  const glm::vec2 canvas = CanvasMapping::For(size).ToCanvas({windowPoint.x, size.y - windowPoint.y});
+  if (phase == 0) return ads.PressDown(canvas);
+  if (phase == 1) return ads.PressMove(canvas);
+  return ads.PressUp(canvas);
+}
+
+FrontEnd::FrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+FrontEnd::~FrontEnd() {
+  if (impl_ && impl_->soundInstalled) audio::UseDevice(nullptr);
+}
+
+std::unique_ptr<FrontEnd> FrontEnd::Open(engine::Scene& scene, const FrontEndOptions& options, std::string* error) {
+  try {
+    std::unique_ptr<FrontEnd> fe(new FrontEnd(std::make_unique<Impl>(scene, options)));
+    fe->impl_->SyncSize();
+    if (options.sound) {
+      if (auto device = SdlAudioDevice::Open()) {
+        audio::UseDevice(std::move(device));
+        fe->impl_->soundInstalled = true;
+      }
+    }
+    return fe;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+}
+
+bool FrontEnd::PumpEvents() {
+  Impl& m = *impl_;
+  m.ads.Update();
+  if (m.ads.videoShowing() && !m.videoWasShowing) m.input.ReleaseAll();
+  m.videoWasShowing = m.ads.videoShowing();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_WINDOWEVENT) m.SyncSize();
+    if (m.ToOverlay(e)) continue;
+    switch (m.input.Handle(e)) {
+      case WindowAction::Quit: m.closed = true; break;
+      case WindowAction::ToggleFullscreen: m.window.ToggleFullscreen(); break;
+      case WindowAction::Screenshot: SaveScreenshot(NextScreenshotPath()); break;
+      case WindowAction::None: break;
+    }
+  }
+  m.SyncSize();
+  return !m.closed;
+}
+
+void FrontEnd::Draw() {
+  Impl& m = *impl_;
+  m.SyncSize();
+  m.window.BeginFrame();
+  const glm::ivec2 size = m.window.drawableSize();
+  m.world.Draw(size.x, size.y);
+  m.input.layout().Update();
+  m.ui.Draw(m.input.layout(), m.input.press(), size.x, size.y);
+  m.ads.Update();
+  m.ui.Begin(size.x, size.y);
+  m.ads.Draw(m.ui, CanvasMapping::For(glm::vec2(size)));
+  m.ui.End();
+  m.text.EndFrame();
+  m.window.Present();
+}
+
+PixelImage FrontEnd::Capture() { return impl_->window.ReadFrame(); }
+
+RenderStyle& FrontEnd::style() { return impl_->world.style(); }
+
+bool FrontEnd::closed() const { return impl_->closed; }
+
+void FrontEnd::Pace() {
+  const int fps = impl_->scene.time().targetFrameRate > 0 ? impl_->scene.time().targetFrameRate : 60;
+  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  const auto due = impl_->lastPace + frame;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < due) std::this_thread::sleep_for(due - now);
+  // After a stall, start counting afresh instead of racing to catch up.
+  impl_->lastPace = std::max(due, now - frame);
+}
+
+bool WindowIsSecure() {
+  android::Activity& activity = android::Activity::Current();
+  activity.WaitIdle();  // flag changes posted before now have landed
+  return activity.GetWindow().IsSecure();
+}
+
+ScreenshotResult FrontEnd::SaveScreenshot(const std::string& path) {
+  if (WindowIsSecure()) {
+    log::Warn("screenshot refused: the window is secure");
+    return ScreenshotResult::Refused;
+  }
+  std::string why;
+  if (!WritePng(Capture(), path, &why)) {
+    log::Error("screenshot not saved: {}", why);
+    return ScreenshotResult::Failed;
+  }
+  log::Info("screenshot saved: {}", path);
+  return ScreenshotResult::Saved;
+}
+
+std::string FrontEnd::NextScreenshotPath() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = storage::DataFolder::Path() + "/screenshots/brindlemoor-" + stamp;
+  std::string path = base + ".png";
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n) path = base + "-" + std::to_string(n) + ".png";
+  return path;
+}
+
+}  // namespace bm::desktop

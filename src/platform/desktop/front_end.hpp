@@ -1,0 +1,61 @@
+#pragma once
+// The desktop front end of one scene: the window, the 3D and UI renderers, input, sound and the
+// test-ad overlay. It draws, plays sound and feeds input; the game itself runs the same as headless.
+// Nothing here needs SDL or OpenGL headers, so the app can hold one.
+#include <memory>
+#include <string>
+
+#include "platform/desktop/pixel_image.hpp"
+#include "platform/desktop/render_style.hpp"
+#include "platform/engine/scene.hpp"
+
+namespace bm::desktop {
+
+struct FrontEndOptions {
+  int width = 540;
+  int height = 960;
+  bool hidden = false;  // tests draw without showing the window
+  bool vsync = true;
+  bool sound = true;    // installs the SDL audio device (before the scene's sources are made)
+};
+
+enum class ScreenshotResult { Saved, Refused, Failed };
+
+class FrontEnd {
+ public:
+  // Opens the window; null with the reason in *error when no display or OpenGL 3.3 is available.
+  static std::unique_ptr<FrontEnd> Open(engine::Scene& scene, const FrontEndOptions& options,
+                                        std::string* error = nullptr);
+  ~FrontEnd();
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+
+  // Handles the window's pending events (input, focus, resize, F11, F12). False once the
+  // window has been closed.
+  bool PumpEvents();
+  // Draws the scene and its canvas and shows them.
+  void Draw();
+  // The last drawn frame.
+  PixelImage Capture();
+
+  // Saves the last drawn frame as a PNG, unless the window is secure ("screenshot refused: the
+  // window is secure" in the log). Failures are logged too.
+  ScreenshotResult SaveScreenshot(const std::string& path);
+  // A new file name in the data folder's screenshots folder.
+  static std::string NextScreenshotPath();
+
+  RenderStyle& style();
+  // Sleeps as needed to keep to the scene's target frame rate when vsync is not there.
+  void Pace();
+  bool closed() const;
+
+ private:
+  struct Impl;
+  explicit FrontEnd(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Whether the Android window stand-in is secure now (pending flag changes applied first).
+bool WindowIsSecure();
+
+}  // namespace bm::desktop

@@ -1,0 +1,168 @@
+#include "platform/desktop/game_window.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/engine/log.hpp"
+
+namespace bm::desktop {
+
+GameWindow::GameWindow(const WindowOptions& options) {
+  // Touch presses arrive as finger events; mouse copies of them are ignored by the input path.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    throw std::runtime_error(std::string("no display: ") + SDL_GetError());
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing happens offscreen
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(options.width, 1), std::max(options.height, 1), flags);
+  if (!window_) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("cannot open the window: " + why);
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_ || epoxy_gl_version() < 33) {
+    const std::string why = context_ ? "OpenGL 3.3 is not available" : SDL_GetError();
+    if (context_) SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("no OpenGL 3.3 core context: " + why);
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!vsync_) SDL_GL_SetSwapInterval(0);
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  samples_ = std::min(4, static_cast<int>(maxSamples));
+  if (samples_ < 2) samples_ = 0;
+  log::Info("window: {}x{}, {} ({}), vsync {}, {}x multisampling", options.width, options.height,
+            reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+            reinterpret_cast<const char*>(glGetString(GL_VERSION)), vsync_ ? "on" : "off", samples_);
+}
+
+GameWindow::~GameWindow() {
+  FreeTargets();
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 GameWindow::windowSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {std::max(w, 1), std::max(h, 1)};
+}
+
+glm::ivec2 GameWindow::drawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {std::max(w, 1), std::max(h, 1)};
+}
+
+void GameWindow::FreeTargets() {
+  const GLuint fbos[] = {msFbo_, fbo_};
+  const GLuint buffers[] = {msColor_, msDepth_, color_, depth_};
+  for (GLuint f : fbos) {
+    if (f) glDeleteFramebuffers(1, &f);
+  }
+  for (GLuint b : buffers) {
+    if (b) glDeleteRenderbuffers(1, &b);
+  }
+  msFbo_ = msColor_ = msDepth_ = fbo_ = color_ = depth_ = 0;
+  targetSize_ = glm::ivec2(0);
+}
+
+void GameWindow::ResizeTargets(glm::ivec2 size) {
+  FreeTargets();
+  auto makeTarget = [size](GLuint& fbo, GLuint& color, GLuint& depth, int samples) {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  };
+  if (!makeTarget(fbo_, color_, depth_, 0)) throw std::runtime_error("the offscreen frame cannot be made");
+  if (samples_ > 0 && !makeTarget(msFbo_, msColor_, msDepth_, samples_)) {
+    log::Warn("window: multisampling unavailable, drawing without it");
+    glDeleteFramebuffers(1, &msFbo_);
+    glDeleteRenderbuffers(1, &msColor_);
+    glDeleteRenderbuffers(1, &msDepth_);
+    msFbo_ = msColor_ = msDepth_ = 0;
+    samples_ = 0;
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  targetSize_ = size;
+}
+
+void GameWindow::BeginFrame() {
+  const glm::ivec2 size = drawableSize();
+  if (size != targetSize_) ResizeTargets(size);
+  glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
+  glViewport(0, 0, size.x, size.y);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GameWindow::Present() {
+  const glm::ivec2 s = targetSize_;
+  if (msFbo_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, s.x, s.y, 0, 0, s.x, s.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  const glm::ivec2 window = drawableSize();
+  glBlitFramebuffer(0, 0, s.x, s.y, 0, 0, window.x, window.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  SDL_GL_SwapWindow(window_);
+}
+
+PixelImage GameWindow::ReadFrame() {
+  PixelImage image;
+  if (!fbo_ || targetSize_.x <= 0 || targetSize_.y <= 0) return image;
+  image.width = targetSize_.x;
+  image.height = targetSize_.y;
+  image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // OpenGL reads bottom row first; pictures are top row first. The frame is opaque.
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  std::vector<uint8_t> row(stride);
+  for (int y = 0; y < image.height / 2; ++y) {
+    uint8_t* a = image.rgba.data() + stride * static_cast<size_t>(y);
+    uint8_t* b = image.rgba.data() + stride * static_cast<size_t>(image.height - 1 - y);
+    std::memcpy(row.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, row.data(), stride);
+  }
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return image;
+}
+
+void GameWindow::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  if (SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    log::Warn("window: full screen not available: {}", SDL_GetError());
+    fullscreen_ = !fullscreen_;
+  }
+}
+
+}  // namespace bm::desktop

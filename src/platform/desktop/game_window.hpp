@@ -1,0 +1,63 @@
+#pragma once
+// The desktop window: SDL2 with an OpenGL 3.3 core context (through libepoxy), high-DPI aware,
+// resizable, vsync when the driver offers it. Frames are drawn into an offscreen target (4x
+// multisampled when available) and then shown, so a screenshot reads exactly the drawn frame
+// whether or not the window is covered.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <glm/glm.hpp>
+#include <string>
+
+#include "platform/desktop/pixel_image.hpp"
+
+namespace bm::desktop {
+
+struct WindowOptions {
+  std::string title = "Brindlemoor";
+  int width = 540;  // portrait, like a phone held upright
+  int height = 960;
+  bool hidden = false;
+  bool vsync = true;
+};
+
+class GameWindow {
+ public:
+  // Throws std::runtime_error when no display or no OpenGL 3.3 core context can be had.
+  explicit GameWindow(const WindowOptions& options);
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  SDL_Window* sdl() const { return window_; }
+  // In the coordinates of the window's events.
+  glm::ivec2 windowSize() const;
+  // In framebuffer pixels (larger on a high-DPI screen).
+  glm::ivec2 drawableSize() const;
+  bool vsync() const { return vsync_; }
+
+  // Binds the offscreen target, sized to the drawable.
+  void BeginFrame();
+  // Shows the drawn frame and swaps.
+  void Present();
+  // The last frame drawn, top row first.
+  PixelImage ReadFrame();
+
+  void ToggleFullscreen();
+  bool fullscreen() const { return fullscreen_; }
+
+ private:
+  void ResizeTargets(glm::ivec2 size);
+  void FreeTargets();
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool vsync_ = false;
+  bool fullscreen_ = false;
+  int samples_ = 0;
+  glm::ivec2 targetSize_{0};
+  GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;  // multisampled draw target (when samples_ > 0)
+  GLuint fbo_ = 0, color_ = 0, depth_ = 0;        // resolved frame
+};
+
+}  // namespace bm::desktop

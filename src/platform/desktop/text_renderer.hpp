@@ -1,0 +1,93 @@
+#pragma once
+// Text for the UI and the 3D labels: DejaVu Sans through SDL2_ttf, laid out into lines (wrapping at
+// blanks, inline sprite tags as their own runs) and rasterised into cached alpha textures, one per
+// run of text. Needs a current OpenGL context.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct _TTF_Font;
+
+namespace bm::desktop {
+
+struct TextRun {
+  bool sprite = false;
+  std::string content;  // the text, or the sprite's name
+  float x = 0.0f;       // from the line's left edge, in pixels
+  float width = 0.0f;
+};
+
+struct TextLine {
+  std::vector<TextRun> runs;
+  float width = 0.0f;
+};
+
+struct TextLayout {
+  std::vector<TextLine> lines;
+  int pixelSize = 0;        // after any shrinking to fit
+  float lineHeight = 0.0f;  // distance between baselines
+  float width = 0.0f;       // of the widest line
+  float height = 0.0f;      // of all lines
+};
+
+struct TextTexture {
+  GLuint id = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class TextRenderer {
+ public:
+  // Sizes are clamped to this range of pixels.
+  static constexpr int kMinPixelSize = 4;
+  static constexpr int kMaxPixelSize = 256;
+
+  TextRenderer();
+  ~TextRenderer();
+  TextRenderer(const TextRenderer&) = delete;
+  TextRenderer& operator=(const TextRenderer&) = delete;
+
+  // False when no usable font was found (texts are then skipped; the log says why).
+  bool ready() const { return !regularPath_.empty(); }
+
+  // Lines for a box maxWidth x maxHeight pixels (0: unbounded). Wraps at blanks and "\n"; when
+  // the text still does not fit, the size shrinks, down to half the asked size.
+  const TextLayout& Layout(const std::string& text, int pixelSize, bool bold, float maxWidth, float maxHeight);
+  // The texture of one run of text (white, coverage in the red channel); null for empty text.
+  const TextTexture* RunTexture(const std::string& run, int pixelSize, bool bold);
+  // The font's line metrics at a size: ascent and total height of a run texture.
+  float Ascent(int pixelSize, bool bold);
+
+  // Frees textures and layouts that went unused for a while.
+  void EndFrame();
+  size_t textureCount() const { return textures_.size(); }
+
+ private:
+  struct CachedTexture {
+    TextTexture texture;
+    int64_t lastUsed = 0;
+  };
+  struct CachedLayout {
+    TextLayout layout;
+    int64_t lastUsed = 0;
+  };
+
+  _TTF_Font* Font(int pixelSize, bool bold);
+  float Measure(const std::string& s, int pixelSize, bool bold);
+  TextLayout Build(const std::string& text, int pixelSize, bool bold, float maxWidth);
+
+  std::string regularPath_;
+  std::string boldPath_;
+  bool ttfStarted_ = false;
+  std::map<std::pair<int, bool>, _TTF_Font*> fonts_;
+  std::unordered_map<std::string, CachedTexture> textures_;
+  std::unordered_map<std::string, CachedLayout> layouts_;
+  int64_t frame_ = 0;
+};
+
+}  // namespace bm::desktop

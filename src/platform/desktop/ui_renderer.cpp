@@ -1,0 +1,300 @@
+#include "platform/desktop/ui_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/game_object.hpp"
+
+namespace bm::desktop {
+namespace {
+
+const char* kUiVs = R"(#version 330 core
+uniform vec4 uRect;  // x, y, width, height in pixels, y up
+uniform vec2 uViewport;
+out vec2 vLocal;  // 0..1 across the quad
+out vec2 vPixel;  // pixels from the quad's centre
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+  vec2 p = uRect.xy + corner * uRect.zw;
+  vLocal = corner;
+  vPixel = (corner - 0.5) * uRect.zw;
+  gl_Position = vec4(p / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(#version 330 core
+in vec2 vLocal;
+in vec2 vPixel;
+uniform int uMode;
+uniform vec4 uColor;   // top colour, or the colour
+uniform vec4 uColor2;  // bottom colour
+uniform vec2 uHalf;    // half size of the shape in pixels
+uniform float uRadius;
+uniform float uSoftness;
+uniform sampler2D uTexture;
+uniform vec2 uTexel;
+uniform vec4 uHalo;
+uniform float uHaloRadius;
+out vec4 fragColor;
+
+float roundedBox(vec2 p, vec2 h, float r) {
+  vec2 q = abs(p) - h + r;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+float star5(vec2 p, float r, float rf) {
+  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+  const vec2 k2 = vec2(-k1.x, k1.y);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0, 1);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+
+vec4 coin(vec2 p, float aa) {
+  // p: -1..1 across the coin, y up.
+  float r = length(p);
+  vec3 rimDark = vec3(0.72, 0.46, 0.06);
+  vec3 rim = vec3(0.93, 0.66, 0.12);
+  vec3 face = vec3(1.00, 0.83, 0.22);
+  vec3 faceLight = vec3(1.00, 0.94, 0.55);
+  vec3 c = mix(rim, rimDark, smoothstep(0.2, -1.0, p.y));
+  float faceMask = 1.0 - smoothstep(0.80 - aa, 0.80 + aa, r);
+  vec3 f = mix(face, faceLight, clamp(0.55 + 0.45 * (p.y - p.x) * 0.7, 0.0, 1.0) * (1.0 - r * 0.6));
+  c = mix(c, f, faceMask);
+  float ring = smoothstep(0.66 - aa, 0.66, r) * (1.0 - smoothstep(0.71, 0.71 + aa, r));
+  c = mix(c, rimDark, ring * 0.55);
+  float s = star5(p * vec2(1.0, 1.0) + vec2(0.0, 0.03), 0.42, 0.45);
+  c = mix(c, vec3(0.86, 0.58, 0.08), (1.0 - smoothstep(-aa, aa, s)) * 0.85);
+  float shine = smoothstep(0.10, 0.0, abs(p.x + p.y * 0.9 + 0.35)) * faceMask;
+  c = mix(c, vec3(1.0), shine * 0.35);
+  float alpha = 1.0 - smoothstep(1.0 - aa, 1.0, r);
+  return vec4(c, alpha);
+}
+
+void main() {
+  if (uMode == 0) {
+    float d = roundedBox(vPixel, uHalf, min(uRadius, min(uHalf.x, uHalf.y)));
+    float a = clamp(0.5 - d, 0.0, 1.0);
+    vec4 c = mix(uColor2, uColor, vLocal.y);
+    fragColor = vec4(c.rgb, c.a * a);
+  } else if (uMode == 1) {
+    float d = roundedBox(vPixel, uHalf, min(uRadius, min(uHalf.x, uHalf.y)));
+    float a = 1.0 - smoothstep(-uSoftness, uSoftness, d);
+    fragColor = vec4(uColor.rgb, uColor.a * a);
+  } else if (uMode == 2) {
+    vec2 uv = vec2(vLocal.x, 1.0 - vLocal.y);
+    float a = texture(uTexture, uv).r;
+    float o = 0.0;
+    if (uHalo.a > 0.0) {
+      for (int i = 0; i < 12; ++i) {
+        float ang = 6.2831853 * float(i) / 12.0;
+        o = max(o, texture(uTexture, uv + vec2(cos(ang), sin(ang)) * uTexel * uHaloRadius).r);
+      }
+    }
+    vec3 rgb = mix(uHalo.rgb, uColor.rgb, a);
+    fragColor = vec4(rgb, max(uColor.a * a, uHalo.a * o));
+  } else {
+    float aa = 1.5 / max(uHalf.x, 1.0);
+    vec4 c = coin(vPixel / max(uHalf, vec2(1.0)), aa);
+    fragColor = vec4(c.rgb * uColor.rgb, c.a * uColor.a);
+  }
+}
+)";
+
+enum Mode { kPanel = 0, kShadow = 1, kText = 2, kCoin = 3 };
+
+glm::vec4 Shade(glm::vec4 c, float f) { return {glm::clamp(glm::vec3(c) * f, 0.0f, 1.0f), c.a}; }
+
+glm::vec4 Dim(glm::vec4 c) {
+  const float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+  const glm::vec3 mixed = glm::mix(glm::vec3(c), glm::vec3(grey), 0.6f);
+  return {mixed * 0.9f, c.a * 0.55f};
+}
+
+}  // namespace
+
+CanvasMapping CanvasMapping::For(glm::vec2 target) {
+  CanvasMapping m;
+  m.scale = std::max(1e-3f, std::min(target.x / ui::kReferenceWidth, target.y / ui::kReferenceHeight));
+  m.origin = 0.5f * (target - glm::vec2(ui::kReferenceWidth, ui::kReferenceHeight) * m.scale);
+  return m;
+}
+
+bool UiRenderer::KnownSprite(const std::string& name) { return name == "Icon_Gold"; }
+
+UiRenderer::UiRenderer(TextRenderer& text) : text_(text), program_(kUiVs, kUiFs) { glGenVertexArrays(1, &vao_); }
+
+UiRenderer::~UiRenderer() {
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+void UiRenderer::Begin(int width, int height) {
+  viewport_ = glm::vec2(static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  program_.Use();
+  program_.Set("uViewport", viewport_);
+  program_.Set("uTexture", 0);
+  glBindVertexArray(vao_);
+}
+
+void UiRenderer::End() {
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+void UiRenderer::Quad(glm::vec2 min, glm::vec2 max) {
+  program_.Set("uRect", glm::vec4(min, max - min));
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void UiRenderer::Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius) {
+  if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || (top.a <= 0.0f && bottom.a <= 0.0f)) return;
+  program_.Set("uMode", kPanel);
+  program_.Set("uColor", top);
+  program_.Set("uColor2", bottom);
+  program_.Set("uHalf", 0.5f * (max - min));
+  program_.Set("uRadius", std::max(radius, 0.0f));
+  Quad(min, max);
+}
+
+void UiRenderer::Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color) {
+  if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || color.a <= 0.0f) return;
+  const glm::vec2 grow(softness * 2.0f);
+  program_.Set("uMode", kShadow);
+  program_.Set("uColor", color);
+  program_.Set("uHalf", 0.5f * (max - min));
+  program_.Set("uRadius", std::max(radius, 0.0f));
+  program_.Set("uSoftness", std::max(softness, 0.5f));
+  Quad(min - grow, max + grow);
+}
+
+void UiRenderer::Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, glm::vec4 color) {
+  if (name != "Icon_Gold") return;
+  // Kept round inside whatever box it is given.
+  const glm::vec2 centre = 0.5f * (min + max);
+  const float half = 0.5f * std::min(max.x - min.x, max.y - min.y);
+  if (half < 0.5f) return;
+  program_.Set("uMode", kCoin);
+  program_.Set("uColor", color);
+  program_.Set("uHalf", glm::vec2(half));
+  Quad(centre - glm::vec2(half), centre + glm::vec2(half));
+}
+
+void UiRenderer::Label(const std::string& text, glm::vec2 min, glm::vec2 max, float pixelSize, bool bold,
+                       glm::vec4 color, ui::Align align, bool halo) {
+  if (text.empty() || !text_.ready() || color.a <= 0.0f) return;
+  const int size = static_cast<int>(std::lround(pixelSize));
+  if (size < TextRenderer::kMinPixelSize) return;
+  const glm::vec2 box = max - min;
+  const TextLayout& layout = text_.Layout(text, size, bold, std::max(box.x, 1.0f), std::max(box.y, 1.0f));
+  const float ascent = text_.Ascent(layout.pixelSize, bold);
+  const auto px = static_cast<float>(layout.pixelSize);
+  float lineTop = std::round(0.5f * (min.y + max.y) + 0.5f * layout.height);
+  const glm::vec4 shadow(0.0f, 0.0f, 0.0f, 0.28f * color.a);
+  const glm::vec4 haloColor(0.08f, 0.07f, 0.18f, halo ? 0.75f * color.a : 0.0f);
+  for (const TextLine& line : layout.lines) {
+    float x = min.x;
+    if (align == ui::Align::Center) x = 0.5f * (min.x + max.x) - 0.5f * line.width;
+    if (align == ui::Align::Right) x = max.x - line.width;
+    x = std::round(x);
+    for (const TextRun& run : line.runs) {
+      if (run.sprite) {
+        const float baseline = lineTop - ascent;
+        const glm::vec2 centre(x + run.x + 0.5f * run.width, baseline + 0.36f * px);
+        const float half = 0.47f * px;
+        Sprite(run.content, centre - glm::vec2(half), centre + glm::vec2(half), glm::vec4(1.0f, 1.0f, 1.0f, color.a));
+        continue;
+      }
+      const TextTexture* tex = text_.RunTexture(run.content, layout.pixelSize, bold);
+      if (!tex) continue;
+      const glm::vec2 rmin(x + run.x, lineTop - static_cast<float>(tex->height));
+      const glm::vec2 rmax(x + run.x + static_cast<float>(tex->width), lineTop);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, tex->id);
+      program_.Set("uMode", kText);
+      program_.Set("uTexel", glm::vec2(1.0f / static_cast<float>(tex->width), 1.0f / static_cast<float>(tex->height)));
+      if (!halo) {
+        const float drop = std::max(1.0f, std::round(px * 0.05f));
+        program_.Set("uHalo", glm::vec4(0.0f));
+        program_.Set("uColor", shadow);
+        Quad(rmin - glm::vec2(0.0f, drop), rmax - glm::vec2(0.0f, drop));
+      }
+      program_.Set("uHalo", haloColor);
+      program_.Set("uHaloRadius", std::clamp(px * 0.07f, 1.0f, 4.0f));
+      program_.Set("uColor", color);
+      Quad(rmin, rmax);
+    }
+    lineTop -= layout.lineHeight;
+  }
+}
+
+void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int width, int height) {
+  const CanvasMapping map = CanvasMapping::For({static_cast<float>(width), static_cast<float>(height)});
+  const auto& items = layout.items();
+  Begin(width, height);
+  std::vector<char> onPanel(items.size(), 0);
+  const glm::vec2 canvasSize(ui::kReferenceWidth, ui::kReferenceHeight);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const CanvasItem& item = items[i];
+    if (!layout.scene().Get(item.id)) continue;
+    const int parent = item.parent;
+    const bool parentPanel =
+        parent >= 0 && (onPanel[static_cast<size_t>(parent)] || items[static_cast<size_t>(parent)].image ||
+                        items[static_cast<size_t>(parent)].button);
+    onPanel[i] = parentPanel || item.image || item.button;
+
+    // The state of the button this item belongs to.
+    bool dim = false, pressed = false;
+    if (item.buttonOwner >= 0) {
+      const CanvasItem& owner = items[static_cast<size_t>(item.buttonOwner)];
+      dim = !owner.button->interactable || !owner.button->enabled();
+      pressed = !dim && press.held && press.over && owner.id == press.button;
+    }
+    const float s = map.scale;
+    const float sink = pressed ? 4.0f * s : 0.0f;
+    glm::vec2 min = map.ToTarget(item.rect.min) - glm::vec2(0.0f, sink);
+    glm::vec2 max = map.ToTarget(item.rect.max) - glm::vec2(0.0f, sink);
+    const bool fullScreen = item.rect.size().x >= canvasSize.x - 1.0f && item.rect.size().y >= canvasSize.y - 1.0f;
+    auto tone = [dim](glm::vec4 c) { return dim ? Dim(c) : c; };
+
+    const bool drawsPanel = (item.image && item.image->enabled()) || item.button;
+    if (drawsPanel) {
+      const bool isSprite = item.image && !item.image->sprite.empty();
+      const glm::vec4 base = tone(item.image ? item.image->color : item.button->color);
+      const float radius = fullScreen ? 0.0f : (item.image ? item.image->cornerRadius : 18.0f) * s;
+      if (isSprite) {
+        Sprite(item.image->sprite, min, max, base);
+        if (!KnownSprite(item.image->sprite)) Panel(min, max, base, base, radius);
+      } else if (item.button) {
+        // A raised face on a darker lip; pressed, the face sits on the lip.
+        const float lip = pressed ? 0.0f : 5.0f * s;
+        Shadow(min - glm::vec2(0.0f, lip + 3.0f * s), max - glm::vec2(0.0f, lip + 3.0f * s), radius, 6.0f * s,
+               glm::vec4(0.0f, 0.0f, 0.0f, 0.22f * base.a));
+        Panel(min - glm::vec2(0.0f, lip), max - glm::vec2(0.0f, lip), Shade(base, 0.62f), Shade(base, 0.55f), radius);
+        Panel(min, max, Shade(base, pressed ? 0.92f : 1.08f), Shade(base, pressed ? 0.82f : 0.92f), radius);
+      } else {
+        if (!fullScreen && base.a > 0.6f) {
+          Shadow(min - glm::vec2(0.0f, 4.0f * s), max - glm::vec2(0.0f, 4.0f * s), radius, 10.0f * s,
+                 glm::vec4(0.0f, 0.0f, 0.0f, 0.20f * base.a));
+        }
+        Panel(min, max, Shade(base, 1.03f), Shade(base, 0.97f), radius);
+      }
+    }
+    if (item.text && item.text->enabled()) {
+      const ui::Text& t = *item.text;
+      Label(t.text, min, max, t.fontSize * s, t.bold, tone(t.color), t.align, !onPanel[i]);
+    }
+  }
+  End();
+}
+
+}  // namespace bm::desktop

@@ -1,0 +1,67 @@
+#pragma once
+// Draws the canvas over the 3D view: rounded panels, procedural sprites (the gold coin for
+// "Icon_Gold"), texts with inline sprites, and buttons with their pressed and not-interactable
+// looks. The 540 x 960 reference canvas is scaled uniformly into the window and centred.
+//
+// An object with an Image draws the image in its colour; a Button without an Image draws itself
+// as a raised panel in the button's colour. Everything inside a button that is not interactable is
+// dimmed; a button held down under the pointer sinks a little.
+#include <glm/glm.hpp>
+
+#include <string>
+
+#include "platform/desktop/canvas_layout.hpp"
+#include "platform/desktop/gl_program.hpp"
+#include "platform/desktop/text_renderer.hpp"
+
+namespace bm::desktop {
+
+// The canvas inside a window (or framebuffer) of the given size: uniform scale, centred.
+struct CanvasMapping {
+  float scale = 1.0f;
+  glm::vec2 origin{0.0f};  // where the canvas's bottom-left corner lands, y up
+
+  static CanvasMapping For(glm::vec2 target);
+  glm::vec2 ToTarget(glm::vec2 canvas) const { return origin + canvas * scale; }
+  glm::vec2 ToCanvas(glm::vec2 target) const { return (target - origin) / scale; }
+};
+
+// What the pointer holds down, for the pressed look.
+struct PressState {
+  engine::ObjectId button;
+  bool held = false;
+  bool over = false;  // the pointer is over the held button now
+};
+
+class UiRenderer {
+ public:
+  explicit UiRenderer(TextRenderer& text);
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // Draws the laid-out canvas into the bound framebuffer (width x height pixels).
+  void Draw(const CanvasLayout& layout, const PressState& press, int width, int height);
+
+  // Drawing primitives, in framebuffer pixels (y up), for overlays of the front end.
+  void Begin(int width, int height);
+  void Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius);
+  void Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color);
+  void Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, glm::vec4 color);
+  // Text inside a box, centred vertically, aligned as asked; a halo keeps it readable on the 3D view.
+  void Label(const std::string& text, glm::vec2 min, glm::vec2 max, float pixelSize, bool bold, glm::vec4 color,
+             ui::Align align, bool halo);
+  void End();
+
+  static bool KnownSprite(const std::string& name);
+
+ private:
+  void Quad(glm::vec2 min, glm::vec2 max);
+
+  TextRenderer& text_;
+  GlProgram program_;
+  GLuint vao_ = 0;
+  glm::vec2 viewport_{1.0f};
+};
+
+}  // namespace bm::desktop
