@@ -10,6 +10,7 @@ namespace bm::engine {
 namespace {
 
 constexpr float kTau = 6.28318530718f;
+constexpr int kMaxSegments = 256;  // far past low-poly; keeps a wild argument from exhausting memory
 
 // Twice the area vector of a polygon, right-handed (Newell's method).
 glm::vec3 NewellNormal(std::span<const glm::vec3> corners) {
@@ -180,7 +181,7 @@ void MeshBuilder::AddWedge(glm::vec3 center, glm::vec3 size, glm::vec4 color) {
 
 void MeshBuilder::AddFrustum(glm::vec3 baseCenter, float baseRadius, float topRadius, float height, int segments,
                              glm::vec4 color, Axis axis) {
-  const int n = std::max(3, segments);
+  const int n = std::clamp(segments, 3, kMaxSegments);
   const AxisBasis b = BasisFor(axis);
   const glm::vec3 topCenter = baseCenter + height * b.up;
   const glm::vec3 inside = 0.5f * (baseCenter + topCenter);
@@ -218,7 +219,7 @@ void MeshBuilder::AddCone(glm::vec3 baseCenter, float radius, float height, int 
 
 void MeshBuilder::AddRing(glm::vec3 center, float innerRadius, float outerRadius, float thickness, int segments,
                           glm::vec4 color, Axis axis) {
-  const int n = std::max(3, segments);
+  const int n = std::clamp(segments, 3, kMaxSegments);
   const AxisBasis b = BasisFor(axis);
   const glm::vec3 lo = center - 0.5f * thickness * b.up;
   const glm::vec3 hi = center + 0.5f * thickness * b.up;

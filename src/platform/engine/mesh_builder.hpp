@@ -47,7 +47,7 @@ class MeshBuilder {
   // Ramp over a box footprint: full height at the back (-z), sloping to nothing at the front.
   void AddWedge(glm::vec3 center, glm::vec3 size, glm::vec4 color);
 
-  // Round solids with `segments` sides (at least 3) around `axis`.
+  // Round solids with `segments` sides (3 to 256) around `axis`.
   // The cylinder is centred on `center`; the frustum and cone stand on `baseCenter` and rise
   // along +axis.
   void AddCylinder(glm::vec3 center, float radius, float height, int segments, glm::vec4 color,
