@@ -10,6 +10,7 @@
 #include "platform/sdk/ad_config.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/storage/prefs.hpp"
+#include "services/service_settings.hpp"
 
 #ifndef BM_SOURCE_DIR
 #define BM_SOURCE_DIR "."
@@ -55,6 +56,7 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
   settings_ = settings::LoadSettings(options.settingsFile, BundledFeedsDir());
   net::Reachability::SetMode(ToNetMode(settings_.network.reachability));
   sdk::AdConfig::Use(settings_.ads);
+  services::ServiceSettings::Use(settings_);
   if (options.seed) {
     engine::Random::Shared().Seed(*options.seed);
   } else if (!options.headless) {

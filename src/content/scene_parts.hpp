@@ -24,6 +24,7 @@ struct SceneParts {
   engine::GameObject* camera = nullptr;       // tagged "MainCamera"
   engine::GameObject* level = nullptr;        // tagged "Level"
   engine::GameObject* sounds = nullptr;       // named and tagged "Sounds"
+  engine::GameObject* webReader = nullptr;    // carries NewJSONReader (UpgradeSystem.WebReader)
 };
 
 // Each subsystem's content; called by BuildMainScene.
