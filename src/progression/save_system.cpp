@@ -185,7 +185,10 @@ bool WriteDurably(const std::vector<uint8_t>& bytes) {
   if (fault == Fault::Crash) return false;
   ::unlink(temp.c_str());  // a leftover of an interrupted save
   FileHandle file(fault == Fault::Fail ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kUserOnly));
-  if (!file.ok()) return Abandon(temp, "create " + temp, fault == Fault::Fail ? EIO : errno);
+  if (!file.ok()) {
+    const int error = fault == Fault::Fail ? EIO : errno;
+    return Abandon(temp, "create " + temp, error);
+  }
 
   fault = FaultAt(Step::WriteTemp);
   if (fault == Fault::Crash) {
@@ -209,7 +212,8 @@ bool WriteDurably(const std::vector<uint8_t>& bytes) {
   fault = FaultAt(Step::Replace);
   if (fault == Fault::Crash) return false;
   if (fault == Fault::Fail || ::rename(temp.c_str(), path.c_str()) != 0) {
-    return Abandon(temp, "replace " + path, fault == Fault::Fail ? EIO : errno);
+    const int error = fault == Fault::Fail ? EIO : errno;
+    return Abandon(temp, "replace " + path, error);
   }
 
   fault = FaultAt(Step::SyncFolder);

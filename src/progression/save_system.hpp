@@ -15,8 +15,9 @@ namespace bm {
 
 class SaveSystem {
  public:
-  // The record in the save file. With no file yet, the default record (saved first); nothing
-  // when the file cannot be read or holds no "SaveData" record, and the file stays as it is.
+  // The record in the save file. With no file, the backup's record if it reads, else the
+  // default record (saved first). Nothing when the file cannot be read or holds no "SaveData"
+  // record; the file then stays as it is.
   static std::optional<SaveData> Load();
   // Replaces the whole file. False, logged, with the previous file intact, when it fails.
   static bool Save(const SaveData& data);

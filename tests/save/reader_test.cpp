@@ -51,6 +51,19 @@ TEST(SaveStreamReader, MembersInAnotherOrderWithSharedStringAndSkippedIds) {
   EXPECT_TRUE(d->firstGameLaunch);
 }
 
+TEST(SaveStreamReader, TheLibraryNameIsNotChecked) {
+  // Our own stream under another module name, as another tool would write it.
+  SaveData data;
+  data.totalPoints = 77;
+  const std::vector<uint8_t> ours = WriteSaveStream(data);
+  const size_t nameLength = ours[22];
+  ByteBuilder b;
+  b.bytes.assign(ours.begin(), ours.begin() + 17);
+  b.Library(2, "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+  b.bytes.insert(b.bytes.end(), ours.begin() + 23 + static_cast<std::ptrdiff_t>(nameLength), ours.end());
+  EXPECT_EQ(Read(b), data);
+}
+
 TEST(SaveStreamReader, MissingMembersTakeTheZeroValueOfTheirType) {
   ByteBuilder b = Start({{"boostLevel", kPrimitive, {kInt32}}});
   b.I32(7).End();
