@@ -1,11 +1,289 @@
 #include "content/main_scene.hpp"
 
-namespace bm::content {
+#include <stdexcept>
 
-void BuildMainScene(engine::Scene& scene) {
-  // The camera alone until the screens and the road are laid out.
+#include "content/car_templates.hpp"
+#include "content/palette.hpp"
+#include "content/road_templates.hpp"
+#include "content/road_tiles.hpp"
+#include "content/scene_parts.hpp"
+#include "content/ui_kit.hpp"
+#include "game/game_manager.hpp"
+#include "game/general_timer.hpp"
+#include "game/network_check.hpp"
+#include "platform/engine/collider.hpp"
+#include "platform/engine/math.hpp"
+#include "platform/engine/renderers.hpp"
+#include "road/level_generator.hpp"
+#include "vehicle/car_controller.hpp"
+
+namespace bm::content {
+namespace {
+
+using ui_kit::Place;
+
+const glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
+const glm::vec4 kShade{0.04f, 0.05f, 0.10f, 0.78f};
+const glm::vec4 kOffline{0.06f, 0.07f, 0.12f, 1.0f};
+const glm::vec4 kPlayGreen{0.20f, 0.72f, 0.32f, 1.0f};
+const glm::vec4 kButtonBlue{0.20f, 0.50f, 0.95f, 1.0f};
+const glm::vec4 kButtonGrey{0.38f, 0.40f, 0.46f, 1.0f};
+const glm::vec4 kBoostOrange{0.98f, 0.50f, 0.10f, 1.0f};
+
+const glm::vec3 kCarStart{5.0f, 0.0f, 0.0f};
+// The body's box, and the boost box reaching further ahead than a boosting car moves in one
+// step (about 2.6 units), so a boosting car meets what lies ahead with the boost box first.
+const glm::vec3 kBodySize{1.4f, 1.2f, 2.8f};
+const glm::vec3 kBodyCenter{0.0f, 0.6f, 0.0f};
+const glm::vec3 kBoostSize{2.0f, 1.4f, 3.4f};
+const glm::vec3 kBoostCenter{0.0f, 0.7f, 2.7f};
+
+// The scene's manager at the moment a control is pressed.
+GameManager& Manager() {
+  if (!GameManager::Instance) throw engine::MissingReference("no GameManager in the scene");
+  return *GameManager::Instance;
+}
+
+void Hide(engine::GameObject& o) { o.SetActive(false); }
+
+void BuildConnectionScreen(engine::GameObject& canvas, SceneParts& parts) {
+  auto& screen = ui_kit::MakeScreen(canvas, "ConnectionScreen", kOffline);
+  ui_kit::MakeText(screen, "ConnectionTitle", "NO INTERNET CONNECTION", Place{ui_kit::kCenter, {0, 90}, {500, 80}}, 40.0f,
+                   palette::kUiText, true);
+  ui_kit::MakeText(screen, "ConnectionHint", "Connect your phone to the internet to play.",
+                   Place{ui_kit::kCenter, {0, 20}, {480, 50}}, 24.0f, palette::kUiText);
+  ui_kit::MakeButton(screen, "ConnectionRetryButton", "RETRY", Place{ui_kit::kCenter, {0, -110}, {260, 90}}, kButtonBlue,
+                     [] { Manager().GameIsNotConnected(); });
+  parts.connectionScreen = &screen;
+}
+
+void BuildMenu(engine::GameObject& canvas, SceneParts& parts) {
+  auto& menu = ui_kit::MakeScreen(canvas, "MainMenu", kClear);
+  ui_kit::MakeText(menu, "MenuTitle", "BRINDLEMOOR", Place{ui_kit::kTop, {0, -150}, {500, 90}}, 60.0f, palette::kUiGold,
+                   true);
+  ui_kit::MakeButton(menu, "PlayButton", "PLAY", Place{ui_kit::kBottom, {0, 250}, {380, 130}}, kPlayGreen,
+                     [] { Manager().Play(); }, 64.0f);
+  ui_kit::MakeButton(menu, "SettingsButton", "SETTINGS", Place{ui_kit::kTopRight, {-90, -60}, {150, 64}}, kButtonGrey,
+                     [] { Manager().OpenSettings(); }, 22.0f);
+  Hide(menu);
+  parts.mainMenu = &menu;
+}
+
+void BuildSettings(engine::GameObject& canvas, SceneParts& parts) {
+  auto& settings = ui_kit::MakePanel(canvas, "Settings", Place{ui_kit::kCenter, {0, 0}, {460, 600}}, palette::kUiPanel);
+  ui_kit::MakeText(settings, "SettingsTitle", "SETTINGS", Place{ui_kit::kTop, {0, -60}, {400, 70}}, 44.0f,
+                   palette::kUiText, true);
+  ui_kit::MakeButton(settings, "SettingsTutorialButton", "HOW TO PLAY", Place{ui_kit::kBottom, {0, 190}, {320, 80}},
+                     kButtonBlue, [] { Manager().ShowTutorialFromSettings(); }, 30.0f);
+  // No manager operation closes the panel; the control does it itself.
+  const engine::ObjectRef panel = &settings;
+  const engine::ObjectRef mainMenu = parts.mainMenu;
+  ui_kit::MakeButton(settings, "SettingsCloseButton", "CLOSE", Place{ui_kit::kBottom, {0, 80}, {320, 80}}, kButtonGrey,
+                     [panel, mainMenu] {
+                       panel->SetActive(false);
+                       mainMenu->SetActive(true);
+                     },
+                     30.0f);
+  Hide(settings);
+  parts.settings = &settings;
+}
+
+void BuildTutorial(engine::GameObject& canvas, SceneParts& parts) {
+  auto& tutorial = ui_kit::MakePanel(canvas, "Tutorial", Place{ui_kit::kCenter, {0, 0}, {480, 640}}, palette::kUiPanel);
+  ui_kit::MakeText(tutorial, "TutorialTitle", "HOW TO PLAY", Place{ui_kit::kTop, {0, -60}, {420, 70}}, 44.0f,
+                   palette::kUiText, true);
+  const char* lines[] = {"DRAG LEFT AND RIGHT TO STEER", "SMASH PROPS FOR GOLD", "RARE PROPS PAY MORE",
+                         "AVOID OBSTACLES AND ROADBLOCKS", "TAP BOOST TO SMASH THROUGH THEM"};
+  float y = 150.0f;
+  int n = 0;
+  for (const char* line : lines) {
+    ui_kit::MakeText(tutorial, "TutorialLine" + std::to_string(++n), line, Place{ui_kit::kCenter, {0, y}, {440, 50}},
+                     24.0f, palette::kUiText);
+    y -= 60.0f;
+  }
+  ui_kit::MakeButton(tutorial, "TutorialCloseButton", "GOT IT", Place{ui_kit::kBottom, {0, 80}, {300, 84}}, kPlayGreen,
+                     [] { Manager().CloseTutorial(); }, 32.0f);
+  Hide(tutorial);
+  parts.tutorial = &tutorial;
+}
+
+void BuildRunHud(engine::GameObject& canvas, SceneParts& parts) {
+  auto& points = ui_kit::MakePanel(canvas, "DuringPlayPointsDisplay", Place{ui_kit::kTop, {0, -70}, {260, 76}},
+                                   palette::kUiPanel);
+  parts.duringPlayPointsText =
+      &ui_kit::MakeText(points, "DuringPlayPointsText", "0", Place{ui_kit::kCenter, {0, 0}, {240, 70}}, 44.0f,
+                        palette::kUiGold, true);
+  Hide(points);
+  parts.duringPlayPointsDisplay = &points;
+
+  auto& back = ui_kit::MakeButton(canvas, "backButton", "BACK", Place{ui_kit::kTopLeft, {75, -60}, {120, 64}}, kButtonGrey,
+                                  [] { Manager().BackToMain(); }, 24.0f);
+  Hide(back);
+  parts.backButton = &back;
+}
+
+void BuildControls(engine::GameObject& canvas, SceneParts& parts, CarController& controller) {
+  const engine::Ref<CarController> car(&controller);
+  // Drag anywhere to steer; the overlay itself only carries the boost control.
+  auto& controls = ui_kit::MakeScreen(canvas, "CarControlCanvas", kClear);
+  ui_kit::MakeText(controls, "SteerHint", "DRAG TO STEER", Place{ui_kit::kBottom, {-60, 90}, {320, 40}}, 22.0f,
+                   glm::vec4(1.0f, 1.0f, 1.0f, 0.7f));
+  auto& boost = ui_kit::MakeButton(controls, "boostButton", "BOOST", Place{ui_kit::kBottomRight, {-100, 250}, {160, 160}},
+                                   kBoostOrange, [car] { car->ActivateBoost(); }, 32.0f);
+  auto& badge = ui_kit::MakePanel(boost, "BoostCountBadge", Place{ui_kit::kTopRight, {-10, -10}, {56, 56}},
+                                  palette::kUiPanel);
+  badge.GetComponent<ui::Image>()->cornerRadius = 28.0f;
+  parts.boostLeftDuring = &ui_kit::MakeText(badge, "boostLeftDuring", "0", Place{ui_kit::kCenter, {0, 0}, {56, 56}}, 28.0f,
+                                            palette::kUiGold, true);
+  Hide(controls);
+  parts.boostButton = &boost;
+  parts.carControlCanvas = &controls;
+  controller.controlCanvas = &controls;
+  controller.boostButton = boost.GetComponent<ui::Button>();
+  controller.boostLeftDuring = parts.boostLeftDuring->GetComponent<ui::Text>();
+}
+
+void BuildEndScreen(engine::GameObject& canvas, SceneParts& parts) {
+  auto& end = ui_kit::MakeScreen(canvas, "EndPlayScreen", kShade);
+  ui_kit::MakeText(end, "EndPlayTitle", "RUN OVER", Place{ui_kit::kTop, {0, -170}, {480, 90}}, 60.0f, palette::kUiGold,
+                   true);
+  auto& triple = ui_kit::MakeButton(end, "button_Triple", "TRIPLE POINTS", Place{ui_kit::kBottom, {0, 330}, {380, 110}},
+                                    kPlayGreen, nullptr, 36.0f);
+  Hide(triple);
+  auto& back = ui_kit::MakeButton(end, "backToMainMenuButton", "MAIN MENU", Place{ui_kit::kBottom, {0, 190}, {320, 90}},
+                                  kButtonBlue, [] { Manager().BackToMain(); }, 32.0f);
+  Hide(back);
+  Hide(end);
+  parts.buttonTriple = &triple;
+  parts.backToMainMenuButton = &back;
+  parts.endPlayScreen = &end;
+}
+
+void BuildReviveScreen(engine::GameObject& canvas, SceneParts& parts) {
+  auto& revive = ui_kit::MakeScreen(canvas, "ReviveScreen", kShade);
+  ui_kit::MakeText(revive, "ReviveTitle", "REVIVE?", Place{ui_kit::kCenter, {0, 200}, {460, 90}}, 64.0f,
+                   palette::kUiGold, true);
+  ui_kit::MakeText(revive, "ReviveHint", "Watch a video to keep driving", Place{ui_kit::kCenter, {0, 120}, {460, 50}},
+                   26.0f, palette::kUiText);
+  auto& watch = ui_kit::MakeButton(revive, "button_Revive", "REVIVE", Place{ui_kit::kCenter, {0, -20}, {340, 120}},
+                                   kPlayGreen, nullptr, 44.0f);
+  auto& decline = ui_kit::MakeButton(revive, "noThanksButton", "NO THANKS", Place{ui_kit::kCenter, {0, -170}, {280, 76}},
+                                     kButtonGrey, [] { Manager().EndPlay(); }, 26.0f);
+  Hide(decline);
+  Hide(revive);
+  parts.buttonRevive = &watch;
+  parts.noThanksButton = &decline;
+  parts.reviveScreen = &revive;
+}
+
+engine::GameObject& BuildCamera(engine::Scene& scene) {
   auto& camera = scene.CreateObject("Main Camera");
   camera.SetTag("MainCamera");
+  camera.AddComponent<engine::Camera>();
+  camera.transform().SetPosition({5.0f, 4.0f, -8.0f});
+  camera.transform().SetRotation(engine::Euler(18.0f, 0.0f, 0.0f));
+  return camera;
+}
+
+CarController& BuildCar(engine::Scene& scene, SceneParts& parts) {
+  auto& car = scene.CreateObject("Car");
+  car.SetTag("Car");
+  // Hidden until the road exists: its creation hook reads where the road ends.
+  car.SetActive(false);
+  car.transform().SetPosition(kCarStart);
+  car.AddComponent<engine::Rigidbody>();
+  engine::Collider::AddBox(car, kBodySize, kBodyCenter);
+  auto& boostBox = scene.CreateObject("BoostCollider", &car);
+  boostBox.SetTag("BoostCollider");
+  boostBox.transform().SetLocalPosition(glm::vec3(0.0f));
+  engine::Collider::AddBox(boostBox, kBoostSize, kBoostCenter);
+  boostBox.SetActive(false);
+
+  auto& controller = car.AddComponent<CarController>();
+  controller.boostColliderObj = &boostBox;
+  controller.playCar = CarTemplates();
+  controller.carShatterEffect = CarShatterEffectTemplate();
+  controller.onEarnedDisplayObject = PointsLabelTemplate();
+  if (controller.playCar.empty()) throw std::logic_error("CarController.playCar is empty");
+  parts.car = &car;
+  return controller;
+}
+
+void BuildLevel(engine::Scene& scene, SceneParts& parts) {
+  auto& level = scene.CreateObject("Level");
+  level.SetTag("Level");
+  auto& generator = level.AddComponent<LevelGenerator>();
+  generator.startingTiles = StartTiles();
+  generator.propTiles = PropTiles();
+  generator.blockerTiles = BlockerTiles();
+  generator.endingTiles = EndTiles();
+  generator.car = parts.car;
+  generator.carControlCanvas = parts.carControlCanvas;
+  // A list that cannot serve every variant is a fault of the scene, shown when it is built.
+  generator.CheckTemplates();
+  level.SetActive(false);
+  parts.level = &level;
+}
+
+void WireManager(GameManager& gm, const SceneParts& parts) {
+  gm.level = parts.level;
+  gm.mainMenu = parts.mainMenu;
+  gm.endPlayScreen = parts.endPlayScreen;
+  gm.backButton = parts.backButton;
+  gm.duringPlayPointsDisplay = parts.duringPlayPointsDisplay;
+  gm.backToMainMenuButton = parts.backToMainMenuButton;
+  gm.cam = parts.camera;
+  gm.carControlCanvas = parts.carControlCanvas;
+  gm.garage = parts.garage;
+  gm.settings = parts.settings;
+  gm.tutorial = parts.tutorial;
+  gm.noThanksButton = parts.noThanksButton;
+  gm.reviveScreen = parts.reviveScreen;
+  gm.connectionScreen = parts.connectionScreen;
+  gm.button_Revive = parts.buttonRevive;
+  // Each pair is one object: the decline control shows 2 s after the offer, and a back-to-menu
+  // control is available again after the triple reward.
+  gm.button_DontRevive = parts.noThanksButton;
+  gm.button_Triple = parts.buttonTriple;
+  gm.button_BackToMainMenu = parts.backToMainMenuButton;
+}
+
+}  // namespace
+
+void BuildMainScene(engine::Scene& scene) {
+  SceneParts parts;
+  parts.scene = &scene;
+  parts.camera = &BuildCamera(scene);
+  CarController& car = BuildCar(scene, parts);
+
+  // Canvas children are drawn in order: the connection screen lies on top of everything.
+  auto& canvas = ui_kit::MakeCanvas(scene, "Canvas");
+  parts.canvas = &canvas;
+  BuildRunHud(canvas, parts);
+  BuildControls(canvas, parts, car);
+  BuildMenu(canvas, parts);
+  BuildSettings(canvas, parts);
+  BuildTutorial(canvas, parts);
+  BuildEndScreen(canvas, parts);
+  BuildReviveScreen(canvas, parts);
+  BuildConnectionScreen(canvas, parts);
+
+  auto& garage = scene.CreateObject("Garage");
+  garage.SetActive(false);
+  parts.garage = &garage;
+  BuildLevel(scene, parts);
+
+  BuildServicesParts(parts);
+  BuildAudioParts(parts);
+  auto& gm = scene.CreateObject("GameManager");
+  gm.SetTag("GM");
+  parts.gm = &gm;
+  WireManager(gm.AddComponent<GameManager>(), parts);
+  gm.AddComponent<GeneralTimer>();
+  BuildEconomyParts(parts);
+  BuildAdsParts(parts);
+  // Last: its first check at creation may reveal the menu, which needs everything above.
+  gm.AddComponent<NetworkCheck>();
 }
 
 }  // namespace bm::content

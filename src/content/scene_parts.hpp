@@ -25,6 +25,16 @@ struct SceneParts {
   engine::GameObject* level = nullptr;        // tagged "Level"
   engine::GameObject* sounds = nullptr;       // named and tagged "Sounds"
   engine::GameObject* webReader = nullptr;    // carries NewJSONReader (UpgradeSystem.WebReader)
+
+  // Controls and texts that other subsystems wire or fill.
+  engine::GameObject* duringPlayPointsText = nullptr;  // ui::Text inside duringPlayPointsDisplay, "0"
+  engine::GameObject* backButton = nullptr;            // in-run back button
+  engine::GameObject* backToMainMenuButton = nullptr;  // end screen; also GameManager.button_BackToMainMenu
+  engine::GameObject* noThanksButton = nullptr;        // revive screen; also GameManager.button_DontRevive
+  engine::GameObject* buttonRevive = nullptr;          // revive screen: starts the revive ad
+  engine::GameObject* buttonTriple = nullptr;          // end screen: starts the triple ad
+  engine::GameObject* boostButton = nullptr;           // in carControlCanvas
+  engine::GameObject* boostLeftDuring = nullptr;       // ui::Text on the boost button
 };
 
 // Each subsystem's content; called by BuildMainScene.
