@@ -1,8 +1,98 @@
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
 #include "app/scenario_runner.hpp"
 #include "app/state_dump.hpp"
+#include "game/garage_script.hpp"
+#include "platform/engine/game_object.hpp"
+#include "progression/nrbf_save_stream.hpp"
+#include "progression/save_system.hpp"
+#include "progression/upgrade_system.hpp"
 
 namespace bm::app {
+namespace {
 
-void AddEconomySections(StateDump& /*dump*/) {}
+using nlohmann::json;
+
+// As large as the save system itself will read.
+constexpr off_t kMaxSaveFile = 16 * 1024 * 1024;
+
+UpgradeSystem* Upgrades(engine::Scene& scene) {
+  engine::GameObject* gm = scene.FindWithTag("GM");
+  return gm ? gm->GetComponent<UpgradeSystem>() : nullptr;
+}
+
+GarageScript* Garage(engine::Scene& scene) {
+  UpgradeSystem* upgrades = Upgrades(scene);
+  engine::GameObject* garage = upgrades ? upgrades->garage.get() : nullptr;
+  return garage ? garage->GetComponent<GarageScript>() : nullptr;
+}
+
+template <class T>
+json OrNull(const std::optional<T>& value) {
+  return value ? json(*value) : json();
+}
+
+json RecordJson(const SaveData& d) {
+  json names = json::array();
+  for (const auto& name : d.carNames) names.push_back(OrNull(name));
+  return {
+      {"totalPoints", d.totalPoints},
+      {"boostCost", d.boostCost},
+      {"distanceCost", d.distanceCost},
+      {"boostLevel", d.boostLevel},
+      {"distanceLevel", d.distanceLevel},
+      {"muteMusic", d.muteMusic},
+      {"muteSounds", d.muteSounds},
+      {"eventData", OrNull(d.eventData)},
+      {"isEventOnce", OrNull(d.isEventOnce)},
+      {"carEventData", OrNull(d.carEventData)},
+      {"isCarEventOnce", OrNull(d.isCarEventOnce)},
+      {"highestScore", d.highestScore},
+      {"myCars", d.myCars},
+      {"currentCar", d.currentCar},
+      {"carCost", d.carCost},
+      {"carNames", names},
+      {"firstGameLaunch", d.firstGameLaunch},
+      {"UniqueUserID", OrNull(d.UniqueUserID)},
+      {"unlockedCarsUsingOffertoro", d.unlockedCarsUsingOffertoro},
+      {"rvWatched", d.rvWatched},
+  };
+}
+
+// The record as the file holds it now. Unlike SaveSystem::Load this never creates the file.
+json SavedRecord() {
+  const std::string path = SaveSystem::GetPath();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSaveFile) return json();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return json();
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::optional<SaveData> record = ReadSaveStream(bytes);
+  return record ? RecordJson(*record) : json();
+}
+
+}  // namespace
+
+void AddEconomySections(StateDump& dump) {
+  dump.Add("garage", [](engine::Scene& scene) {
+    UpgradeSystem* upgrades = Upgrades(scene);
+    GarageScript* garage = Garage(scene);
+    const int shown = garage ? garage->showcaseCar() : 0;
+    return json{{"displayCar", upgrades ? json(upgrades->displayCar) : json()},
+                {"showcase", shown ? json(shown) : json()},
+                {"heading", garage ? json(garage->currentRotation) : json()}};
+  });
+  dump.Add("run", [](engine::Scene& scene) {
+    UpgradeSystem* upgrades = Upgrades(scene);
+    return json{{"duringPlayPoints", upgrades ? json(upgrades->duringPlayPoints) : json()},
+                {"duringPlaySmashed", upgrades ? json(upgrades->duringPlaySmashed) : json()}};
+  });
+  dump.Add("save", [](engine::Scene&) { return SavedRecord(); });
+}
 
 }  // namespace bm::app

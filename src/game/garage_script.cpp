@@ -25,12 +25,18 @@ void GarageScript::InstantiatGarageCar(int car) {
   if (engine::GameObject* shown = selectedCar.get()) scene().Destroy(*shown);
   const engine::Prefab& body = *cars[static_cast<size_t>(car) - 1];
   selectedCar = &scene().Instantiate(body, kShowcasePosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  shownCar_ = car;
   ApplyHeading();
 }
 
 void GarageScript::RemoveGarageCarOnPlay() {
   if (engine::GameObject* shown = selectedCar.get()) scene().Destroy(*shown);
   selectedCar = nullptr;
+}
+
+int GarageScript::showcaseCar() const {
+  const engine::GameObject* shown = selectedCar.get();
+  return shown && !shown->destroyPending() ? shownCar_ : 0;
 }
 
 void GarageScript::FixedUpdate() {

@@ -28,8 +28,12 @@ class GarageScript : public engine::Component {
   // Every physics step: the heading grows by 60 degrees per second.
   void FixedUpdate() override;
 
+  // The number of the car on display, or 0 when none is.
+  int showcaseCar() const;
+
  private:
   void ApplyHeading();
+  int shownCar_ = 0;
 };
 
 }  // namespace bm
