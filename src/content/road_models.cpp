@@ -514,7 +514,7 @@ void BuildBlockerInto(MeshBuilder& b, int variant) {
       }
       for (int i = 0; i < 3; ++i) {
         const float x = -2.0f + 2.0f * static_cast<float>(i);
-        b.AddBox({x, 0.9f, 0}, {1.8f, 1.5f, 0.06f}, {0.55f, 0.85f, 0.95f, 0.6f});
+        b.AddBox({x, 0.9f, 0}, {1.8f, 1.5f, 0.06f}, {0.55f, 0.85f, 0.95f, 1.0f});
         b.AddBox({x, 0.12f, 0}, {1.8f, 0.24f, 0.3f}, pal::kMetal);
       }
       BoostBolts(b, 0.95f, -0.03f, kMiddleSpan, 3, pal::kBoostFlame);
