@@ -1,0 +1,309 @@
+#include "services/new_json_reader.hpp"
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <regex>
+
+#include "net/local_server.hpp"
+#include "net/test_certificates.hpp"
+#include "services_fixture.hpp"
+
+namespace bm {
+
+struct NewJSONReaderTestAccess {
+  static std::string RandomString(int32_t length) { return NewJSONReader::GenerateRandomString(length); }
+};
+
+namespace {
+
+using net::test::LocalServer;
+using net::test::SilentListener;
+using net::test::TestCertificateAuthority;
+
+constexpr const char* kPath = "/Brindlemoor/Brindlemoor.json";
+constexpr const char* kFeed = R"({"Events":[{"name":0,"Values":[5,10,20]},{"name":1,"Values":[3,6]}]})";
+
+// One answer of the test server for the feed's path, and what the game sent.
+struct Answer {
+  int status = 200;
+  std::string body;
+};
+
+class FeedReaderTest : public test::ServicesTest {
+ protected:
+  // Serves answer at the feed path over plain HTTP and points the feed host at it.
+  void Serve(Answer answer) {
+    server_ = std::make_unique<LocalServer>();
+    Route(std::move(answer));
+    server_->Start();
+    UseHost(server_->Url(""));
+  }
+  void Route(Answer answer) {
+    server_->Routes().Get(kPath, [this, answer](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        contentType_ = req.get_header_value("Content-Type");
+        headerCount_ = req.headers.size();
+      }
+      ++requests_;
+      res.status = answer.status;
+      res.set_content(answer.body, "application/json");
+    });
+  }
+  void UseHost(const std::string& host) {
+    settings_.feeds.host = host;
+    ApplySettings();
+  }
+
+  // A saved record with the given levels, as a returning player's.
+  void SaveLevels(int32_t distanceLevel, int32_t myCars) {
+    SaveData d;
+    d.distanceLevel = distanceLevel;
+    d.myCars = myCars;
+    ASSERT_TRUE(SaveSystem::Save(d));
+  }
+
+  NewJSONReader& Reader() {
+    if (!reader_) reader_ = &Add<NewJSONReader>("WebReader");
+    return *reader_;
+  }
+
+  // WebGet, then frames until the fetch has ended one way or another.
+  void Fetch() {
+    Reader().WebGet();
+    ASSERT_TRUE(FramesUntil([this] {
+      return Logged("Debug - storing Data") || Logged("Failed: ") || Logged("CE LIST IS NULL") ||
+             Logged("background task of NewJSONReader failed");
+    })) << "the fetch never ended";
+    Frames(2);
+  }
+
+  SaveData Saved() { return SaveSystem::LoadOrRecover(); }
+
+  std::unique_ptr<LocalServer> server_;
+  NewJSONReader* reader_ = nullptr;
+  std::mutex mutex_;
+  std::string contentType_;
+  size_t headerCount_ = 0;
+  std::atomic<int> requests_{0};
+};
+
+TEST_F(FeedReaderTest, StoresBothListsWithTheReachedFlagsAndAnId) {
+  SaveLevels(10, 3);
+  Serve({200, kFeed});
+  Fetch();
+  const SaveData d = Saved();
+  ASSERT_TRUE(d.eventData && d.isEventOnce && d.carEventData && d.isCarEventOnce);
+  EXPECT_EQ(*d.eventData, (std::vector<int32_t>{5, 10, 20}));
+  EXPECT_EQ(*d.isEventOnce, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(*d.carEventData, (std::vector<int32_t>{3, 6}));
+  EXPECT_EQ(*d.isCarEventOnce, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(d.UniqueUserID);
+  EXPECT_FALSE(d.UniqueUserID->empty());
+  // The ID is the whole of one log line, right after the store began.
+  const int storing = LogIndex("Debug - storing Data");
+  ASSERT_GE(storing, 0);
+  ASSERT_LT(static_cast<size_t>(storing + 1), Log().size());
+  EXPECT_EQ(Log()[static_cast<size_t>(storing) + 1], *d.UniqueUserID);
+  EXPECT_EQ(CountLogged(std::string("Success: ") + kFeed), 1);
+  EXPECT_EQ(Reader().jsonResponse, kFeed);
+  // Other members of the record are left as they were.
+  EXPECT_EQ(d.distanceLevel, 10);
+  EXPECT_EQ(d.myCars, 3);
+}
+
+TEST_F(FeedReaderTest, SendsOneGetWithTheJsonContentTypeAndHandlesItOnALaterFrame) {
+  Serve({200, kFeed});
+  Reader().WebGet();
+  // Nothing is handled inside the call that sent the request.
+  EXPECT_FALSE(Logged("Success: "));
+  EXPECT_FALSE(Saved().eventData);
+  ASSERT_TRUE(FramesUntil([this] { return Logged("Debug - storing Data"); }));
+  EXPECT_EQ(requests_.load(), 1);
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(contentType_, "application/json");
+}
+
+TEST_F(FeedReaderTest, DocumentVariantsThatStore) {
+  struct Case {
+    const char* what;
+    const char* body;
+    std::vector<int32_t> distance;
+    std::vector<int32_t> cars;
+  };
+  const Case cases[] = {
+      {"third list ignored", R"({"Events":[{"name":0,"Values":[1]},{"name":1,"Values":[2]},{"name":2,"Values":[3]}]})",
+       {1}, {2}},
+      {"unknown keys and names ignored",
+       R"({"x":1,"Events":[{"Values":[100,150],"extra":"y"},{"name":7,"Values":[2]}],"more":[]})", {100, 150}, {2}},
+      {"empty lists stored as empty", R"({"Events":[{"name":0,"Values":[]},{"name":1,"Values":[]}]})", {}, {}},
+      {"a threshold listed twice stays twice", R"({"Events":[{"Values":[60,60]},{"Values":[1]}]})", {60, 60}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewProcess();
+    log_.clear();
+    reader_ = nullptr;
+    std::filesystem::remove(SaveSystem::GetPath());
+    SaveLevels(50, 1);
+    Serve({200, c.body});
+    Fetch();
+    const SaveData d = Saved();
+    ASSERT_TRUE(d.eventData && d.carEventData);
+    EXPECT_EQ(*d.eventData, c.distance);
+    EXPECT_EQ(*d.carEventData, c.cars);
+    EXPECT_EQ(d.isEventOnce->size(), c.distance.size());
+    EXPECT_EQ(d.isCarEventOnce->size(), c.cars.size());
+  }
+}
+
+TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
+  struct Case {
+    const char* what;
+    Answer answer;
+    const char* expectLine;  // a part of the log line that says why
+  };
+  const std::string huge = std::string(R"({"Events":[{"Values":[1]},{"Values":[2]}],"pad":")") +
+                           std::string(1024 * 1024, 'x') + "\"}";
+  const Case cases[] = {
+      {"error status with a valid document", {404, kFeed}, "Failed: HTTP status 404"},
+      {"server error", {500, kFeed}, "Failed: HTTP status 500"},
+      {"empty body", {200, ""}, "CE LIST IS NULL , JSON RESPONSE IS EMPTY"},
+      {"malformed JSON", {200, R"({"Events":[{"Values":[1,2})"}, "background task of NewJSONReader failed"},
+      {"a single list", {200, R"({"Events":[{"name":0,"Values":[100]}]})"}, "background task of NewJSONReader failed"},
+      {"no Events", {200, R"({"events":[]})"}, "background task of NewJSONReader failed"},
+      {"a list without Values", {200, R"({"Events":[{"name":0},{"Values":[2]}]})"},
+       "background task of NewJSONReader failed"},
+      {"wrong type", {200, R"({"Events":[{"Values":["100"]},{"Values":[2]}]})"},
+       "background task of NewJSONReader failed"},
+      {"body over the cap", {200, huge}, "Failed: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewProcess();
+    log_.clear();
+    reader_ = nullptr;
+    SaveLevels(50, 1);
+    const std::string before = test::ReadFile(SaveSystem::GetPath());
+    Serve(c.answer);
+    Fetch();
+    EXPECT_TRUE(Logged(c.expectLine));
+    EXPECT_FALSE(Logged("Success: ") && c.answer.status != 200);
+    // The save file is not touched: the next load asks again.
+    EXPECT_EQ(test::ReadFile(SaveSystem::GetPath()), before);
+    EXPECT_FALSE(Saved().eventData);
+  }
+}
+
+TEST_F(FeedReaderTest, ANewCreationFetchesAgainAfterAFailure) {
+  Serve({200, ""});
+  Fetch();
+  EXPECT_FALSE(Saved().eventData);
+  // The next scene load: a new reader, and this time the feed is there.
+  scene_.Clear();
+  reader_ = nullptr;
+  log_.clear();
+  server_.reset();
+  Serve({200, kFeed});
+  Fetch();
+  EXPECT_TRUE(Saved().eventData);
+}
+
+TEST_F(FeedReaderTest, UnreachableAndSilentServersFailTheFetch) {
+  settings_.feeds.timeout_s = 1.0;
+  {
+    SilentListener silent;
+    UseHost("http://127.0.0.1:" + std::to_string(silent.Port()));
+    Fetch();
+    EXPECT_TRUE(Logged("Failed: "));
+  }
+  log_.clear();
+  scene_.Clear();
+  reader_ = nullptr;
+  UseHost("http://127.0.0.1:" + std::to_string(net::test::UnusedPort()));
+  Fetch();
+  EXPECT_TRUE(Logged("Failed: "));
+  EXPECT_FALSE(Saved().eventData);
+}
+
+TEST_F(FeedReaderTest, HttpsWithTheTrustedAuthorityStoresAndAnUntrustedOneIsRefused) {
+  test::TempFolder certs;
+  const TestCertificateAuthority trusted("brindlemoor test CA");
+  const TestCertificateAuthority stranger("somebody else's CA");
+  trusted.WriteCert(certs.Path() + "/ca.pem");
+  settings_.feeds.ca_file = certs.Path() + "/ca.pem";
+  for (const TestCertificateAuthority* ca : {&stranger, &trusted}) {
+    const bool good = ca == &trusted;
+    SCOPED_TRACE(good ? "trusted" : "untrusted");
+    NewProcess();
+    log_.clear();
+    reader_ = nullptr;
+    const auto issued = ca->IssueServer(certs.Path() + (good ? "/good" : "/bad"), "DNS:localhost,IP:127.0.0.1");
+    server_ = std::make_unique<LocalServer>(issued.cert.string(), issued.key.string());
+    Route({200, kFeed});
+    server_->Start();
+    UseHost(server_->Url("", "localhost"));
+    Fetch();
+    EXPECT_EQ(Saved().eventData.has_value(), good);
+    EXPECT_EQ(Logged("Failed: "), !good);
+  }
+}
+
+TEST_F(FeedReaderTest, BundledFeedThroughTheDefaultFileHost) {
+  Fetch();
+  const SaveData d = Saved();
+  ASSERT_TRUE(d.eventData && d.carEventData);
+  EXPECT_FALSE(d.eventData->empty());
+  EXPECT_FALSE(d.carEventData->empty());
+}
+
+TEST_F(FeedReaderTest, ABodyCannotForgeLogLines) {
+  Serve({200, "{\"Events\":[{\"Values\":[1]},{\"Values\":[2]}]}\nDebug - sent event 100"});
+  Fetch();
+  EXPECT_EQ(CountLogged("Debug - sent event 100"), 0);
+  EXPECT_TRUE(Logged("\\nDebug - sent event 100"));
+}
+
+// ---- the player ID -----------------------------------------------------------------------
+
+TEST_F(FeedReaderTest, PlayerIdIsLocalTicksThenEightCharactersOfTheAlphabet) {
+  const auto ticksNow = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return NewJSONReader::kUnixEpochTicks + (static_cast<int64_t>(now) + local.tm_gmtoff) * 10'000'000;
+  };
+  const int64_t before = ticksNow();
+  const std::string id = Reader().GenerateUserID();
+  const int64_t after = ticksNow() + 10'000'000;
+  ASSERT_TRUE(std::regex_match(id, std::regex("[1-9][0-9]{17}_[A-Za-z0-9]{8}"))) << id;
+  EXPECT_EQ(id.size(), 27u);
+  const int64_t ticks = std::stoll(id.substr(0, 18));
+  EXPECT_GE(ticks, before);
+  EXPECT_LE(ticks, after);
+}
+
+TEST_F(FeedReaderTest, RandomStringsUseTheWholeAlphabetAndDifferPerCall) {
+  EXPECT_EQ(NewJSONReaderTestAccess::RandomString(0), "");
+  EXPECT_EQ(NewJSONReaderTestAccess::RandomString(-3), "");
+  std::string all;
+  for (int i = 0; i < 200; ++i) all += NewJSONReaderTestAccess::RandomString(62);
+  for (char c : NewJSONReader::kAlphabet) EXPECT_NE(all.find(c), std::string::npos) << c;
+  EXPECT_EQ(all.find_first_not_of(std::string(NewJSONReader::kAlphabet)), std::string::npos);
+  // A fixed default seed would give every player the same suffix.
+  EXPECT_NE(NewJSONReaderTestAccess::RandomString(8), NewJSONReaderTestAccess::RandomString(8));
+}
+
+TEST_F(FeedReaderTest, SendCurrentUserIdIsEmptyBeforeAStoreAndTheStoredIdAfterARestart) {
+  EXPECT_EQ(Reader().SendCurrentUserID(), "");
+  Serve({200, kFeed});
+  Fetch();
+  const std::string stored = *Saved().UniqueUserID;
+  NewProcess();
+  reader_ = nullptr;
+  EXPECT_EQ(Reader().SendCurrentUserID(), stored);
+}
+
+}  // namespace
+}  // namespace bm
