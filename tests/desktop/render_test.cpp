@@ -1,0 +1,188 @@
+// The front end's picture of a small scene of its own: a road-coloured plane seen through the main
+// camera, a box standing on it and a UI text. Each check is something a broken renderer loses.
+#include <gtest/gtest.h>
+
+#include "desktop_test_support.hpp"
+#include "platform/desktop/game_window.hpp"
+#include "platform/desktop/scene_renderer.hpp"
+#include "platform/engine/math.hpp"
+#include "platform/engine/mesh_builder.hpp"
+#include "platform/engine/renderers.hpp"
+#include "platform/ui/widgets.hpp"
+
+namespace bm::desktop {
+namespace {
+
+using test::Rgb;
+
+constexpr glm::vec4 kRoadPink{0.80f, 0.22f, 0.55f, 1.0f};
+constexpr glm::vec4 kBoxRed{0.90f, 0.08f, 0.06f, 1.0f};
+constexpr glm::vec4 kTextYellow{1.0f, 0.95f, 0.0f, 1.0f};
+
+bool IsRoad(Rgb c) { return c.r > c.g + 80 && c.b > c.g + 40 && c.r > c.b; }
+bool IsBox(Rgb c) { return c.r > 130 && c.g < 70 && c.b < 70; }
+bool IsText(Rgb c) { return c.r > 200 && c.g > 190 && c.b < 100; }
+
+engine::MeshPtr Box(glm::vec3 centre, glm::vec3 size, glm::vec4 color) {
+  engine::MeshBuilder b("test box");
+  b.AddBox(centre, size, color);
+  return b.Build();
+}
+
+struct TestScene {
+  engine::GameObject* camera = nullptr;
+  engine::GameObject* box = nullptr;
+  engine::GameObject* text = nullptr;
+};
+
+TestScene Build(engine::Scene& s) {
+  TestScene t;
+  t.camera = &s.CreateObject("Main Camera");
+  t.camera->SetTag("MainCamera");
+  t.camera->AddComponent<engine::Camera>();
+  t.camera->transform().SetPosition({5.0f, 4.0f, -8.0f});
+  t.camera->transform().SetRotation(engine::Euler(18.0f, 0.0f, 0.0f));
+
+  auto& road = s.CreateObject("road");
+  road.AddComponent<engine::MeshRenderer>().mesh = Box({5.0f, -0.05f, 100.0f}, {10.0f, 0.1f, 220.0f}, kRoadPink);
+  t.box = &s.CreateObject("box");
+  t.box->transform().SetPosition({5.0f, 0.0f, 6.0f});
+  t.box->AddComponent<engine::MeshRenderer>().mesh = Box({0.0f, 0.75f, 0.0f}, {1.5f, 1.5f, 1.5f}, kBoxRed);
+
+  auto& canvas = s.CreateObject("Canvas");
+  canvas.AddComponent<ui::Rect>().stretch = true;
+  t.text = &s.CreateObject("title", &canvas);
+  auto& r = t.text->AddComponent<ui::Rect>();
+  r.anchor = {0.5f, 1.0f};
+  r.offset = {0.0f, -120.0f};
+  r.size = {500.0f, 100.0f};
+  auto& text = t.text->AddComponent<ui::Text>();
+  text.text = "BRINDLE";
+  text.fontSize = 72.0f;
+  text.bold = true;
+  text.color = kTextYellow;
+  return t;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  engine::Scene scene;
+};
+
+TEST_F(RenderTest, DrawsTheRoadTheBoxAndTheText) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  Build(scene);
+  fe->Draw();
+  const PixelImage shot = fe->Capture();
+  ASSERT_EQ(shot.width, 540);
+  ASSERT_EQ(shot.height, 960);
+  const int w = shot.width, h = shot.height;
+
+  EXPECT_GT(test::CoarseColourCount(shot), 40u) << "a blank or flat frame";
+  // The road fills much of the lower half and nothing of the sky at the top.
+  const int roadLow = test::CountPixels(shot, 0, h / 2, w, h, IsRoad);
+  EXPECT_GT(roadLow, w * (h / 2) / 4);
+  EXPECT_EQ(test::CountPixels(shot, 0, 0, w, h / 8, IsRoad), 0);
+  // The sky is a gradient: lighter at the horizon than at the top.
+  const Rgb top = test::PixelAt(shot, 10, 5);
+  EXPECT_GT(top.b, top.r);
+  // The box stands on the road, in the middle of the picture.
+  EXPECT_GT(test::CountPixels(shot, w / 3, h / 4, 2 * w / 3, 3 * h / 4, IsBox), 500);
+  // The title's letters, where the canvas puts them (120 px below the top).
+  EXPECT_GT(test::CountPixels(shot, 0, 60, w, 180, IsText), 1500);
+  EXPECT_EQ(test::CountPixels(shot, 0, 300, w, h, IsText), 0);
+}
+
+TEST_F(RenderTest, HiddenObjectsAreNotDrawn) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  const TestScene t = Build(scene);
+  t.box->SetActive(false);
+  t.text->SetActive(false);
+  fe->Draw();
+  const PixelImage shot = fe->Capture();
+  EXPECT_EQ(test::CountPixels(shot, 0, 0, shot.width, shot.height, IsBox), 0);
+  EXPECT_EQ(test::CountPixels(shot, 0, 0, shot.width, shot.height, IsText), 0);
+  EXPECT_GT(test::CountPixels(shot, 0, shot.height / 2, shot.width, shot.height, IsRoad), 1000);
+}
+
+TEST_F(RenderTest, WorldRightIsScreenRight) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  const TestScene t = Build(scene);
+  t.box->transform().SetPosition({8.5f, 0.0f, 6.0f});  // to the right of the camera's x = 5
+  fe->Draw();
+  const PixelImage shot = fe->Capture();
+  const int left = test::CountPixels(shot, 0, 0, shot.width / 2, shot.height, IsBox);
+  const int right = test::CountPixels(shot, shot.width / 2, 0, shot.width, shot.height, IsBox);
+  EXPECT_GT(right, 300);
+  EXPECT_EQ(left, 0);
+}
+
+TEST_F(RenderTest, TheBoxFacesTheCameraFromEverySide) {
+  // Back-face culling must keep the faces turned to the camera, whichever way the box turns,
+  // also when a mirrored scale flips its winding.
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  const TestScene t = Build(scene);
+  for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+    for (float mirror : {1.0f, -1.0f}) {
+      t.box->transform().SetRotation(engine::Euler(0.0f, yaw + 20.0f, 0.0f));
+      t.box->transform().SetLocalScale({mirror, 1.0f, 1.0f});
+      fe->Draw();
+      const PixelImage shot = fe->Capture();
+      EXPECT_GT(test::CountPixels(shot, 0, 0, shot.width, shot.height, IsBox), 800)
+          << "yaw " << yaw << " mirror " << mirror;
+    }
+  }
+}
+
+TEST_F(RenderTest, AWiderWindowKeepsTheTextInTheCentredCanvas) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  Build(scene);
+  // No resize event is needed: the front end follows the window's size at each frame.
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  SDL_SetWindowSize(window, 1080, 960);
+  fe->PumpEvents();
+  fe->Draw();
+  const PixelImage shot = fe->Capture();
+  ASSERT_EQ(shot.width, 1080);
+  EXPECT_EQ(engine::Screen::width, 1080);
+  // The canvas (540 wide at scale 1) sits in the middle: no letters in the outer quarters.
+  EXPECT_GT(test::CountPixels(shot, 270, 60, 810, 180, IsText), 1500);
+  EXPECT_EQ(test::CountPixels(shot, 0, 0, 260, shot.height, IsText), 0);
+  EXPECT_EQ(test::CountPixels(shot, 820, 0, 1080, shot.height, IsText), 0);
+  // The world fills the whole window.
+  EXPECT_GT(test::CountPixels(shot, 0, 480, 270, 960, IsRoad) + test::CountPixels(shot, 810, 480, 1080, 960, IsRoad),
+            0);
+}
+
+TEST(SceneRendererTest, DrawCallsFollowWhatIsNearNotTheRoadLength) {
+  engine::Scene scene;
+  std::unique_ptr<GameWindow> window;
+  try {
+    window = std::make_unique<GameWindow>(WindowOptions{"test", 270, 480, true, false});
+  } catch (const std::exception& e) {
+    if (!test::DisplayExpected()) GTEST_SKIP() << e.what();
+    FAIL() << e.what();
+  }
+  auto& cam = scene.CreateObject("cam");
+  cam.SetTag("MainCamera");
+  cam.AddComponent<engine::Camera>();
+  cam.transform().SetPosition({5.0f, 4.0f, 10000.0f});
+  const engine::MeshPtr box = Box({0, 0.5f, 0}, {1, 1, 1}, kBoxRed);
+  for (int i = 0; i < 20000; ++i) {
+    auto& o = scene.CreateObject("prop");
+    o.transform().SetPosition({5.0f, 0.0f, static_cast<float>(i)});
+    o.AddComponent<engine::MeshRenderer>().mesh = box;
+  }
+  TextRenderer text;
+  SceneRenderer renderer(scene, text);
+  window->BeginFrame();
+  renderer.Draw(270, 480);
+  // The camera's far plane is 220 units away: about that many boxes, plus the sky.
+  EXPECT_GT(renderer.lastDrawCalls(), 150u);
+  EXPECT_LT(renderer.lastDrawCalls(), 260u);
+  EXPECT_LT(renderer.index().lastExamined(), 400u);
+}
+
+}  // namespace
+}  // namespace bm::desktop
