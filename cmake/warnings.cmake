@@ -1,6 +1,12 @@
 # One place for the flags every target of ours gets.
 add_library(bm_flags INTERFACE)
 target_compile_options(bm_flags INTERFACE -Wall -Wextra -Wpedantic -Werror -ffp-contract=off)
+if(BM_BUILD_FUZZ)
+  # Everything the fuzz targets link is instrumented for coverage and checked by the sanitizers.
+  target_compile_options(bm_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(bm_flags INTERFACE -fsanitize=address,undefined)
+endif()
 if(BM_SANITIZE)
   target_compile_options(bm_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(bm_flags INTERFACE -fsanitize=address,undefined)
