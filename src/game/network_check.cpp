@@ -6,9 +6,18 @@
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/net/reachability.hpp"
+#include "services/cmp_manager.hpp"
+#include "services/prevent_screen_capture.hpp"
 
 namespace bm {
 namespace {
+
+// The shared instances register at their creation, before the gate's first check.
+template <class T>
+T& Shared(T* instance) {
+  if (!instance) throw engine::MissingReference(std::string(T::kTypeName) + " has no instance in the scene");
+  return *instance;
+}
 
 GameManager& Manager(const engine::Component& self) {
   auto* gm = self.gameObject().GetComponent<GameManager>();
@@ -36,8 +45,9 @@ void NetworkCheck::StartUpCheck() {
     isConnectedStart = false;
     return;
   }
-  // PreventScreenCapture.instance->CaptureGet() and CMPManager.instance->InitializeCMP() start the
-  // capture-guard feed and the consent flow here; connected when the services land.
+  // Both start and return at once; they finish on later frames.
+  Shared(PreventScreenCapture::instance).CaptureGet();
+  Shared(CMPManager::instance).InitializeCMP();
   isConnectedStart = true;
   Manager(*this).GameIsConnected();
   checkingNormalConnection = true;

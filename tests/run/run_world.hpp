@@ -35,6 +35,8 @@
 #include "progression/save_system.hpp"
 #include "progression/upgrade_system.hpp"
 #include "road/level_generator.hpp"
+#include "services/cmp_manager.hpp"
+#include "services/prevent_screen_capture.hpp"
 #include "vehicle/car_controller.hpp"
 
 namespace bm::test {
@@ -218,6 +220,9 @@ class RunWorld {
   }
 
   void Build(engine::Scene& s) {
+    // The shared instances the gate's start-up check uses, registered before it runs.
+    Make(s, "PreventScreenCapture", true).AddComponent<PreventScreenCapture>();
+    Make(s, "CMPManager", true).AddComponent<CMPManager>();
     // Screens and buttons, at the initial visibility the lifecycle relies on.
     std::map<std::string, engine::GameObject*> ui;
     for (const auto& field : ManagerFields()) {
