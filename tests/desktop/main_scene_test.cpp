@@ -1,0 +1,142 @@
+// The real game in the window: the main menu and a run in progress, reached by clicks through
+// the window's own event path, each frame checked for what a broken renderer would lose.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/game_app.hpp"
+#include "content/main_scene.hpp"
+#include "desktop_test_support.hpp"
+#include "platform/android/activity.hpp"
+#include "platform/desktop/png_writer.hpp"
+#include "png_reader.hpp"
+
+namespace bm::desktop {
+namespace {
+
+using test::Rgb;
+
+// The asphalt as lit and shaded: a neutral mid grey.
+bool IsAsphalt(Rgb c) {
+  const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+  return hi - lo <= 16 && hi >= 55 && hi <= 135;
+}
+bool IsWhiteText(Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; }
+bool IsGoldText(Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; }
+
+class MainSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    android::Activity::ResetForNewProcess();
+    const std::string settings = dir / "settings.toml";
+    std::ofstream(settings) << "[network]\nreachability = \"online\"\n[consent]\nanswer = \"accept\"\n";
+    options.dataDir = dir / "data";
+    options.settingsFile = settings;
+    options.seed = 11;
+  }
+  void TearDown() override { android::Activity::ResetForNewProcess(); }
+
+  engine::GameObject& Find(app::GameApp& game, const std::string& name) {
+    engine::GameObject* o = game.scene().FindByName(name);
+    if (!o) throw std::runtime_error("no object named " + name);
+    return *o;
+  }
+  bool Shown(app::GameApp& game, const std::string& name) {
+    engine::GameObject* o = game.scene().FindByName(name);
+    return o && o->activeInHierarchy();
+  }
+  // Runs frames until the object is shown (at most `limit` frames).
+  bool RunUntilShown(app::GameApp& game, const std::string& name, int limit) {
+    for (int i = 0; i < limit && !Shown(game, name); ++i) game.Frame();
+    return Shown(game, name);
+  }
+  // Presses and releases the left button over the named object, as a player would.
+  void ClickThroughWindow(app::GameApp& game, FrontEnd& fe, const std::string& name) {
+    fe.Draw();
+    const glm::ivec2 at = test::WindowPointOf(game.scene(), Find(game, name), {540, 960});
+    test::PushMouseButton(true, at.x, at.y);
+    test::PushMouseButton(false, at.x, at.y);
+    ASSERT_TRUE(fe.PumpEvents());
+  }
+  // Where a canvas object lies in the picture: rows y0..y1 (top down) and columns x0..x1.
+  glm::ivec4 BoxOf(app::GameApp& game, const std::string& name) {
+    CanvasLayout layout(game.scene());
+    layout.Update();
+    const engine::GameObject& o = Find(game, name);
+    for (const CanvasItem& item : layout.items()) {
+      if (item.id == o.id()) {
+        return {static_cast<int>(item.rect.min.x), 960 - static_cast<int>(item.rect.max.y),
+                static_cast<int>(item.rect.max.x), 960 - static_cast<int>(item.rect.min.y)};
+      }
+    }
+    ADD_FAILURE() << name << " is not on the canvas";
+    return {0, 0, 0, 0};
+  }
+  // Keeps the picture where a person can look at it (BM_SCREENSHOT_DIR), else in the temp folder.
+  void Keep(const PixelImage& shot, const std::string& file) {
+    const char* keep = std::getenv("BM_SCREENSHOT_DIR");
+    const std::string path = keep ? std::string(keep) + "/" + file : dir / file;
+    std::string why;
+    ASSERT_TRUE(WritePng(shot, path, &why)) << why;
+    const auto back = test::ReadPngFile(path, &why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(back->rgba, shot.rgba);
+  }
+  void CheckNotBlank(const PixelImage& shot) {
+    ASSERT_EQ(shot.width, 540);
+    ASSERT_EQ(shot.height, 960);
+    EXPECT_GT(test::CoarseColourCount(shot), 60u);
+    EXPECT_GT(test::CoarseColourCount(PixelImage{shot.width, shot.height / 2,
+                                                 std::vector<uint8_t>(shot.rgba.begin() + static_cast<long>(shot.rgba.size() / 2),
+                                                                      shot.rgba.end())}),
+              20u)
+        << "the lower half is flat";
+  }
+
+  test::TempDir dir;
+  app::LaunchOptions options;
+};
+
+TEST_F(MainSceneTest, TheMenuThenARunThroughClicksOnTheWindow) {
+  engine::Scene probe;  // only to learn whether a window opens here
+  { BM_OPEN_FRONT_END_OR_SKIP(check, probe); }
+  app::GameApp game(options, content::BuildMainScene);
+  BM_OPEN_FRONT_END_OR_SKIP(fe, game.scene());
+  game.Start();
+
+  // First launch: the tutorial stands in front of the menu.
+  ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
+  ClickThroughWindow(game, *fe, "TutorialCloseButton");
+  ASSERT_TRUE(RunUntilShown(game, "MainMenu", 5));
+  for (int i = 0; i < 30; ++i) game.Frame();
+  fe->Draw();
+  const PixelImage menu = fe->Capture();
+  Keep(menu, "main_menu.png");
+  CheckNotBlank(menu);
+  const glm::ivec4 play = BoxOf(game, "PlayButton");
+  EXPECT_GT(test::CountPixels(menu, play.x, play.y, play.z, play.w, IsWhiteText), 400) << "the PLAY label";
+  // Before Play there is no road: only the garage car's tyres and trim come near its grey.
+  EXPECT_LT(test::CountPixels(menu, 0, menu.height / 2, menu.width, menu.height, IsAsphalt),
+            menu.width * menu.height / 40)
+      << "a road before Play";
+
+  ClickThroughWindow(game, *fe, "PlayButton");
+  EXPECT_FALSE(Shown(game, "MainMenu"));
+  ASSERT_TRUE(RunUntilShown(game, "Level", 2));
+  for (int i = 0; i < 150; ++i) game.Frame();
+  ASSERT_TRUE(Shown(game, "Car"));
+  fe->Draw();
+  const PixelImage run = fe->Capture();
+  Keep(run, "run.png");
+  CheckNotBlank(run);
+  const int lowerHalf = run.width * run.height / 2;
+  EXPECT_GT(test::CountPixels(run, 0, run.height / 2, run.width, run.height, IsAsphalt), lowerHalf / 4)
+      << "the road";
+  const glm::ivec4 points = BoxOf(game, "DuringPlayPointsDisplay");
+  EXPECT_GT(test::CountPixels(run, points.x, points.y, points.z, points.w, IsGoldText), 60) << "the points";
+  const glm::ivec4 boost = BoxOf(game, "boostButton");
+  EXPECT_GT(test::CountPixels(run, boost.x, boost.y, boost.z, boost.w, IsWhiteText), 150) << "the BOOST label";
+}
+
+}  // namespace
+}  // namespace bm::desktop
