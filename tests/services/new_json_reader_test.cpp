@@ -143,7 +143,7 @@ TEST_F(FeedReaderTest, DocumentVariantsThatStore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NewProcess();
-    log_.clear();
+    ClearLog();
     reader_ = nullptr;
     std::filesystem::remove(SaveSystem::GetPath());
     SaveLevels(50, 1);
@@ -182,7 +182,7 @@ TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NewProcess();
-    log_.clear();
+    ClearLog();
     reader_ = nullptr;
     SaveLevels(50, 1);
     const std::string before = test::ReadFile(SaveSystem::GetPath());
@@ -203,7 +203,7 @@ TEST_F(FeedReaderTest, ANewCreationFetchesAgainAfterAFailure) {
   // The next scene load: a new reader, and this time the feed is there.
   scene_.Clear();
   reader_ = nullptr;
-  log_.clear();
+  ClearLog();
   server_.reset();
   Serve({200, kFeed});
   Fetch();
@@ -218,7 +218,7 @@ TEST_F(FeedReaderTest, UnreachableAndSilentServersFailTheFetch) {
     Fetch();
     EXPECT_TRUE(Logged("Failed: "));
   }
-  log_.clear();
+  ClearLog();
   scene_.Clear();
   reader_ = nullptr;
   UseHost("http://127.0.0.1:" + std::to_string(net::test::UnusedPort()));
@@ -237,7 +237,7 @@ TEST_F(FeedReaderTest, HttpsWithTheTrustedAuthorityStoresAndAnUntrustedOneIsRefu
     const bool good = ca == &trusted;
     SCOPED_TRACE(good ? "trusted" : "untrusted");
     NewProcess();
-    log_.clear();
+    ClearLog();
     reader_ = nullptr;
     const auto issued = ca->IssueServer(certs.Path() + (good ? "/good" : "/bad"), "DNS:localhost,IP:127.0.0.1");
     server_ = std::make_unique<LocalServer>(issued.cert.string(), issued.key.string());

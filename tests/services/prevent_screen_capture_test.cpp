@@ -173,7 +173,7 @@ TEST_F(CaptureGuardTest, FeedsThatFailKeepTheThresholdAndTheWindow) {
                         });
     server.Start();
     guard_->unsecureEventUrl = server.Url("/Brindlemoor/BrindlemoorUnsecureEvent.json");
-    log_.clear();
+    ClearLog();
     Fetch();
     EXPECT_TRUE(Logged("background task of PreventScreenCapture failed"));
     EXPECT_EQ(PreventScreenCapture::unsecureValue.get(), 80);

@@ -109,6 +109,11 @@ class ServicesTest : public ::testing::Test {
     for (auto& line : log::TakeCaptured()) log_.push_back(std::move(line));
     return log_;
   }
+  // Forgets every line so far.
+  void ClearLog() {
+    log::ClearCaptured();
+    log_.clear();
+  }
   bool Logged(const std::string& part) {
     const auto& lines = Log();
     return std::any_of(lines.begin(), lines.end(),

@@ -92,6 +92,8 @@ void ConsentTool::Deliver(std::function<void(ConsentCallbacks&)> raise) {
 
 void ConsentTool::StartChoice(const std::string& publisherCode, bool shouldDisplayIdfaPrompt) {
   ++starts_;
+  publisherCode_ = publisherCode;
+  idfaPrompt_ = shouldDisplayIdfaPrompt;
   // The code itself is a secret: only whether it looks right is said.
   if (!warnedCode_ && !IsPublisherCodeForm(publisherCode)) {
     warnedCode_ = true;
@@ -220,6 +222,8 @@ void ConsentTool::ResetProcess() {
   logLevel_ = ConsentLogLevel::Error;
   screen_ = Screen{};
   starts_ = 0;
+  publisherCode_.clear();
+  idfaPrompt_ = false;
   warnedCode_ = false;
   ++epoch_;
 }

@@ -63,6 +63,9 @@ class ConsentTool final : public ConsentSdk {
 
   int starts() const { return starts_; }
   ConsentLogLevel logLevel() const { return logLevel_; }
+  // What the last start was given (kept in memory only).
+  const std::string& publisherCode() const { return publisherCode_; }
+  bool idfaPrompt() const { return idfaPrompt_; }
 
   static bool IsPublisherCodeForm(const std::string& code);
 
@@ -91,6 +94,8 @@ class ConsentTool final : public ConsentSdk {
   settings::ConsentAnswer answer_ = settings::ConsentAnswer::Ask;
   Screen screen_;
   int starts_ = 0;
+  std::string publisherCode_;
+  bool idfaPrompt_ = false;
   bool warnedCode_ = false;
   uint64_t epoch_ = 0;
 };
