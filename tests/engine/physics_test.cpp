@@ -116,5 +116,16 @@ TEST(Triggers, StaticColliderThatMovesIsFoundWhereItIsNow) {
   EXPECT_EQ(prop.enters, 1);
 }
 
+TEST(KinematicMoves, ADestroyedBodyWithAPendingMoveIsForgotten) {
+  Rig rig;
+  auto& other = rig.scene.CreateObject("other");
+  other.AddComponent<Rigidbody>().MovePosition({0, 0, 7});
+  rig.scene.Destroy(other);
+  rig.Steps(1);  // the destroy lands at the end of the first frame
+  rig.car->GetComponent<Rigidbody>()->MovePosition({0, 0, 3});
+  rig.Steps(2);  // without a body left in the world's list, the moves run on what is alive
+  EXPECT_FLOAT_EQ(rig.car->transform().position().z, 3.0f);
+}
+
 }  // namespace
 }  // namespace bm::engine

@@ -57,6 +57,11 @@ Aabb Collider::WorldBounds() const {
   return {c - e, c + e};
 }
 
+// The world keeps a list of bodies with pending moves; a destroyed body leaves it.
+Rigidbody::~Rigidbody() {
+  if (attached()) gameObject().scene().physics().RemoveBody(*this);
+}
+
 glm::vec3 Rigidbody::position() const { return gameObject().transform().position(); }
 
 }  // namespace bm::engine

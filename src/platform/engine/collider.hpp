@@ -65,6 +65,9 @@ class Collider : public Component {
 class Rigidbody : public Component {
   BM_COMPONENT(Rigidbody)
  public:
+  Rigidbody() = default;
+  ~Rigidbody() override;
+
   bool isKinematic = true;
   // Moves the body to p in the next physics step's move phase.
   void MovePosition(const glm::vec3& p) {
