@@ -8,6 +8,7 @@
 #include "content/main_scene.hpp"
 #include "desktop_test_support.hpp"
 #include "platform/android/activity.hpp"
+#include "platform/desktop/consent_overlay.hpp"
 #include "platform/desktop/png_writer.hpp"
 #include "png_reader.hpp"
 
@@ -106,6 +107,9 @@ TEST_F(MainSceneTest, TheMenuThenARunThroughClicksOnTheWindow) {
 
   // First launch: the tutorial stands in front of the menu.
   ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
+  // The consent screen stands over it until the device's answer closes it.
+  for (int i = 0; i < 60 && ConsentOverlay::Showing(); ++i) game.Frame();
+  ASSERT_FALSE(ConsentOverlay::Showing());
   ClickThroughWindow(game, *fe, "TutorialCloseButton");
   ASSERT_TRUE(RunUntilShown(game, "MainMenu", 5));
   for (int i = 0; i < 30; ++i) game.Frame();

@@ -78,7 +78,7 @@ bool AdOverlay::PressUp(glm::vec2 p) {
   return true;
 }
 
-void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map) {
+void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target) {
   const float s = map.scale;
   auto at = [&map](glm::vec2 p) { return map.ToTarget(p); };
   if (BannerShown() && !showing_) {
@@ -98,8 +98,7 @@ void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map) {
   if (!showing_) return;
 
   // The whole window, not only the canvas: a video covers the screen.
-  const glm::vec2 full = map.ToTarget(glm::vec2(ui::kReferenceWidth, ui::kReferenceHeight)) + map.origin;
-  ui.Panel({0.0f, 0.0f}, full, kNight, kNight, 0.0f);
+  ui.Panel({0.0f, 0.0f}, target, kNight, kNight, 0.0f);
 
   const double elapsed = scene_.time().time - shownAt_;
   const double length = Network().videoSeconds();

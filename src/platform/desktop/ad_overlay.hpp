@@ -21,7 +21,8 @@ class AdOverlay {
 
   // Follows the network's state; call once per frame before drawing.
   void Update();
-  void Draw(UiRenderer& ui, const CanvasMapping& map);
+  // target: the framebuffer's size in pixels (the video covers all of it).
+  void Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target);
 
   bool videoShowing() const { return showing_.has_value(); }
   // Seconds until the reward, rounded up; 0 when no video shows.

@@ -7,6 +7,7 @@
 
 #include "platform/android/activity.hpp"
 #include "platform/desktop/ad_overlay.hpp"
+#include "platform/desktop/consent_overlay.hpp"
 #include "platform/desktop/game_window.hpp"
 #include "platform/desktop/input_router.hpp"
 #include "platform/desktop/png_writer.hpp"
@@ -45,9 +46,10 @@ struct FrontEnd::Impl {
   UiRenderer ui;
   InputRouter input;
   AdOverlay ads;
+  ConsentOverlay consent;
   bool soundInstalled = false;
   bool closed = false;
-  bool videoWasShowing = false;
+  bool modalWasShowing = false;
   std::chrono::steady_clock::time_point lastPace = std::chrono::steady_clock::now();
 };
 
@@ -79,9 +81,10 @@ bool FrontEnd::Impl::ToOverlay(const SDL_Event& e) {
   }
   const glm::vec2 size(window.windowSize());
   const glm::vec2 canvas = CanvasMapping::For(size).ToCanvas({windowPoint.x, size.y - windowPoint.y});
-  if (phase == 0) return ads.PressDown(canvas);
-  if (phase == 1) return ads.PressMove(canvas);
-  return ads.PressUp(canvas);
+  // The consent screen stands above everything, the video above the game.
+  if (phase == 0) return consent.PressDown(canvas) || ads.PressDown(canvas);
+  if (phase == 1) return consent.PressMove(canvas) || ads.PressMove(canvas);
+  return consent.PressUp(canvas) || ads.PressUp(canvas);
 }
 
 FrontEnd::FrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -110,8 +113,10 @@ std::unique_ptr<FrontEnd> FrontEnd::Open(engine::Scene& scene, const FrontEndOpt
 bool FrontEnd::PumpEvents() {
   Impl& m = *impl_;
   m.ads.Update();
-  if (m.ads.videoShowing() && !m.videoWasShowing) m.input.ReleaseAll();
-  m.videoWasShowing = m.ads.videoShowing();
+  // A screen that opens over the game lets go of whatever the game was holding.
+  const bool modal = m.ads.videoShowing() || ConsentOverlay::Showing();
+  if (modal && !m.modalWasShowing) m.input.ReleaseAll();
+  m.modalWasShowing = modal;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT) m.SyncSize();
@@ -137,7 +142,9 @@ void FrontEnd::Draw() {
   m.ui.Draw(m.input.layout(), m.input.press(), size.x, size.y);
   m.ads.Update();
   m.ui.Begin(size.x, size.y);
-  m.ads.Draw(m.ui, CanvasMapping::For(glm::vec2(size)));
+  const glm::vec2 target(size);
+  m.ads.Draw(m.ui, CanvasMapping::For(target), target);
+  m.consent.Draw(m.ui, CanvasMapping::For(target), target);
   m.ui.End();
   m.text.EndFrame();
   m.window.Present();

@@ -189,6 +189,14 @@ void UiRenderer::Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, g
   Quad(centre - glm::vec2(half), centre + glm::vec2(half));
 }
 
+void UiRenderer::RaisedPanel(glm::vec2 min, glm::vec2 max, glm::vec4 base, float radius, bool pressed, float unit) {
+  const float lip = pressed ? 0.0f : 5.0f * unit;
+  const glm::vec2 down(0.0f, lip + 3.0f * unit);
+  Shadow(min - down, max - down, radius, 6.0f * unit, glm::vec4(0.0f, 0.0f, 0.0f, 0.22f * base.a));
+  Panel(min - glm::vec2(0.0f, lip), max - glm::vec2(0.0f, lip), Shade(base, 0.62f), Shade(base, 0.55f), radius);
+  Panel(min, max, Shade(base, pressed ? 0.92f : 1.08f), Shade(base, pressed ? 0.82f : 0.92f), radius);
+}
+
 void UiRenderer::Label(const std::string& text, glm::vec2 min, glm::vec2 max, float pixelSize, bool bold,
                        glm::vec4 color, ui::Align align, bool halo) {
   if (text.empty() || !text_.ready() || color.a <= 0.0f) return;
@@ -275,12 +283,7 @@ void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int w
         Sprite(item.image->sprite, min, max, base);
         if (!KnownSprite(item.image->sprite)) Panel(min, max, base, base, radius);
       } else if (item.button) {
-        // A raised face on a darker lip; pressed, the face sits on the lip.
-        const float lip = pressed ? 0.0f : 5.0f * s;
-        Shadow(min - glm::vec2(0.0f, lip + 3.0f * s), max - glm::vec2(0.0f, lip + 3.0f * s), radius, 6.0f * s,
-               glm::vec4(0.0f, 0.0f, 0.0f, 0.22f * base.a));
-        Panel(min - glm::vec2(0.0f, lip), max - glm::vec2(0.0f, lip), Shade(base, 0.62f), Shade(base, 0.55f), radius);
-        Panel(min, max, Shade(base, pressed ? 0.92f : 1.08f), Shade(base, pressed ? 0.82f : 0.92f), radius);
+        RaisedPanel(min, max, base, radius, pressed, s);
       } else {
         if (!fullScreen && base.a > 0.6f) {
           Shadow(min - glm::vec2(0.0f, 4.0f * s), max - glm::vec2(0.0f, 4.0f * s), radius, 10.0f * s,

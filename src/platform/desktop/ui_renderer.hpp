@@ -48,6 +48,9 @@ class UiRenderer {
   void Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius);
   void Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color);
   void Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, glm::vec4 color);
+  // A button face on a darker lip with a soft shadow; pressed, the face sits on the lip.
+  // `unit` is the size of one reference pixel.
+  void RaisedPanel(glm::vec2 min, glm::vec2 max, glm::vec4 base, float radius, bool pressed, float unit);
   // Text inside a box, centred vertically, aligned as asked; a halo keeps it readable on the 3D view.
   void Label(const std::string& text, glm::vec2 min, glm::vec2 max, float pixelSize, bool bold, glm::vec4 color,
              ui::Align align, bool halo);
