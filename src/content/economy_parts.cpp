@@ -137,7 +137,8 @@ void BuildEconomyParts(SceneParts& parts) {
   upgrades.car = parts.car;
   upgrades.garage = parts.garage;
   upgrades.sounds = parts.sounds;
-  // WebReader: the feed reader's object, set when the services content provides it.
+  // The feed reader's object, when the services content has made it.
+  upgrades.WebReader = scene.FindByName("WebReader");
   BuildMenuTexts(*parts.mainMenu, upgrades);
   BuildGarageControls(*parts.mainMenu, upgrades);
   BuildEndTexts(*parts.endPlayScreen, upgrades);

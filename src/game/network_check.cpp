@@ -12,13 +12,6 @@
 namespace bm {
 namespace {
 
-// The shared instances register at their creation, before the gate's first check.
-template <class T>
-T& Shared(T* instance) {
-  if (!instance) throw engine::MissingReference(std::string(T::kTypeName) + " has no instance in the scene");
-  return *instance;
-}
-
 GameManager& Manager(const engine::Component& self) {
   auto* gm = self.gameObject().GetComponent<GameManager>();
   if (!gm) throw engine::MissingReference("GameManager missing on " + self.gameObject().name());
@@ -45,9 +38,10 @@ void NetworkCheck::StartUpCheck() {
     isConnectedStart = false;
     return;
   }
-  // Both start and return at once; they finish on later frames.
-  Shared(PreventScreenCapture::instance).CaptureGet();
-  Shared(CMPManager::instance).InitializeCMP();
+  // Both start and return at once; they finish on later frames. The shared instances register
+  // at their creation, before the gate's first check.
+  engine::SharedInstance(PreventScreenCapture::instance).CaptureGet();
+  engine::SharedInstance(CMPManager::instance).InitializeCMP();
   isConnectedStart = true;
   Manager(*this).GameIsConnected();
   checkingNormalConnection = true;

@@ -15,6 +15,8 @@
 #include "progression/analytics_events.hpp"
 #include "progression/save_system.hpp"
 #include "progression/upgrade_prices.hpp"
+#include "services/new_json_reader.hpp"
+#include "services/prevent_screen_capture.hpp"
 #include "vehicle/car_controller.hpp"
 
 namespace bm {
@@ -88,9 +90,8 @@ void UpgradeSystem::Awake() {
     saveData.firstGameLaunch = false;
     Beside<GameManager>(*this).ShowTutorial();
   }
-  if (!saveData.eventData) {
-    // The custom-events feed (NewJSONReader.WebGet on WebReader) is requested here.
-  }
+  // Until the milestone lists are stored, every start asks the custom-events feed for them.
+  if (!saveData.eventData) On<NewJSONReader>(WebReader).WebGet();
   Save();
 }
 
@@ -184,7 +185,7 @@ void UpgradeSystem::BuyDistanceLevel() {
     CheckIfUpgradeCostIsFixed();
     if (!isDistanceCostFixed) saveData.distanceCost = prices::DistancePrice(saveData.distanceLevel);
     On<MusicPlayerScript>(sounds).buySound->Play();
-    // The screen-capture guard learns the new level here (MenuDisplayChangedCheckHoaxedEvent).
+    engine::SharedInstance(PreventScreenCapture::instance).MenuDisplayChangedCheckHoaxedEvent(saveData.distanceLevel);
     Save();
   }
   RefreshUI();

@@ -23,6 +23,8 @@
 #include "progression/save_system.hpp"
 #include "progression/upgrade_system.hpp"
 #include "road/level_generator.hpp"
+#include "services/new_json_reader.hpp"
+#include "services/prevent_screen_capture.hpp"
 #include "scene_steps.hpp"
 #include "vehicle/car_controller.hpp"
 #include "vehicle/on_earned_anim_script.hpp"
@@ -45,6 +47,7 @@ class EconomyRig {
   GeneralTimer* timer = nullptr;
   GarageScript* garage = nullptr;
   MusicPlayerScript* sounds = nullptr;
+  engine::GameObject* webReader = nullptr;
   LevelGenerator* level = nullptr;
   engine::GameObject* car = nullptr;
   engine::GameObject* mainMenu = nullptr;
@@ -121,6 +124,11 @@ class EconomyRig {
     }
     vfx.AddComponent<RarityEffectsSpawner>().rarityEffect = markers;
 
+    // The services the purchases reach: the milestone feed's reader and the capture guard.
+    webReader = &s.CreateObject("WebReader");
+    webReader->AddComponent<NewJSONReader>();
+    s.CreateObject("CaptureGuard").AddComponent<PreventScreenCapture>();
+
     mainMenu = &s.CreateObject("MainMenu");
     tutorial = &s.CreateObject("Tutorial");
     tutorial->SetActive(false);
@@ -168,6 +176,7 @@ class EconomyRig {
     u.car = car;
     u.garage = &garageObject;
     u.sounds = &soundObject;
+    u.WebReader = webReader;
   }
 };
 

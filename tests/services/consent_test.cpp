@@ -159,7 +159,11 @@ TEST_F(ConsentTest, EveryInitializeAddsHandlersThatOutliveReloads) {
   Frames(5);
   EXPECT_EQ(CountLogged("CMP Loaded!"), 6);
   // The forced screen, answered by the device: the string reaches all three handlers.
-  EXPECT_EQ(CountLogged("TCSTRING : " + Tool().GetTCString()), 1 + 3);
+  // (The string carries the time of each decision, so the lines are counted by their start.)
+  const auto& lines = Log();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("TCSTRING : C"); }),
+            1 + 3);
+  EXPECT_EQ(lines.back(), "TCSTRING : " + Tool().GetTCString());
 
   // A new process starts with no subscriptions.
   NewProcess();

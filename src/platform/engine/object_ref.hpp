@@ -23,6 +23,14 @@ class MissingReference : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A component's process-wide single instance (`T::instance`-style statics), or MissingReference
+// when none is registered, so a scene without it fails loudly instead of dereferencing null.
+template <class T>
+T& SharedInstance(T* instance) {
+  if (!instance) throw MissingReference(std::string(T::kTypeName) + " has no instance in the scene");
+  return *instance;
+}
+
 class ObjectRef {
  public:
   ObjectRef() = default;
