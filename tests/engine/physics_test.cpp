@@ -116,6 +116,50 @@ TEST(Triggers, StaticColliderThatMovesIsFoundWhereItIsNow) {
   EXPECT_EQ(prop.enters, 1);
 }
 
+// A sphere is round: passing the corner of its bounding box is no contact, at any speed.
+TEST(Triggers, SpheresCountOnlyWhereTheShapesMeet) {
+  struct Case {
+    const char* what;
+    bool sphereMover;
+    glm::vec3 lane;  // x, y of the mover's path along +Z
+    float perStep;
+    int enters;
+  } cases[] = {
+      {"box past the sphere's box corner", false, {1.3f, 1.3f, 0}, 0.5f, 0},
+      {"box through the sphere", false, {0.9f, 0, 0}, 0.5f, 1},
+      {"fast box past the corner", false, {1.3f, 1.3f, 0}, 30.0f, 0},
+      {"fast box through the sphere", false, {0.9f, 0, 0}, 30.0f, 1},
+      {"sphere past a box corner", true, {1.4f, 1.4f, 0}, 0.5f, 0},
+      {"fast sphere past a box corner", true, {1.4f, 1.4f, 0}, 30.0f, 0},
+      {"fast sphere through a box", true, {1.2f, 0, 0}, 30.0f, 1},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    auto& mover = scene.CreateObject("mover");
+    mover.transform().SetPosition(c.lane);
+    mover.AddComponent<Rigidbody>();
+    if (c.sphereMover) {
+      Collider::AddSphere(mover, 0.5f);  // reaches 1.5 in x: a box of half size 1 is 1.2 away
+    } else {
+      Collider::AddBox(mover, {1, 1, 2});
+    }
+    auto& move = mover.AddComponent<Mover>();
+    auto& target = scene.CreateObject("target");
+    target.transform().SetPosition({0, 0, 40});
+    if (c.sphereMover) {
+      Collider::AddBox(target, {2, 2, 2});
+    } else {
+      Collider::AddSphere(target, 1.0f);
+    }
+    Counter& counter = target.AddComponent<Counter>();
+    while (scene.time().stepCount < 1) scene.RunFrame(1.0f / 60.0f);
+    move.perStep = {0, 0, c.perStep};
+    const float travel = 80.0f;
+    while (mover.transform().position().z < travel) scene.RunFrame(1.0f / 60.0f);
+    EXPECT_EQ(counter.enters, c.enters) << c.what;
+  }
+}
+
 TEST(KinematicMoves, ADestroyedBodyWithAPendingMoveIsForgotten) {
   Rig rig;
   auto& other = rig.scene.CreateObject("other");

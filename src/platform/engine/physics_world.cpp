@@ -51,6 +51,26 @@ bool ShapesOverlap(const Collider& a, const Aabb& boundsA, const Collider& b, co
   return glm::dot(d, d) <= r * r;
 }
 
+float DistanceToBox(const glm::vec3& p, const Aabb& box) { return glm::length(p - glm::clamp(p, box.min, box.max)); }
+
+// Least value over t in [0, 1] of f, which is convex there: the distance between a shape moving
+// in a straight line and a convex shape.
+template <class F>
+float LeastOverSweep(F f) {
+  float lo = 0.0f;
+  float hi = 1.0f;
+  for (int i = 0; i < 40; ++i) {
+    const float a = lo + (hi - lo) / 3.0f;
+    const float b = hi - (hi - lo) / 3.0f;
+    if (f(a) <= f(b)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  return std::min({f(0.0f), f(1.0f), f(0.5f * (lo + hi))});
+}
+
 }  // namespace
 
 std::vector<Collider*>& PhysicsWorld::Cell(int index) {
@@ -138,7 +158,25 @@ bool PhysicsWorld::Touching(Collider& mover, const Aabb& now, const glm::vec3& f
   // Swept: the mover's box travelling from its last position, against the other's box.
   const glm::vec3 h = now.half();
   const Aabb grown{otherBounds.min - h, otherBounds.max + h};
-  return SegmentHitsBox(from, to, grown);
+  if (!SegmentHitsBox(from, to, grown)) return false;
+  const bool moverSphere = mover.shape == ColliderShape::Sphere;
+  const bool otherSphere = other.shape == ColliderShape::Sphere;
+  if (!moverSphere && !otherSphere) return true;  // for two boxes the grown box is exact
+  // A sphere fills only part of its box: follow the closest approach along the sweep. At time t
+  // the mover stands at its end position shifted by (t - 1) * travel.
+  const glm::vec3 travel = to - from;
+  if (moverSphere) {
+    const glm::vec3 c = mover.WorldCenter();
+    if (otherSphere) {
+      const glm::vec3 oc = other.WorldCenter();
+      const float reach = mover.WorldRadius() + other.WorldRadius();
+      return LeastOverSweep([&](float t) { return glm::length(c + (t - 1.0f) * travel - oc); }) <= reach;
+    }
+    return LeastOverSweep([&](float t) { return DistanceToBox(c + (t - 1.0f) * travel, otherBounds); }) <=
+           mover.WorldRadius();
+  }
+  const glm::vec3 oc = other.WorldCenter();
+  return LeastOverSweep([&](float t) { return DistanceToBox(oc - (t - 1.0f) * travel, now); }) <= other.WorldRadius();
 }
 
 void PhysicsWorld::Detect(std::vector<Contact>& entered) {
