@@ -53,6 +53,7 @@ class AdNetworkTest : public ::testing::Test {
     cb.rewardedLoaded.Add(info("loaded"));
     cb.rewardedLoadFailed.Add(MakeHandler<AdErrorEvent>([this](const std::string& u, const AdError&) { Log("loadFailed", u); }));
     cb.rewardedDisplayed.Add(info("displayed"));
+    cb.rewardedClicked.Add(info("clicked"));
     cb.rewardedRevenuePaid.Add(info("revenue"));
     cb.rewardedHidden.Add(info("hidden"));
     cb.rewardedDisplayFailed.Add(MakeHandler<AdDisplayErrorEvent>(
@@ -60,6 +61,7 @@ class AdNetworkTest : public ::testing::Test {
     cb.rewardedReceivedReward.Add(MakeHandler<AdRewardEvent>(
         [this](const std::string& u, const AdReward&, const AdInfo&) { Log("reward", u); }));
     cb.bannerLoaded.Add(info("bannerLoaded"));
+    cb.bannerClicked.Add(info("bannerClicked"));
   }
   void Log(const char* what, const std::string& unit) {
     events.push_back(unit.empty() ? std::string(what) : std::string(what) + ":" + unit);
@@ -249,6 +251,34 @@ TEST_F(AdNetworkTest, AVideoLeftToRunIsWatchedAtItsEnd) {
   EXPECT_FALSE(net.showing());
   EXPECT_EQ(events, (Events{"displayed:0123456789abcdef", "revenue:0123456789abcdef", "reward:0123456789abcdef",
                             "hidden:0123456789abcdef"}));
+}
+
+TEST_F(AdNetworkTest, ATapOnTheVideoIsAClickAndTheVideoPlaysOn) {
+  Start();
+  EXPECT_FALSE(net.ClickAd());
+  LoadReady(kUnit);
+  net.ShowRewardedAd(kUnit, "", "");
+  Frames(1);
+  events.clear();
+  EXPECT_TRUE(net.ClickAd());
+  EXPECT_TRUE(events.empty());
+  Frames(1);
+  EXPECT_EQ(events, Events{"clicked:0123456789abcdef"});
+  EXPECT_EQ(net.showing(), std::optional<std::string>(kUnit));
+  Seconds(5);
+  EXPECT_EQ(events, (Events{"clicked:0123456789abcdef", "reward:0123456789abcdef", "hidden:0123456789abcdef"}));
+}
+
+TEST_F(AdNetworkTest, ATapOnTheBannerOnScreenIsABannerClick) {
+  Start();
+  EXPECT_FALSE(net.ClickBanner(kUnit));  // never created
+  net.CreateBanner(kUnit, BannerPosition::BottomCenter);
+  EXPECT_FALSE(net.ClickBanner(kUnit));  // created, not shown
+  net.ShowBanner(kUnit);
+  events.clear();
+  EXPECT_TRUE(net.ClickBanner(kUnit));
+  Frames(1);
+  EXPECT_EQ(events, Events{"bannerClicked:0123456789abcdef"});
 }
 
 TEST_F(AdNetworkTest, ShowingWithoutALoadedAdOrOverAnotherFailsToDisplay) {

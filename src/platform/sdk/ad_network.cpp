@@ -280,6 +280,21 @@ bool LocalAdNetwork::CloseEarly() {
   return true;
 }
 
+bool LocalAdNetwork::ClickAd() {
+  if (!showing_) return false;
+  const Showing s = *showing_;
+  Deliver(kNextFrame, [this, s] { callbacks_.rewardedClicked.Raise(s.unit, s.info); });
+  return true;
+}
+
+bool LocalAdNetwork::ClickBanner(const std::string& adUnit) {
+  const Banner* b = banner(adUnit);
+  if (!b || !b->shown || showing_) return false;
+  const AdInfo info = InfoFor(adUnit);
+  Deliver(kNextFrame, [this, adUnit, info] { callbacks_.bannerClicked.Raise(adUnit, info); });
+  return true;
+}
+
 bool LocalAdNetwork::FailDisplay() {
   if (!showing_) return false;
   EndShowing(false, true);

@@ -2,7 +2,8 @@
 // The local test ad network behind AdMediation, the way mobile SDKs offer a test mode: nothing
 // leaves the machine. Loads succeed by the configured share (fill) after the configured latency;
 // a shown rewarded ad is a test video of the configured length that the player watches to the end
-// (reward earned, then closed) or closes early (no reward).
+// (reward earned, then closed) or closes early (no reward); a tap on the video or the banner is
+// a click.
 //
 // What belongs to the process (started, handlers, banners, loaded ads, the ad on screen) is
 // reset with the process values; the fill and latency set at run time belong to the device and
@@ -54,6 +55,10 @@ class LocalAdNetwork final : public AdMediation {
   bool WatchToEnd();
   bool CloseEarly();
   bool FailDisplay();
+  // A tap on the video on screen, which plays on; false when no ad is on screen.
+  bool ClickAd();
+  // A tap on the banner of the unit; false when it is not on screen.
+  bool ClickBanner(const std::string& adUnit);
 
   // State, for the dump and tests.
   int startRequests() const { return startRequests_; }
