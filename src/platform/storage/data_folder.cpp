@@ -1,8 +1,12 @@
 #include "platform/storage/data_folder.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -29,21 +33,21 @@ void DataFolder::Use(const std::string& folder) {
   std::string path = folder.empty() ? DefaultPath() : folder;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::error_code ec;
-  fs::create_directories(path, ec);
+  const bool created = fs::create_directories(path, ec);
   if (ec || !fs::is_directory(path)) {
     throw std::runtime_error("cannot create the data folder " + path + ": " +
                              (ec ? ec.message() : "not a directory"));
   }
-  // Only the user reads the player's files.
-  fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
-  const std::string probe = path + "/.write-test";
-  {
-    std::ofstream out(probe);
-    if (!out || !(out << "ok") || !out.flush()) {
-      throw std::runtime_error("the data folder " + path + " is not writable");
-    }
-  }
-  fs::remove(probe, ec);
+  // Only the user reads the player's files. A folder that was already there may be shared (a
+  // home folder, /tmp given as --data-dir): its mode stays; the files inside are private anyway.
+  if (created || folder.empty()) fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
+  // A probe of a fresh unique name: a file already there (or a link planted in a shared folder)
+  // is never opened.
+  std::string probe = path + "/.write-test-XXXXXX";
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("the data folder " + path + " is not writable: " + std::strerror(errno));
+  ::close(fd);
+  ::unlink(probe.c_str());
   Current() = path;
 }
 
