@@ -379,15 +379,25 @@ void UpgradeSystem::RegisterOperations() {
   plain("BuyBoostLevel", &UpgradeSystem::BuyBoostLevel);
   plain("BuyDistanceLevel", &UpgradeSystem::BuyDistanceLevel);
   plain("HideAlertPP", &UpgradeSystem::HideAlertPP);
-  plain("CheckIfUpgradeCostIsFixed", &UpgradeSystem::CheckIfUpgradeCostIsFixed);
   plain("ShowNextCar", &UpgradeSystem::ShowNextCar);
   plain("ShowPreviousCar", &UpgradeSystem::ShowPreviousCar);
   plain("BuyNewCar", &UpgradeSystem::BuyNewCar);
   plain("OffertoroUnlockNewCarSkin", &UpgradeSystem::OffertoroUnlockNewCarSkin);
-  plain("CheckIfCarUnlocked", &UpgradeSystem::CheckIfCarUnlocked);
   plain("CheckNextPreviousCarButtons", &UpgradeSystem::CheckNextPreviousCarButtons);
-  plain("DistanceLevelEvents", &UpgradeSystem::DistanceLevelEvents);
-  plain("CarBuyEvents", &UpgradeSystem::CarBuyEvents);
+  // Inside the game these work on the copy their caller has just loaded and will save. Called
+  // by name from outside, the copy may be from an earlier call and writing it back would undo
+  // what another component saved since, so they load it first and save what they changed.
+  auto fresh = [this](const char* name, void (UpgradeSystem::*op)()) {
+    RegisterOperation(name, [this, op](const Args&) {
+      Load();
+      (this->*op)();
+      Save();
+    });
+  };
+  fresh("CheckIfUpgradeCostIsFixed", &UpgradeSystem::CheckIfUpgradeCostIsFixed);
+  fresh("CheckIfCarUnlocked", &UpgradeSystem::CheckIfCarUnlocked);
+  fresh("DistanceLevelEvents", &UpgradeSystem::DistanceLevelEvents);
+  fresh("CarBuyEvents", &UpgradeSystem::CarBuyEvents);
   query("SendBoostLimit", &UpgradeSystem::SendBoostLimit);
   query("SendDistanceLevel", &UpgradeSystem::SendDistanceLevel);
   query("SendCurrentCar", &UpgradeSystem::SendCurrentCar);

@@ -285,6 +285,31 @@ TEST(UpgradeSystem, EveryChangeReloadsSoAnotherWritersChangeSurvives) {
   EXPECT_EQ(saved.distanceLevel, 55);
 }
 
+TEST(UpgradeSystem, ChecksCalledByNameWorkOnAFreshCopy) {
+  SaveData d = Returning();
+  d.myCars = 3;
+  EconomyRig rig(d);
+  engine::Component* c = rig.scene.FindWithTag("GM")->FindComponent("UpgradeSystem");
+  ASSERT_NE(c, nullptr);
+  rig.upgrades->ShowNextCar();  // car 2 is owned: selected, and the copy is now this call's
+  // Another component saves in between; then each check is invoked from outside.
+  SaveData other = rig.Saved();
+  other.muteSounds = 1;
+  other.boostLevel = 4;
+  other.eventData = std::vector<int32_t>{50};
+  other.isEventOnce = std::vector<bool>{false};
+  SaveSystem::Save(other);
+  for (const char* op : {"CheckIfCarUnlocked", "CheckIfUpgradeCostIsFixed", "DistanceLevelEvents", "CarBuyEvents"}) {
+    c->CallOperation(op);
+    EXPECT_EQ(rig.Saved().muteSounds, 1) << op << " wrote back an old copy";
+  }
+  const SaveData saved = rig.Saved();
+  EXPECT_EQ(saved.currentCar, rig.upgrades->displayCar);
+  EXPECT_EQ(saved.boostCost, 500) << "the fixed price of boost level 4 reaches the file";
+  ASSERT_TRUE(saved.isEventOnce);
+  EXPECT_TRUE((*saved.isEventOnce)[0]) << "the reported flag reaches the file";
+}
+
 TEST(UpgradeSystem, OperationsAreReachableByName) {
   SaveData d = Returning();
   d.totalPoints = 300;
