@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "content/car_templates.hpp"
+#include "content/marker_pulse_window.hpp"
 #include "content/palette.hpp"
 #include "content/road_templates.hpp"
 #include "content/road_tiles.hpp"
@@ -39,10 +40,7 @@ const glm::vec3 kBoostSize{2.0f, 1.4f, 3.4f};
 const glm::vec3 kBoostCenter{0.0f, 0.7f, 2.7f};
 
 // The scene's manager at the moment a control is pressed.
-GameManager& Manager() {
-  if (!GameManager::Instance) throw engine::MissingReference("no GameManager in the scene");
-  return *GameManager::Instance;
-}
+GameManager& Manager() { return engine::SharedInstance(GameManager::Instance); }
 
 void Hide(engine::GameObject& o) { o.SetActive(false); }
 
@@ -219,6 +217,7 @@ void BuildLevel(engine::Scene& scene, SceneParts& parts) {
   generator.endingTiles = EndTiles();
   generator.car = parts.car;
   generator.carControlCanvas = parts.carControlCanvas;
+  level.AddComponent<MarkerPulseWindow>();
   // A list that cannot serve every variant is a fault of the scene, shown when it is built.
   generator.CheckTemplates();
   level.SetActive(false);
