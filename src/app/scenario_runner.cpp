@@ -113,19 +113,16 @@ nlohmann::json ScenarioRunner::Lookup(const nlohmann::json& root, const std::str
 
 bool ScenarioRunner::Compare(const nlohmann::json& actual, const std::string& op, const nlohmann::json& expected) {
   if (op == "contains") {
-    if (actual.is_string()) {
-      return actual.get<std::string>().find(expected.is_string() ? expected.get<std::string>() : expected.dump()) !=
-             std::string::npos;
-    }
+    // The value as a script wrote it: `contains 42` looks for "42" in a text.
+    const std::string text = expected.is_string() ? expected.get<std::string>() : expected.dump();
+    if (actual.is_string()) return actual.get<std::string>().find(text) != std::string::npos;
     if (actual.is_array()) {
       for (const auto& item : actual) {
         if (item == expected) return true;
-        if (item.is_string() && expected.is_string() &&
-            item.get<std::string>().find(expected.get<std::string>()) != std::string::npos) {
-          return true;
-        }
+        if (item.is_string() && item.get<std::string>().find(text) != std::string::npos) return true;
       }
     }
+    if (actual.is_object()) return actual.contains(text);  // a section holds a key
     return false;
   }
   if (actual.is_number() && expected.is_number()) {

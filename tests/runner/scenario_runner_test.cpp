@@ -8,6 +8,7 @@
 #include "app/game_app.hpp"
 #include "app/scenario_runner.hpp"
 #include "platform/engine/game_object.hpp"
+#include "platform/engine/log.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace bm::app {
@@ -135,6 +136,57 @@ TEST(RunnerParsing, ComparisonsAndPaths) {
   EXPECT_EQ(ScenarioRunner::Tokenize("expect texts.t == <sprite name=\"Icon_Gold\"> 300  # note"),
             (ScenarioRunner::Args{"expect", "texts.t", "==", "<sprite name=\"Icon_Gold\"> 300"}));
   EXPECT_EQ(ScenarioRunner::Tokenize("  frames   3 #x"), (ScenarioRunner::Args{"frames", "3"}));
+}
+
+TEST(RunnerParsing, ComparisonTable) {
+  using nlohmann::json;
+  struct Case {
+    json actual;
+    const char* op;
+    json expected;
+    bool holds;
+  } cases[] = {
+      {12.5, ">", 12, true},
+      {12.5, "<=", 12, false},
+      {3, "==", 3.0, true},
+      {3, "!=", 3, false},
+      {"50m", "==", "50m", true},
+      {"50m", "==", 50, false},
+      {"42", "==", 42, true},  // a bare number compares with a text as written
+      {"abc", "<", "abd", true},
+      {true, "==", true, true},
+      {false, "!=", true, true},
+      {json(), "==", json(), true},
+      {json(), "==", 0, false},
+      {"Boost Pressed", "contains", "Press", true},
+      {"Boost Pressed", "contains", "press", false},
+      {json::array({"a b", "c"}), "contains", "b", true},
+      {json::array({"a b", "c"}), "contains", "z", false},
+      {json::array({"got 42 points"}), "contains", 42, true},
+      {json::array({1, 2, 3}), "contains", 2, true},
+      {json::array({1, 2, 3}), "contains", 4, false},
+      {json::array({json{{"name", "BR_x"}, {"value", 3}}}), "contains", json{{"name", "BR_x"}, {"value", 3}}, true},
+      {json{{"mainMenu", true}}, "contains", "mainMenu", true},
+      {json{{"mainMenu", true}}, "contains", "garage", false},
+      {12, "contains", 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScenarioRunner::Compare(c.actual, c.op, c.expected), c.holds)
+        << c.actual.dump() << " " << c.op << " " << c.expected.dump();
+  }
+}
+
+// The message of a failing line names the script, the line and the reason.
+TEST_F(Runner, MessagesNameTheLineTheExpectedAndTheActualValue) {
+  log::ClearCaptured();
+  ASSERT_EQ(Run("frames 2\n\nexpect step == 7\n"), 1);
+  auto lines = log::TakeCaptured();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "test:3: expected step == 7, actual 1");
+  ASSERT_EQ(Run("# comment\nframes 1\nfly away\n"), 2);
+  lines = log::TakeCaptured();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "test:3: unknown command fly");
 }
 
 TEST(DataFolder, MissingFolderIsCreatedAndAnUnusableOneIsAClearError) {
