@@ -1,0 +1,543 @@
+#include "app/bot.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "platform/engine/collider.hpp"
+#include "platform/engine/game_object.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/sdk/ad_network.hpp"
+#include "platform/sdk/consent_tool.hpp"
+#include "platform/ui/widgets.hpp"
+
+namespace bm::app {
+namespace {
+
+// The screen is the portrait reference canvas; the finger goes down in its middle.
+constexpr float kScreenWidth = ui::kReferenceWidth;
+constexpr float kFingerHome = kScreenWidth * 0.5f;
+constexpr float kFingerMargin = 30.0f;
+// 50 pixels of drag make one world unit of sideways offset; the anchor follows the finger by
+// the physics step's dt each step.
+constexpr float kPixelsPerUnit = 50.0f;
+constexpr float kStepDt = 0.02f;
+// The road the car keeps to, and the lanes the bot considers on it.
+constexpr float kRoadMinX = 1.0f;
+constexpr float kRoadMaxX = 9.0f;
+constexpr float kLaneStep = 0.5f;
+// How far ahead the bot looks, and how fast it can move sideways (world units per second)
+// when it plans where the car will be.
+constexpr float kHorizon = 55.0f;
+constexpr float kCruise = 32.2f;
+constexpr float kSideSpeed = 9.0f;
+constexpr float kMaxOffset = 5.0f;
+// Fire a boost when a blocker in the car's way is this close (world units ahead of the car).
+constexpr float kBoostAt = 9.0f;
+
+// The last run of digits in a text ("<sprite name=\"Icon_Gold\"> 300", "50m", "-12").
+std::optional<int64_t> LastNumber(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && !std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
+  if (end == 0) return std::nullopt;
+  size_t begin = end;
+  while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1]))) --begin;
+  if (end - begin > 18) return std::nullopt;
+  int64_t v = std::stoll(text.substr(begin, end - begin));
+  if (begin > 0 && text[begin - 1] == '-') v = -v;
+  return v;
+}
+
+struct Seen {
+  float minX, maxX, minZ, maxZ;
+};
+
+std::vector<Seen> Ahead(engine::Scene& scene, const char* tag, float carZ) {
+  std::vector<Seen> out;
+  for (engine::GameObject* o : scene.FindGameObjectsWithTag(tag)) {
+    auto* col = o->GetComponent<engine::Collider>();
+    if (!col || !col->enabled()) continue;
+    const engine::Aabb b = col->WorldBounds();
+    if (b.max.z < carZ - 2.0f || b.min.z > carZ + kHorizon) continue;
+    out.push_back({b.min.x, b.max.x, b.min.z, b.max.z});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<SpendPolicy> ParseSpendPolicy(const std::string& name) {
+  if (name == "cheapest") return SpendPolicy::Cheapest;
+  if (name == "car") return SpendPolicy::Car;
+  if (name == "distance") return SpendPolicy::Distance;
+  return std::nullopt;
+}
+
+const char* ToString(SpendPolicy policy) {
+  switch (policy) {
+    case SpendPolicy::Car: return "car";
+    case SpendPolicy::Distance: return "distance";
+    case SpendPolicy::Cheapest: break;
+  }
+  return "cheapest";
+}
+
+std::optional<VideoChoice> ParseVideoChoice(const std::string& name) {
+  if (name == "all") return VideoChoice{true, true};
+  if (name == "revive") return VideoChoice{true, false};
+  if (name == "triple") return VideoChoice{false, true};
+  if (name == "none") return VideoChoice{false, false};
+  return std::nullopt;
+}
+
+Bot::Bot(GameApp& app, Options options, Events events)
+    : app_(app), options_(std::move(options)), events_(std::move(events)) {}
+
+// ---- eyes and hands -------------------------------------------------------------------------
+
+void Bot::Refresh() {
+  engine::Scene& scene = app_.scene();
+  if (scene.loadCount() == loadSeen_) return;
+  loadSeen_ = scene.loadCount();
+  named_.clear();
+  static const char* kNames[] = {
+      "ConnectionScreen", "MainMenu", "Settings", "SettingsCloseButton", "Tutorial", "TutorialCloseButton",
+      "PlayButton", "EndPlayScreen", "ReviveScreen", "button_Revive", "noThanksButton", "button_Triple",
+      "backToMainMenuButton", "CarControlCanvas", "boostButton", "boostLeftDuring", "DuringPlayPointsText",
+      "totalGoldText", "objectsSmashedText", "alertPP", "alertPPText", "totalPointsText", "buyBoostButton",
+      "buyBoostButtonLabel", "buyDistanceButton", "buyDistanceButtonLabel", "nextCarButton", "previousCarButton",
+      "buyCarButton", "carCostText"};
+  for (const char* name : kNames) {
+    engine::GameObject* o = scene.FindByName(name, true);
+    named_.emplace_back(name, o ? o->id() : engine::ObjectId{});
+  }
+}
+
+bool Bot::Shown(const char* name) {
+  for (const auto& [n, id] : named_) {
+    if (n == name) {
+      engine::GameObject* o = app_.scene().Get(id);
+      return o && o->activeInHierarchy();
+    }
+  }
+  return false;
+}
+
+bool Bot::Press(const char* name) {
+  for (const auto& [n, id] : named_) {
+    if (n != name) continue;
+    engine::GameObject* o = app_.scene().Get(id);
+    auto* button = o ? o->GetComponent<ui::Button>() : nullptr;
+    if (!button || !button->Click()) return false;
+    lastAction_ = app_.scene().time().time;
+    // A press may reload the scene: look the objects up again before the next look.
+    Refresh();
+    return true;
+  }
+  return false;
+}
+
+std::string Bot::TextOf(const char* name) {
+  for (const auto& [n, id] : named_) {
+    if (n != name) continue;
+    engine::GameObject* o = app_.scene().Get(id);
+    auto* text = o ? o->GetComponent<ui::Text>() : nullptr;
+    return text ? text->text : std::string();
+  }
+  return {};
+}
+
+std::optional<int64_t> Bot::NumberIn(const char* name) { return LastNumber(TextOf(name)); }
+
+// ---- the loop ---------------------------------------------------------------------------------
+
+void Bot::Tick() {
+  engine::Scene& scene = app_.scene();
+  const bool reloaded = scene.loadCount() != loadSeen_;
+  Refresh();
+  const double now = scene.time().time;
+
+  // The steps of the last frame moved the drag anchor toward the finger.
+  const int64_t steps = scene.time().stepCount;
+  if (fingerDown_ && fingerFrames_ >= 1) {
+    for (int64_t i = stepsSeen_; i < steps; ++i) anchorX_ += (pointerX_ - anchorX_) * kStepDt;
+  }
+  stepsSeen_ = steps;
+  if (fingerDown_) ++fingerFrames_;
+
+  if (reloaded && inRun_) {
+    // The scene went back to the start under the run: its points are gone unless banked.
+    ReleaseFinger();
+    if (!run_.banked) ++runsLost_;
+    EndRun(run_.banked);
+  }
+
+  sdk::ConsentTool& consent = sdk::ConsentTool::Instance();
+  if (consent.screen().kind != sdk::ConsentTool::ScreenKind::None) {
+    consent.Accept();
+    lastAction_ = now;
+    return;
+  }
+
+  if (pendingVideo_) {
+    // The reward shows on the screen: the car back on the road, or the bonus alert.
+    bool granted = false;
+    if (pendingVideo_->triple) {
+      granted = Shown("alertPP") && TextOf("alertPPText").find("BONUS POINTS ADDED!") != std::string::npos;
+    } else {
+      granted = !Shown("ReviveScreen") && Shown("CarControlCanvas");
+    }
+    if (granted) {
+      if (pendingVideo_->triple) {
+        run_.tripled = true;
+      } else {
+        ++run_.revives;
+        wrecked_ = false;
+      }
+      ++run_.videosGranted;
+      if (events_.videoGranted) events_.videoGranted(pendingVideo_->triple);
+      pendingVideo_.reset();
+      lastAction_ = now;
+    } else if (--pendingVideo_->framesLeft <= 0) {
+      log::Warn("autoplay: a watched video brought no reward to the screen");
+      pendingVideo_.reset();
+    }
+  }
+  if (sdk::LocalAdNetwork::Instance().showing()) {
+    // A video this bot did not ask for (or one it let run): let it play out.
+    lastAction_ = std::max(lastAction_, now - 1.0);
+    return;
+  }
+
+  if (Shown("ConnectionScreen")) {
+    lastAction_ = now;  // waiting for the network is not being stuck
+    return;
+  }
+  if (Shown("Tutorial")) {
+    Press("TutorialCloseButton");
+    return;
+  }
+  if (Shown("Settings")) {
+    Press("SettingsCloseButton");
+    return;
+  }
+  if (Shown("EndPlayScreen")) {
+    EndScreen();
+  } else if (Shown("ReviveScreen")) {
+    ReleaseFinger();
+    ReviveOffer();
+  } else if (Shown("MainMenu")) {
+    Menu();
+  } else if (inRun_) {
+    Drive();
+  }
+  if (now - lastAction_ > options_.stuckSeconds) Stuck();
+}
+
+void Bot::Stuck() {
+  // Nothing to press for a long time: the player kills the app and starts it again.
+  log::Warn("autoplay: nothing to press for {:.0f} s; restarting the app", options_.stuckSeconds);
+  ReleaseFinger();
+  pendingVideo_.reset();
+  if (inRun_) {
+    if (!run_.banked) ++runsLost_;
+    EndRun(run_.banked);
+  }
+  ++restarts_;
+  app_.Restart();
+  loadSeen_ = -1;
+  Refresh();
+  stepsSeen_ = app_.scene().time().stepCount;
+  lastAction_ = app_.scene().time().time;
+}
+
+// ---- the menu ---------------------------------------------------------------------------------
+
+void Bot::Menu() {
+  if (inRun_) return;
+  if (!shopped_) {
+    Shop();
+    shopped_ = true;
+    return;
+  }
+  if (events_.runStarting) events_.runStarting();
+  run_ = RunSeen{};
+  boostsAtStart_ = -1;
+  carSeen_ = false;
+  wrecked_ = false;
+  tripleTried_ = false;
+  lane_ = 5.0f;
+  if (Press("PlayButton")) {
+    inRun_ = true;
+    runStart_ = app_.scene().time().time;
+  }
+}
+
+void Bot::Shop() {
+  // A bounded number of purchases per visit, so a fault in the shop cannot hang the bot.
+  for (int i = 0; i < 500 && Shown("MainMenu"); ++i) {
+    if (!BuyOnce()) break;
+  }
+}
+
+bool Bot::BuyOnce() {
+  const std::optional<int64_t> gold = NumberIn("totalPointsText");
+  const std::optional<int64_t> boostPrice = Shown("buyBoostButton") ? NumberIn("buyBoostButtonLabel") : std::nullopt;
+  const std::optional<int64_t> distancePrice =
+      Shown("buyDistanceButton") ? NumberIn("buyDistanceButtonLabel") : std::nullopt;
+  if (!gold) return false;
+
+  // A look at the next car: the garage shows a buy button when it is for sale.
+  std::optional<int64_t> carPrice;
+  bool nextCarShown = false;
+  bool nextCarExists = false;
+  if (Shown("nextCarButton") && Press("nextCarButton")) {
+    nextCarShown = true;
+    nextCarExists = true;
+    if (Shown("buyCarButton")) carPrice = NumberIn("carCostText");
+  }
+  auto back = [&] {
+    if (nextCarShown) Press("previousCarButton");
+    nextCarShown = false;
+  };
+
+  using Kind = PurchaseSeen::Kind;
+  std::optional<std::pair<Kind, int64_t>> choice;
+  auto consider = [&](Kind kind, const std::optional<int64_t>& price) {
+    if (!price || *price > *gold) return;
+    if (!choice || *price < choice->second) choice = std::make_pair(kind, *price);
+  };
+  switch (options_.policy) {
+    case SpendPolicy::Cheapest:
+      consider(Kind::Boost, boostPrice);
+      consider(Kind::Distance, distancePrice);
+      consider(Kind::Car, carPrice);
+      break;
+    case SpendPolicy::Car:
+      if (carPrice) {
+        consider(Kind::Car, carPrice);  // or save up for it
+      } else if (nextCarExists) {
+        consider(Kind::Distance, distancePrice);  // the next car needs more FUEL
+      } else {
+        consider(Kind::Boost, boostPrice);
+        consider(Kind::Distance, distancePrice);
+      }
+      break;
+    case SpendPolicy::Distance:
+      consider(Kind::Distance, distancePrice);
+      if (!choice) {
+        consider(Kind::Boost, boostPrice);
+        consider(Kind::Car, carPrice);
+      }
+      break;
+  }
+  if (!choice) {
+    back();
+    return false;
+  }
+  if (choice->first != Kind::Car) back();
+  if (events_.beforePurchase) events_.beforePurchase();
+  const char* button = choice->first == Kind::Boost      ? "buyBoostButton"
+                       : choice->first == Kind::Distance ? "buyDistanceButton"
+                                                         : "buyCarButton";
+  if (!Press(button)) {
+    back();
+    return false;
+  }
+  if (events_.purchased) events_.purchased(PurchaseSeen{choice->first, choice->second});
+  return true;
+}
+
+// ---- the run ------------------------------------------------------------------------------------
+
+void Bot::ReleaseFinger() {
+  if (!fingerDown_) return;
+  app_.scene().input().PointerUp();
+  fingerDown_ = false;
+}
+
+void Bot::Drive() {
+  engine::Scene& scene = app_.scene();
+  engine::GameObject* car = scene.FindWithTag("Car");
+  if (!car) return;
+  const glm::vec3 p = car->transform().position();
+  if (!carSeen_) {
+    carSeen_ = true;
+    run_.startZ = p.z;
+    lastCarX_ = p.x;
+  }
+  run_.lastZ = p.z;
+  if (auto shown = NumberIn("DuringPlayPointsText"); shown && Shown("DuringPlayPointsText")) run_.lastDisplay = *shown;
+
+  if (!Shown("CarControlCanvas")) {
+    // Wrecked: the control overlay went with the car.
+    if (!wrecked_) {
+      wrecked_ = true;
+      ++run_.crashes;
+    }
+    ReleaseFinger();
+    lastAction_ = scene.time().time;
+    return;
+  }
+  wrecked_ = false;
+  lastAction_ = scene.time().time;
+
+  const std::optional<int64_t> left = NumberIn("boostLeftDuring");
+  boostsLeft_ = left ? static_cast<int>(*left) : 0;
+  if (boostsAtStart_ < 0) boostsAtStart_ = boostsLeft_;
+  run_.boostsUsed = std::max(run_.boostsUsed, boostsAtStart_ - boostsLeft_);
+
+  bool boostNow = false;
+  lane_ = PlanLane(p.x, p.z, boostsLeft_, boostNow);
+  if (boostNow && boostsLeft_ > 0) Press("boostButton");
+  Steer(p.x, lane_);
+  lastCarX_ = p.x;
+}
+
+float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
+  engine::Scene& scene = app_.scene();
+  const std::vector<Seen> props = Ahead(scene, "Prop", carZ);
+  const std::vector<Seen> obstacles = Ahead(scene, "Obstacle", carZ);
+  const std::vector<Seen> blockers = Ahead(scene, "Blocker", carZ);
+  float carHalf = 0.7f;
+  float carFront = 1.4f;
+  if (engine::GameObject* car = scene.FindWithTag("Car")) {
+    if (auto* col = car->GetComponent<engine::Collider>()) {
+      const engine::Aabb b = col->WorldBounds();
+      carHalf = (b.max.x - b.min.x) * 0.5f;
+      carFront = b.max.z - carZ;
+    }
+  }
+
+  // Where the car would be, sideways, when it reaches z on its way to lane x.
+  auto xAt = [&](float lane, float z) {
+    const float t = std::max(0.0f, z - carZ - carFront) / kCruise;
+    const float reach = kSideSpeed * t;
+    return carX + std::clamp(lane - carX, -reach, reach);
+  };
+  auto hits = [&](float x, const Seen& s, float margin) {
+    return x + carHalf + margin > s.minX && x - carHalf - margin < s.maxX;
+  };
+
+  float best = carX;
+  float bestScore = -std::numeric_limits<float>::infinity();
+  for (float lane = kRoadMinX; lane <= kRoadMaxX + 0.001f; lane += kLaneStep) {
+    float score = -0.05f * std::fabs(lane - carX) - 0.02f * std::fabs(lane - lane_);
+    for (const Seen& s : props) {
+      const float x = xAt(lane, s.minZ);
+      if (hits(x, s, -0.1f)) score += 1.0f / (1.0f + (s.minZ - carZ) / 15.0f);
+    }
+    for (const Seen& s : obstacles) {
+      const float x = xAt(lane, s.minZ);
+      if (hits(x, s, 0.35f)) score -= 60.0f / (1.0f + (s.minZ - carZ) / 30.0f);
+    }
+    for (const Seen& s : blockers) {
+      const float x = xAt(lane, s.minZ);
+      if (hits(x, s, 0.3f)) score -= boostsLeft > 0 ? 25.0f : 400.0f;
+    }
+    if (score > bestScore) {
+      bestScore = score;
+      best = lane;
+    }
+  }
+
+  // Boost through what stands in the way and cannot be steered around any more.
+  boostNow = false;
+  for (const Seen& s : blockers) {
+    const float gap = s.minZ - (carZ + carFront);
+    if (gap > 0.0f && gap < kBoostAt && hits(xAt(best, s.minZ), s, 0.0f)) boostNow = true;
+  }
+  if (!boostNow && boostsLeft > 1) {
+    for (const Seen& s : obstacles) {
+      const float gap = s.minZ - (carZ + carFront);
+      if (gap > 0.0f && gap < 4.0f && hits(xAt(best, s.minZ), s, 0.0f)) boostNow = true;
+    }
+  }
+  return best;
+}
+
+void Bot::Steer(float carX, float targetX) {
+  engine::Input& input = app_.scene().input();
+  if (!fingerDown_) {
+    // The finger goes down; the car takes this spot as its anchor at the next frame.
+    pointerX_ = kFingerHome;
+    anchorX_ = kFingerHome;
+    input.PointerDown(pointerX_);
+    fingerDown_ = true;
+    fingerFrames_ = 0;
+    return;
+  }
+  if (fingerFrames_ < 1) return;
+  const float frameDt = 1.0f / 60.0f;
+  const float vx = (carX - lastCarX_) / frameDt;
+  const float offset = std::clamp(1.3f * (targetX - carX) - 0.12f * vx, -kMaxOffset, kMaxOffset);
+  const float x = anchorX_ + offset * kPixelsPerUnit;
+  if (x < kFingerMargin || x > kScreenWidth - kFingerMargin) {
+    // The finger ran to the screen's edge: lift it and put it down in the middle again.
+    ReleaseFinger();
+    return;
+  }
+  pointerX_ = x;
+  input.PointerMove(pointerX_);
+}
+
+void Bot::ReviveOffer() {
+  if (pendingVideo_) return;
+  if (options_.videos.revive && Shown("button_Revive")) {
+    if (Press("button_Revive")) WatchVideo(false);
+    return;
+  }
+  if (Shown("noThanksButton")) Press("noThanksButton");
+}
+
+void Bot::WatchVideo(bool triple) {
+  sdk::LocalAdNetwork& net = sdk::LocalAdNetwork::Instance();
+  if (!net.showing()) return;  // it failed to show; the buttons come back
+  const VideoOutcome outcome = options_.videoOutcome ? options_.videoOutcome() : VideoOutcome::Watch;
+  switch (outcome) {
+    case VideoOutcome::Watch:
+      if (net.WatchToEnd()) pendingVideo_ = PendingVideo{triple, 30};
+      break;
+    case VideoOutcome::Close: net.CloseEarly(); break;
+    case VideoOutcome::FailDisplay: net.FailDisplay(); break;
+  }
+  lastAction_ = app_.scene().time().time;
+}
+
+void Bot::EndScreen() {
+  ReleaseFinger();
+  if (!inRun_) {
+    // An end screen the bot did not drive to (a start on another one's save): leave it.
+    if (Shown("backToMainMenuButton")) Press("backToMainMenuButton");
+    return;
+  }
+  if (!run_.banked) {
+    run_.banked = true;
+    run_.seconds = app_.scene().time().time - runStart_;
+    run_.points = NumberIn("totalGoldText").value_or(0);
+    run_.smashed = NumberIn("objectsSmashedText").value_or(0);
+  }
+  if (pendingVideo_) return;
+  if (options_.videos.triple && !tripleTried_ && Shown("button_Triple")) {
+    tripleTried_ = true;
+    if (Press("button_Triple")) WatchVideo(true);
+    return;
+  }
+  if (Shown("backToMainMenuButton")) {
+    EndRun(true);
+    Press("backToMainMenuButton");
+  }
+}
+
+void Bot::EndRun(bool banked) {
+  if (!inRun_) return;
+  inRun_ = false;
+  shopped_ = false;
+  run_.banked = banked;
+  run_.lost = !banked;
+  if (!banked) run_.seconds = app_.scene().time().time - runStart_;
+  if (events_.runEnded) events_.runEnded(run_);
+}
+
+}  // namespace bm::app

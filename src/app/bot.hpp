@@ -1,0 +1,148 @@
+#pragma once
+// The autoplay bot: a player in front of the headless game. It looks only at what is on the
+// screen (which screens and buttons are shown, their texts, the car and the objects on the road
+// ahead of it), and acts only as a player can: it presses buttons, drags a finger across the
+// screen, and answers the consent screen and the test videos of the test ad network.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/game_app.hpp"
+
+namespace bm::app {
+
+// How the bot spends its Gold between runs.
+enum class SpendPolicy {
+  Cheapest,  // the cheapest upgrade or car it can afford, again and again
+  Car,       // saves for the next car; buys FUEL only while the next car is out of reach
+  Distance,  // FUEL first; what is left goes to the cheapest other purchase
+};
+std::optional<SpendPolicy> ParseSpendPolicy(const std::string& name);
+const char* ToString(SpendPolicy policy);
+
+// Which offered test videos the bot watches.
+struct VideoChoice {
+  bool revive = true;
+  bool triple = true;
+};
+std::optional<VideoChoice> ParseVideoChoice(const std::string& name);  // all | revive | triple | none
+
+// What the player does with a test video on screen.
+enum class VideoOutcome { Watch, Close, FailDisplay };
+
+// What the bot has seen of one run, from pressing PLAY to leaving the run.
+struct RunSeen {
+  bool banked = false;       // the end screen was reached and its points added
+  bool lost = false;         // the run ended without the end screen (a reload or a restart)
+  int64_t points = 0;        // the end screen's points, before any tripling
+  int64_t lastDisplay = -1;  // the last points display seen while driving
+  int64_t smashed = 0;       // the end screen's count of smashed objects
+  int crashes = 0;
+  int revives = 0;           // revive videos granted
+  int boostsUsed = 0;
+  bool tripled = false;      // a triple video granted
+  int videosGranted = 0;     // revive and triple videos watched to the end
+  double seconds = 0.0;      // game time from PLAY to the end screen (or to the loss)
+  float startZ = 0.0f;       // where the car stood when it appeared
+  float lastZ = 0.0f;
+};
+
+// One purchase as the player saw it: what it cost on the button.
+struct PurchaseSeen {
+  enum class Kind { Boost, Distance, Car } kind;
+  int64_t price = 0;
+};
+
+class Bot {
+ public:
+  struct Options {
+    SpendPolicy policy = SpendPolicy::Cheapest;
+    VideoChoice videos;
+    // Chooses the fate of a test video on screen; empty: always watched to the end.
+    std::function<VideoOutcome()> videoOutcome;
+    // Game seconds without any control to press before the player gives up and kills the app.
+    double stuckSeconds = 12.0;
+  };
+
+  // What the bot tells its caller; each hook may be empty.
+  struct Events {
+    std::function<void()> runStarting;                   // just before PLAY is pressed
+    std::function<void(const PurchaseSeen&)> purchased;  // after a buy button took Gold
+    std::function<void(const RunSeen&)> runEnded;        // the run's end screen is done, or the run was lost
+    std::function<void()> beforePurchase;                // just before a buy button is pressed
+    std::function<void(bool tripled)> videoGranted;      // a watched video's reward has been delivered
+  };
+
+  Bot(GameApp& app, Options options, Events events);
+
+  // Looks at the screen and acts; call once before every frame.
+  void Tick();
+  // True once the bot has pressed PLAY and the run has not ended yet.
+  bool inRun() const { return inRun_; }
+  // The app was restarted by the bot since the last call (a player killing a stuck app).
+  int restarts() const { return restarts_; }
+  // The scene was reloaded (connection lost or back to the menu) while the bot was in a run.
+  int runsLost() const { return runsLost_; }
+
+ private:
+  void Refresh();
+  bool Shown(const char* name);
+  bool Press(const char* name);
+  std::string TextOf(const char* name);
+  std::optional<int64_t> NumberIn(const char* name);
+
+  void Menu();
+  void Shop();
+  bool BuyOnce();
+  void Drive();
+  void Steer(float carX, float targetX);
+  void ReleaseFinger();
+  float PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow);
+  void ReviveOffer();
+  void EndScreen();
+  void WatchVideo(bool triple);
+  void EndRun(bool banked);
+  void Stuck();
+
+  GameApp& app_;
+  Options options_;
+  Events events_;
+
+  // Scene objects by name, found again after every load.
+  int loadSeen_ = -1;
+  std::vector<std::pair<std::string, engine::ObjectId>> named_;
+
+  bool inRun_ = false;
+  bool shopped_ = false;
+  bool carSeen_ = false;
+  bool wrecked_ = false;
+  bool tripleTried_ = false;
+  int boostsAtStart_ = -1;
+  int boostsLeft_ = 0;
+  RunSeen run_;
+  double runStart_ = 0.0;
+  double lastAction_ = 0.0;
+  // A video this bot asked for whose reward has not come in yet.
+  struct PendingVideo {
+    bool triple = false;
+    int framesLeft = 0;
+  };
+  std::optional<PendingVideo> pendingVideo_;
+
+  // The finger: down or up, where it is, and where the car's drag anchor must be by now.
+  bool fingerDown_ = false;
+  int fingerFrames_ = 0;
+  float pointerX_ = 0.0f;
+  float anchorX_ = 0.0f;
+  int64_t stepsSeen_ = 0;
+  float lane_ = 5.0f;
+  float lastCarX_ = 5.0f;
+
+  int restarts_ = 0;
+  int runsLost_ = 0;
+};
+
+}  // namespace bm::app
