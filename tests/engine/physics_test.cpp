@@ -63,6 +63,22 @@ TEST(Triggers, EnterOncePerOverlapToBothSides) {
   EXPECT_EQ(prop.lastTag, "Car");
 }
 
+TEST(Triggers, EveryEnabledComponentOfBothObjectsHearsTheEnter) {
+  Rig rig;
+  Counter& first = rig.Prop({0, 0, 5});
+  Counter& second = first.gameObject().AddComponent<Counter>();
+  Counter& off = first.gameObject().AddComponent<Counter>();
+  off.SetEnabled(false);
+  Counter& carSecond = rig.car->AddComponent<Counter>();
+  rig.mover->perStep = {0, 0, 0.5f};
+  rig.Steps(30);
+  EXPECT_EQ(first.enters, 1);
+  EXPECT_EQ(second.enters, 1);
+  EXPECT_EQ(off.enters, 0);
+  EXPECT_EQ(rig.carCounter->enters, 1);
+  EXPECT_EQ(carSecond.enters, 1);
+}
+
 TEST(Triggers, FastMoverDoesNotTunnelThroughASmallTrigger) {
   Rig rig;
   Counter& prop = rig.Prop({0, 0, 10}, 0.2f);
