@@ -4,6 +4,10 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <mutex>
 
@@ -51,6 +55,16 @@ State& TheState() {
   return state;
 }
 
+// The log names files and moments of the player's game: it is created for the user only, and
+// an older one that others could read is narrowed first (spdlog would create it by the umask).
+void PrepareLogFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+  if (fd < 0) return;  // the sink reports why it cannot open the file
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(fd, S_IRUSR | S_IWUSR);
+  ::close(fd);
+}
+
 }  // namespace
 
 void Init(const std::string& folder) {
@@ -59,8 +73,10 @@ void Init(const std::string& folder) {
   // Keep console and capture; replace any earlier file sink.
   sinks.resize(2);
   if (folder.empty()) return;
+  const std::string path = folder + "/log.txt";
+  PrepareLogFile(path);
   try {
-    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(folder + "/log.txt", false);
+    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
     file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
     sinks.push_back(file);
   } catch (const spdlog::spdlog_ex& e) {
