@@ -132,6 +132,9 @@ TEST_F(FeedReaderTest, DocumentVariantsThatStore) {
     std::vector<int32_t> distance;
     std::vector<int32_t> cars;
   };
+  std::string thousandLists = R"({"Events":[)";
+  for (int i = 0; i < 1000; ++i) thousandLists += (i ? ",{\"Values\":[" : "{\"Values\":[") + std::to_string(i) + "]}";
+  thousandLists += "]}";
   const Case cases[] = {
       {"third list ignored", R"({"Events":[{"name":0,"Values":[1]},{"name":1,"Values":[2]},{"name":2,"Values":[3]}]})",
        {1}, {2}},
@@ -139,6 +142,9 @@ TEST_F(FeedReaderTest, DocumentVariantsThatStore) {
        R"({"x":1,"Events":[{"Values":[100,150],"extra":"y"},{"name":7,"Values":[2]}],"more":[]})", {100, 150}, {2}},
       {"empty lists stored as empty", R"({"Events":[{"name":0,"Values":[]},{"name":1,"Values":[]}]})", {}, {}},
       {"a threshold listed twice stays twice", R"({"Events":[{"Values":[60,60]},{"Values":[1]}]})", {60, 60}, {1}},
+      {"negative and extreme thresholds kept as sent",
+       R"({"Events":[{"Values":[-5,0,2147483647]},{"Values":[-2147483648]}]})", {-5, 0, 2147483647}, {-2147483648}},
+      {"a thousand lists: the first two count", thousandLists.c_str(), {0}, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -166,6 +172,9 @@ TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
   };
   const std::string huge = std::string(R"({"Events":[{"Values":[1]},{"Values":[2]}],"pad":")") +
                            std::string(1024 * 1024, 'x') + "\"}";
+  // A valid document padded with spaces to 1 MiB and one byte.
+  std::string overByOne = kFeed;
+  overByOne.resize(1024 * 1024 + 1, ' ');
   const Case cases[] = {
       {"error status with a valid document", {404, kFeed}, "Failed: HTTP status 404"},
       {"server error", {500, kFeed}, "Failed: HTTP status 500"},
@@ -178,6 +187,17 @@ TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
       {"wrong type", {200, R"({"Events":[{"Values":["100"]},{"Values":[2]}]})"},
        "background task of NewJSONReader failed"},
       {"body over the cap", {200, huge}, "Failed: "},
+      {"body one byte over the cap", {200, overByOne}, "Failed: response body exceeds 1048576 bytes"},
+      {"no lists", {200, R"({"Events":[]})"}, "background task of NewJSONReader failed"},
+      {"truncated document", {200, std::string(kFeed).substr(0, 40)}, "background task of NewJSONReader failed"},
+      {"threshold beyond 32 bits", {200, R"({"Events":[{"Values":[2147483648]},{"Values":[2]}]})"},
+       "background task of NewJSONReader failed"},
+      {"fractional threshold", {200, R"({"Events":[{"Values":[1.5]},{"Values":[2]}]})"},
+       "background task of NewJSONReader failed"},
+      {"Events of the wrong type", {200, R"({"Events":{"0":{"Values":[1]}}})"}, "background task of NewJSONReader failed"},
+      {"a document that is a list", {200, R"([{"Values":[1]},{"Values":[2]}])"}, "background task of NewJSONReader failed"},
+      {"nested far too deep", {200, std::string(100000, '[') + std::string(100000, ']')},
+       "background task of NewJSONReader failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,6 +245,52 @@ TEST_F(FeedReaderTest, UnreachableAndSilentServersFailTheFetch) {
   Fetch();
   EXPECT_TRUE(Logged("Failed: "));
   EXPECT_FALSE(Saved().eventData);
+}
+
+TEST_F(FeedReaderTest, ServersSlowerThanTheTimeOutFailTheFetch) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* what;
+    double timeoutSeconds;
+    std::chrono::milliseconds wait;  // before the answer, or between its bytes
+    bool trickle;
+    bool stores;
+  };
+  const Case cases[] = {
+      {"answers after the time-out", 0.2, 700ms, false, false},
+      {"sends a byte at a time past the time-out", 0.3, 40ms, true, false},
+      {"answers slowly but in time", 3.0, 100ms, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewProcess();
+    ClearLog();
+    reader_ = nullptr;
+    std::filesystem::remove(SaveSystem::GetPath());
+    settings_.feeds.timeout_s = c.timeoutSeconds;
+    server_ = std::make_unique<LocalServer>();
+    server_->Routes().Get(kPath, [c](const httplib::Request&, httplib::Response& res) {
+      if (!c.trickle) {
+        std::this_thread::sleep_for(c.wait);
+        res.set_content(kFeed, "application/json");
+        return;
+      }
+      res.set_chunked_content_provider("application/json", [c](size_t offset, httplib::DataSink& sink) {
+        const std::string_view feed = kFeed;
+        if (offset >= feed.size()) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(c.wait);
+        return sink.write(feed.data() + offset, 1);
+      });
+    });
+    server_->Start();
+    UseHost(server_->Url(""));
+    Fetch();
+    EXPECT_EQ(Saved().eventData.has_value(), c.stores);
+    EXPECT_EQ(Logged("Failed: Timeout was reached"), !c.stores);
+  }
 }
 
 TEST_F(FeedReaderTest, HttpsWithTheTrustedAuthorityStoresAndAnUntrustedOneIsRefused) {

@@ -162,6 +162,12 @@ TEST_F(CaptureGuardTest, FeedsThatFailKeepTheThresholdAndTheWindow) {
       {"no CaptureDisabler", 200, R"({"Other":[]})"},
       {"empty CaptureDisabler", 200, R"({"CaptureDisabler":[]})"},
       {"wrong type", 200, R"({"CaptureDisabler":[{"Value":"10"}]})"},
+      {"server error", 503, Threshold(10)},
+      {"truncated document", 200, Threshold(10).substr(0, 30)},
+      {"threshold beyond 32 bits", 200, R"({"CaptureDisabler":[{"Value":4294967306}]})"},
+      {"CaptureDisabler of the wrong type", 200, R"({"CaptureDisabler":{"Value":10}})"},
+      {"nested far too deep", 200, std::string(100000, '[') + std::string(100000, ']')},
+      {"body one byte over the cap", 200, Threshold(10) + std::string(1024 * 1024 + 1 - Threshold(10).size(), ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
