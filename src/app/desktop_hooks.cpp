@@ -14,7 +14,7 @@
 namespace bm::app {
 namespace {
 
-constexpr float kFixedFrame = 1.0f / 60.0f;
+[[maybe_unused]] constexpr float kFixedFrame = 1.0f / 60.0f;
 
 [[maybe_unused]] void NeedPath(const ScenarioRunner::Args& a) {
   if (a.size() != 1) throw ScriptError{2, "usage: screenshot FILE"};
