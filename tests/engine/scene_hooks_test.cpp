@@ -177,6 +177,29 @@ TEST_F(SceneHooks, UnknownOperationByNameIsAnErrorNotACrash) {
   EXPECT_THROW(ops.CallOperation("Ping", OperationArgs({"x"})), OperationError);
 }
 
+// One frame: steps, frame hooks, background tasks, due invocations, then the reload.
+TEST_F(SceneHooks, AFrameRunsItsPhasesInTheContractOrder) {
+  int builds = 0;
+  scene.SetBuilder([&](Scene& s) {
+    if (++builds > 1) calls.push_back("reload");
+    auto& o = s.CreateObject("o");
+    o.AddComponent<Recorder>("r");
+    o.AddComponent<Operations>().RegisterOperation("Due", [](const OperationArgs&) { calls.push_back("invoke"); });
+  });
+  scene.Load();
+  scene.RunFrame(1.0f / 60.0f);  // no step yet
+  calls.clear();
+  scene.FindByName("o")->GetComponent<Operations>()->Invoke("Due", 0.0f);
+  scene.FindByName("o")->GetComponent<Operations>()->StartTask([] {
+    calls.push_back("task");
+    return true;
+  });
+  scene.RequestReload();
+  scene.RunFrame(1.0f / 60.0f);  // one step
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "task", "invoke", "r.OnDestroy", "reload",
+                                             "r.Awake", "r.Awake.end"}));
+}
+
 TEST_F(SceneHooks, FindByTagSeesActiveObjectsOnly) {
   auto& a = scene.CreateObject("a");
   a.SetTag("Obstacle");
