@@ -195,7 +195,9 @@ void ScenarioRunner::AddCoreCommands() {
   });
   AddCommand("click", [this](const Args& a) {
     NeedArgs(a, 1, "click NAME");
-    engine::GameObject* o = app_.scene().FindByName(a[0], true);
+    // Of two objects with one name, the one on screen is the one a player can press.
+    engine::GameObject* o = app_.scene().FindByName(a[0], false);
+    if (!o) o = app_.scene().FindByName(a[0], true);
     if (!o) throw ScriptError{1, "no object named " + a[0]};
     if (!o->activeInHierarchy()) throw ScriptError{1, a[0] + " is not shown"};
     auto* button = o->GetComponent<ui::Button>();
@@ -207,6 +209,7 @@ void ScenarioRunner::AddCoreCommands() {
     if (a.size() < 2) Bad("usage: call TARGET Component.Operation [ARGS]");
     engine::Scene& s = app_.scene();
     engine::GameObject* o = s.FindWithTag(a[0]);
+    if (!o) o = s.FindByName(a[0], false);
     if (!o) o = s.FindByName(a[0], true);
     if (!o) Bad("no object with tag or name " + a[0]);
     const size_t dot = a[1].find('.');

@@ -42,6 +42,12 @@ void BuildTestScene(engine::Scene& s) {
   b.AddListener([panelRef] { panelRef->SetActive(true); });
   auto& locked = s.CreateObject("lockedButton");
   locked.AddComponent<ui::Button>().interactable = false;
+  // Two buttons of one name: the hidden one comes first.
+  auto& hiddenTwin = s.CreateObject("twinButton");
+  hiddenTwin.AddComponent<ui::Button>();
+  hiddenTwin.SetActive(false);
+  auto& shownTwin = s.CreateObject("twinButton");
+  shownTwin.AddComponent<ui::Button>().AddListener([&toggle] { toggle.count += 100; });
 }
 
 class Runner : public ::testing::Test {
@@ -85,6 +91,11 @@ TEST_F(Runner, ClickCallFramesAndExpects) {
   auto* toggle = app->scene().FindWithTag("GM")->GetComponent<Toggle>();
   EXPECT_EQ(toggle->count, 7);
   EXPECT_EQ(toggle->steps, 60);
+}
+
+TEST_F(Runner, ClickPressesTheShownOfTwoButtonsWithOneName) {
+  EXPECT_EQ(Run("click twinButton\n"), 0);
+  EXPECT_EQ(app->scene().FindWithTag("GM")->GetComponent<Toggle>()->count, 100);
 }
 
 TEST_F(Runner, ExitCodes) {
