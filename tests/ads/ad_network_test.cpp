@@ -2,6 +2,7 @@
 // latency and the player in front of the video decide.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,12 +229,12 @@ TEST_F(AdNetworkTest, ThePlayerDecidesTheOutcomeOfAShowing) {
     Frames(1);
     EXPECT_EQ(events, (Events{"displayed:0123456789abcdef", "revenue:0123456789abcdef"}));
     events.clear();
-    EXPECT_TRUE((net.*c.act)());
+    EXPECT_TRUE(std::invoke(c.act, net));
     EXPECT_FALSE(net.showing());
     EXPECT_TRUE(events.empty());
     Frames(1);
     EXPECT_EQ(events, c.expected);
-    EXPECT_FALSE((net.*c.act)());
+    EXPECT_FALSE(std::invoke(c.act, net));
     // Nothing more follows, not even the video's own end.
     Seconds(6);
     EXPECT_EQ(events, c.expected);

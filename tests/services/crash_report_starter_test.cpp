@@ -19,9 +19,12 @@ __attribute__((noinline)) void CrashOnPurpose() {
   g_after_crash = 1;  // keeps the raise from becoming a tail call
 }
 
-bool HandlerInstalled(int sig) {
+// The handler now in place for sig; a sanitizer may have put its own there before us.
+void* CurrentHandler(int sig) {
   struct sigaction current {};
-  return ::sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_DFL;
+  if (::sigaction(sig, nullptr, &current) != 0) return nullptr;
+  return (current.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<void*>(current.sa_sigaction)
+                                             : reinterpret_cast<void*>(current.sa_handler);
 }
 
 class CrashReportTest : public test::ServicesTest {};
@@ -36,14 +39,15 @@ TEST_F(CrashReportTest, ADeliberateCrashInAChildLeavesAReport) {
     ::alarm(60);  // a child stuck on a lock inherited from another thread dies instead of hanging
     const int err = ::open((folder + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err >= 0) ::dup2(err, STDERR_FILENO);
+    void* const before = CurrentHandler(SIGSEGV);
     engine::Scene scene;
     scene.CreateObject("CrashReportStarter").AddComponent<CrashReportStarter>();
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!HandlerInstalled(SIGSEGV) && std::chrono::steady_clock::now() < deadline) {
+    while (CurrentHandler(SIGSEGV) == before && std::chrono::steady_clock::now() < deadline) {
       scene.RunFrame(1.0f / 60.0f);
       std::this_thread::sleep_for(1ms);
     }
-    if (!HandlerInstalled(SIGSEGV)) ::_exit(97);
+    if (CurrentHandler(SIGSEGV) == before) ::_exit(97);
     CrashOnPurpose();
     ::_exit(98);
   }
@@ -62,12 +66,12 @@ TEST_F(CrashReportTest, ADeliberateCrashInAChildLeavesAReport) {
 
 TEST_F(CrashReportTest, UnavailableDependenciesAreOneErrorLineAndNoReporting) {
   std::ofstream(DataPath("crashes")) << "a file where the folder should be";
-  const bool installedBefore = HandlerInstalled(SIGSEGV);
+  void* const before = CurrentHandler(SIGSEGV);
   Add<CrashReportStarter>("CrashReportStarter");
   Frames(1);
   ASSERT_TRUE(FramesUntil([this] { return Logged("Could not resolve all crash reporting dependencies: "); }));
   EXPECT_EQ(CountLogged("Could not resolve all crash reporting dependencies: UnavailableInvalid"), 1);
-  EXPECT_EQ(HandlerInstalled(SIGSEGV), installedBefore);
+  EXPECT_EQ(CurrentHandler(SIGSEGV), before);
 }
 
 }  // namespace
