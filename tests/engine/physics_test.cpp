@@ -1,6 +1,8 @@
 // Trigger contacts: once per start of an overlap, swept, never for inactive objects.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/engine/collider.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
@@ -174,6 +176,17 @@ TEST(Triggers, SpheresCountOnlyWhereTheShapesMeet) {
     while (mover.transform().position().z < travel) scene.RunFrame(1.0f / 60.0f);
     EXPECT_EQ(counter.enters, c.enters) << c.what;
   }
+}
+
+// A collider flung absurdly far (or to a position that is not a number) must not break the
+// buckets along Z for everything else.
+TEST(Triggers, AColliderFarOffTheRoadLeavesTheRestWorking) {
+  Rig rig;
+  for (float z : {3e10f, -3e10f, std::numeric_limits<float>::quiet_NaN()}) rig.Prop({0, 0, z});
+  Counter& prop = rig.Prop({0, 0, 5});
+  rig.mover->perStep = {0, 0, 0.5f};
+  rig.Steps(30);
+  EXPECT_EQ(prop.enters, 1);
 }
 
 TEST(KinematicMoves, ADestroyedBodyWithAPendingMoveIsForgotten) {

@@ -10,7 +10,16 @@ namespace {
 
 bool Live(const Collider& c) { return c.enabled() && c.gameObject().activeInHierarchy(); }
 
-int CellOf(float z) { return static_cast<int>(std::floor(z / PhysicsWorld::kCellSize)); }
+// Far beyond any road (about five million units); a collider past it, or at a position that is
+// not a number, shares the last cell instead of making the cast undefined and the table huge.
+constexpr float kMaxCell = 1 << 20;
+
+int CellOf(float z) {
+  const float cell = std::floor(z / PhysicsWorld::kCellSize);
+  if (!(cell > -kMaxCell)) return -static_cast<int>(kMaxCell);
+  if (cell > kMaxCell) return static_cast<int>(kMaxCell);
+  return static_cast<int>(cell);
+}
 
 // Segment from->to against a box: true when the segment touches it.
 bool SegmentHitsBox(const glm::vec3& from, const glm::vec3& to, const Aabb& box) {
