@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "app/state_dump.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/net/reachability.hpp"
 #include "platform/sdk/ad_network.hpp"
@@ -46,6 +47,18 @@ constexpr double kFillChangePerSecond = 1.0 / 25.0;
 constexpr double kLossThatReloads = 1.1;
 // Back online, the start-up check (one a second) must reveal the menu by then.
 constexpr double kMenuBackWithin = 2.5;
+
+// The parts of the scenario runner's dump that tell why a run is not moving.
+std::string GameState(engine::Scene& scene) {
+  StateDump dump;
+  AddGameSections(dump);
+  const json all = dump.Build(scene);
+  json some = json::object();
+  for (const char* key : {"car", "timer", "network", "ads", "run"}) {
+    if (all.contains(key)) some[key] = all[key];
+  }
+  return some.dump();
+}
 
 }  // namespace
 
@@ -279,7 +292,8 @@ int Autoplay::Run() {
           now - runStartedAt > EconomyAuditor::RunSecondsBound(atStart.distanceLevel, 0.0, 10, videoTries) + 60.0) {
         throw InvariantBroken("run " + std::to_string(runsDone + 1) + " has lasted " +
                               std::to_string(static_cast<int>(now - runStartedAt)) +
-                              " s and has not ended: longer than its road allows");
+                              " s and has not ended: longer than its road allows (" + bot.Describe() +
+                              "; state " + GameState(app_.scene()) + ")");
       }
       if (options_.soak) {
         if (!offline && chance(kNetLossPerSecond)) {

@@ -81,7 +81,7 @@ struct AutoplayOptions {
   bool jsonRuns = false;  // one JSON object a run instead of the text line (for `balance`)
   bool soak = false;
   // Soak: memory may grow this much over the largest resident size seen just after warm-up.
-  int64_t memoryAllowanceKiB = 64 * 1024;
+  int64_t memoryAllowanceKiB = 24 * 1024;
   int warmupRuns = 20;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "platform/engine/collider.hpp"
@@ -35,6 +36,8 @@ constexpr float kSideSpeed = 9.0f;
 constexpr float kMaxOffset = 5.0f;
 // Fire a boost when a blocker in the car's way is this close (world units ahead of the car).
 constexpr float kBoostAt = 9.0f;
+// Presses of a video button per offer before the player gives up on it.
+constexpr int kVideoTries = 3;
 
 // The last run of digits in a text ("<sprite name=\"Icon_Gold\"> 300", "50m", "-12").
 std::optional<int64_t> LastNumber(const std::string& text) {
@@ -149,6 +152,30 @@ std::string Bot::TextOf(const char* name) {
 }
 
 std::optional<int64_t> Bot::NumberIn(const char* name) { return LastNumber(TextOf(name)); }
+
+std::string Bot::Describe() {
+  Refresh();
+  std::string out = "shown:";
+  for (const auto& [name, id] : named_) {
+    engine::GameObject* o = app_.scene().Get(id);
+    if (o && o->activeInHierarchy() && (name.find("Screen") != std::string::npos || name.find("utton") != std::string::npos ||
+                                        name == "MainMenu" || name == "CarControlCanvas" || name == "alertPP")) {
+      out += " " + name;
+    }
+  }
+  if (engine::GameObject* car = app_.scene().FindWithTag("Car")) {
+    const glm::vec3 p = car->transform().position();
+    char text[96];
+    std::snprintf(text, sizeof text, "; car at x %.2f z %.2f", p.x, p.z);
+    out += text;
+  }
+  if (sdk::LocalAdNetwork::Instance().showing()) out += "; a video on screen";
+  if (pendingVideo_) out += "; waiting for a video's reward";
+  char text[64];
+  std::snprintf(text, sizeof text, "; last press %.1f s ago", app_.scene().time().time - lastAction_);
+  out += text;
+  return out;
+}
 
 // ---- the loop ---------------------------------------------------------------------------------
 
@@ -374,6 +401,7 @@ void Bot::Drive() {
     // Wrecked: the control overlay went with the car.
     if (!wrecked_) {
       wrecked_ = true;
+      reviveTries_ = 0;
       ++run_.crashes;
     }
     ReleaseFinger();
@@ -484,8 +512,12 @@ void Bot::Steer(float carX, float targetX) {
 
 void Bot::ReviveOffer() {
   if (pendingVideo_) return;
-  if (options_.videos.revive && Shown("button_Revive")) {
-    if (Press("button_Revive")) WatchVideo(false);
+  // A video that will not show is tried a few times; then the player declines.
+  if (options_.videos.revive && reviveTries_ < kVideoTries && Shown("button_Revive")) {
+    if (Press("button_Revive")) {
+      ++reviveTries_;
+      WatchVideo(false);
+    }
     return;
   }
   if (Shown("noThanksButton")) Press("noThanksButton");

@@ -84,6 +84,8 @@ class Bot {
   bool inRun() const { return inRun_; }
   // The app was restarted by the bot since the last call (a player killing a stuck app).
   int restarts() const { return restarts_; }
+  // What is on the screen now, in a few words (for messages).
+  std::string Describe();
   // The scene was reloaded (connection lost or back to the menu) while the bot was in a run.
   int runsLost() const { return runsLost_; }
 
@@ -120,6 +122,7 @@ class Bot {
   bool carSeen_ = false;
   bool wrecked_ = false;
   bool tripleTried_ = false;
+  int reviveTries_ = 0;
   int boostsAtStart_ = -1;
   int boostsLeft_ = 0;
   RunSeen run_;

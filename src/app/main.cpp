@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   std::string videosName = "all";
   bool jsonRuns = false;
   bool soak = false;
-  int64_t memoryAllowanceMiB = 64;
+  int64_t memoryAllowanceMiB = 24;
   cli.add_flag("--headless", headless, "run without a window");
   cli.add_option("--script", script, "run a scenario script")->check(CLI::ExistingFile);
   cli.add_option("--data-dir", options.dataDir, "the persistent-data folder");
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   cli.add_flag("--soak", soak,
                "autoplay: drop the network and fail test videos at random moments, and fail when memory keeps growing");
   cli.add_option("--memory-allowance", memoryAllowanceMiB,
-                 "soak: MiB the resident memory may grow over its size after the warm-up (default 64)")
+                 "soak: MiB the resident memory may grow over its size after the warm-up (default 24)")
       ->check(CLI::PositiveNumber);
 
   bm::app::BalanceOptions balance;
