@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "content/car_templates.hpp"
-#include "content/marker_pulse_window.hpp"
 #include "content/palette.hpp"
 #include "content/road_templates.hpp"
 #include "content/road_tiles.hpp"
@@ -217,7 +216,6 @@ void BuildLevel(engine::Scene& scene, SceneParts& parts) {
   generator.endingTiles = EndTiles();
   generator.car = parts.car;
   generator.carControlCanvas = parts.carControlCanvas;
-  level.AddComponent<MarkerPulseWindow>();
   // A list that cannot serve every variant is a fault of the scene, shown when it is built.
   generator.CheckTemplates();
   level.SetActive(false);
