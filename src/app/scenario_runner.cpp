@@ -37,6 +37,13 @@ double ParseNumber(const std::string& s) {
   Bad("not a number: " + s);
 }
 
+// A list index: digits only, in range of size_t.
+bool IsIndex(const std::string& key, size_t& index) {
+  if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos) return false;
+  auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
+  return ec == std::errc() && end == key.data() + key.size();
+}
+
 nlohmann::json ParseValue(const std::string& text) {
   // JSON when it reads as JSON (numbers, true, "quoted"), otherwise the bare word as text.
   nlohmann::json v = nlohmann::json::parse(text, nullptr, false);
@@ -98,9 +105,8 @@ nlohmann::json ScenarioRunner::Lookup(const nlohmann::json& root, const std::str
     const std::string key = path.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
     if (node->is_object() && node->contains(key)) {
       node = &(*node)[key];
-    } else if (node->is_array() && !key.empty() &&
-               key.find_first_not_of("0123456789") == std::string::npos && std::stoul(key) < node->size()) {
-      node = &(*node)[std::stoul(key)];
+    } else if (size_t index = 0; node->is_array() && IsIndex(key, index) && index < node->size()) {
+      node = &(*node)[index];
     } else {
       if (found) *found = false;
       return nullptr;
@@ -326,6 +332,10 @@ int ScenarioRunner::RunText(const std::string& text, const std::string& source) 
     } catch (const ScriptError& e) {
       log::Error("{}:{}: {}", source, number, e.message);
       return e.exitCode;
+    } catch (const std::exception& e) {
+      // Anything else a line sets off still names the line, and never ends the process.
+      log::Error("{}:{}: {}", source, number, e.what());
+      return 2;
     }
   }
   return 0;

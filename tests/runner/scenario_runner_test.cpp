@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "app/game_app.hpp"
 #include "app/scenario_runner.hpp"
@@ -40,6 +41,8 @@ void BuildTestScene(engine::Scene& s) {
   auto& b = button.AddComponent<ui::Button>();
   engine::ObjectRef panelRef = &panel;
   b.AddListener([panelRef] { panelRef->SetActive(true); });
+  auto& failing = s.CreateObject("failingButton");
+  failing.AddComponent<ui::Button>().AddListener([] { throw std::runtime_error("listener failed"); });
   auto& locked = s.CreateObject("lockedButton");
   locked.AddComponent<ui::Button>().interactable = false;
   // Two buttons of one name: the hidden one comes first.
@@ -112,6 +115,8 @@ TEST_F(Runner, ExitCodes) {
       {"expect nosuchsection.x == 1\n", 2},          // not available
       {"call GM Toggle.Nope\n", 2},                  // no such operation
       {"call GM Toggle.Add x\n", 2},                 // bad operation argument
+      {"click failingButton\nframes 1\n", 0},        // a throwing listener is logged, the script goes on
+      {"expect log.99999999999999999999999 == 1\n", 1},    // an index past any list is absent
       {"frames 1\nquit\nfly away\n", 0},             // quit ends the script
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.code) << c.script;
