@@ -40,7 +40,10 @@ double Quantile(std::vector<double> v, double q) {
   const double pos = q * static_cast<double>(v.size() - 1);
   const size_t lo = static_cast<size_t>(std::floor(pos));
   const size_t hi = std::min(v.size() - 1, lo + 1);
-  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+  const double frac = pos - static_cast<double>(lo);
+  // Players who never got somewhere count as infinitely late: no blending with them.
+  if (frac == 0.0 || !std::isfinite(v[hi])) return frac == 0.0 ? v[lo] : v[hi];
+  return v[lo] + (v[hi] - v[lo]) * frac;
 }
 
 std::string Num(double v, int decimals = 0) {

@@ -1,0 +1,278 @@
+// The autoplay bot and its auditor: seeded runs repeat to the line, a record that breaks a rule
+// of the economy fails the session with a message naming the rule, and the auditor's own sums.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.hpp"
+#include "app/game_app.hpp"
+#include "content/main_scene.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/process_value.hpp"
+#include "platform/net/reachability.hpp"
+#include "platform/sdk/ad_network.hpp"
+#include "platform/sdk/consent_tool.hpp"
+#include "platform/storage/prefs.hpp"
+
+namespace bm::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "bm-autoplay-test-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Output {
+  int code = -1;
+  std::string out;
+};
+
+// Runs the game binary with the arguments; stdout is kept, stderr goes to the test's log.
+Output RunGame(const std::string& args) {
+  const std::string command = std::string(BM_GAME_BINARY) + " " + args + " 2>/dev/null";
+  Output o;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return o;
+  std::array<char, 4096> chunk{};
+  while (size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) o.out.append(chunk.data(), n);
+  const int status = ::pclose(pipe);
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// ---- the bot in its own process -------------------------------------------------------------------
+
+TEST(AutoplayBinary, ASeededSessionRepeatsToTheLine) {
+  const Output first = RunGame("--headless --autoplay 4 --seed 7");
+  const Output second = RunGame("--headless --autoplay 4 --seed 7");
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_EQ(first.out, second.out);
+
+  const std::vector<std::string> lines = Lines(first.out);
+  ASSERT_EQ(lines.size(), 5u) << first.out;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines[static_cast<size_t>(i)].rfind("run    " + std::to_string(i + 1) + "  distance", 0), 0u)
+        << lines[static_cast<size_t>(i)];
+  }
+  const nlohmann::json summary = nlohmann::json::parse(lines.back());
+  EXPECT_EQ(summary["runs"], 4);
+  EXPECT_EQ(summary["seed"], 7);
+  EXPECT_EQ(summary["ok"], true);
+  EXPECT_GT(summary["pointsBanked"].get<int64_t>(), 0);
+  EXPECT_GT(summary["smashed"].get<int64_t>(), 0);
+
+  // Another seed lays other roads.
+  const Output other = RunGame("--headless --autoplay 4 --seed 8");
+  ASSERT_EQ(other.code, 0);
+  EXPECT_NE(other.out, first.out);
+}
+
+TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSave) {
+  TempDir dir;
+  const Output o = RunGame("--headless --autoplay 2 --seed 3 --policy car --json-runs --data-dir " +
+                           (dir.path() / "data").string());
+  ASSERT_EQ(o.code, 0) << o.out;
+  const std::vector<std::string> lines = Lines(o.out);
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) {
+    const nlohmann::json run = nlohmann::json::parse(lines[i]);
+    EXPECT_EQ(run["run"], i + 1);
+    for (const char* key : {"distanceLevel", "boostLevel", "cars", "points", "smashed", "crashes", "revives", "boosts",
+                            "gold", "distanceAfter", "boostAfter", "carsAfter", "seconds", "tripled", "lost"}) {
+      EXPECT_TRUE(run.contains(key)) << key;
+    }
+  }
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["policy"], "car");
+  EXPECT_TRUE(fs::exists(dir.path() / "data" / "svd.qnd"));
+}
+
+TEST(AutoplayBinary, ASoakSessionKeepsEveryRule) {
+  const Output o = RunGame("--headless --autoplay 12 --seed 4 --soak");
+  ASSERT_EQ(o.code, 0) << o.out;
+  const nlohmann::json summary = nlohmann::json::parse(Lines(o.out).back());
+  EXPECT_EQ(summary["runs"], 12);
+  EXPECT_TRUE(summary.contains("soak"));
+}
+
+TEST(AutoplayBinary, BadUseIsRefused) {
+  EXPECT_NE(RunGame("--headless --autoplay 0").code, 0);
+  EXPECT_NE(RunGame("--headless --autoplay 2 --policy hoard").code, 0);
+  EXPECT_EQ(RunGame("--autoplay 2").code, 2);  // it plays headless only
+}
+
+// ---- the auditor ------------------------------------------------------------------------------------
+
+// A record the test writes by hand.
+class FixedSave final : public SaveView {
+ public:
+  std::optional<SaveSnapshot> Read() override { return record; }
+  std::optional<SaveSnapshot> record = SaveSnapshot{};
+};
+
+TEST(EconomyAuditor, TheRecordMustFollowBankedTripledAndBoughtGold) {
+  FixedSave save;
+  save.record->gold = 100;
+  save.record->bestScore = 50;
+  EconomyAuditor auditor(save);
+  auditor.Begin();
+  auditor.Banked(120);
+  auditor.Tripled(120);
+  auditor.VideoGranted();
+  auditor.Purchase(300);
+  // 100 + 120 + 240 - 300; the best is the tripled run; one video counts twice.
+  save.record = SaveSnapshot{160, 360, 2, 3, 50, 1};
+  EXPECT_NO_THROW(auditor.Check("after run 1"));
+
+  struct Case {
+    const char* what;
+    SaveSnapshot record;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Gold one short", {159, 360, 2, 3, 50, 1}, "Gold is 159 in the save, expected 160"},
+      {"best of the untripled run", {160, 120, 2, 3, 50, 1}, "best score is 120"},
+      {"video counted once", {160, 360, 1, 3, 50, 1}, "rvWatched is 1 in the save, expected 2"},
+  };
+  for (const Case& c : cases) {
+    save.record = c.record;
+    try {
+      auditor.Check("after run 1");
+      ADD_FAILURE() << c.what << ": not reported";
+    } catch (const InvariantBroken& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("after run 1"), std::string::npos);
+    }
+  }
+  save.record.reset();
+  EXPECT_THROW(auditor.Check("after run 2"), InvariantBroken);
+}
+
+TEST(EconomyAuditor, TheRoadBoundGrowsWithTheRoadAndTheCrashes) {
+  // The new player's road ends at 450, one tile further for every 5 levels.
+  EXPECT_DOUBLE_EQ(EconomyAuditor::RoadEndZ(50), 450.0);
+  EXPECT_DOUBLE_EQ(EconomyAuditor::RoadEndZ(55), 460.0);
+  const double plain = EconomyAuditor::RunSecondsBound(50, 0.0, 0, 0);
+  // At least the road at cruising speed (about 14 s), not much more.
+  EXPECT_GT(plain, 450.0 / 32.2);
+  EXPECT_LT(plain, 450.0 / 32.2 + 3.0);
+  // A crash brings the 2-second countdown and the 2-second offer.
+  EXPECT_GT(EconomyAuditor::RunSecondsBound(50, 0.0, 1, 1) - plain, 4.0);
+}
+
+// ---- the bot in this process, with a lying view of the record ---------------------------------------
+
+void FreshDevice() {
+  engine::ProcessValues::ResetAll();
+  storage::Prefs::ResetForNewProcess();
+  sdk::LocalAdNetwork::Instance().ResetDevice();
+  sdk::ConsentTool::Instance().ResetDevice();
+  net::Reachability::Override(std::nullopt);
+}
+
+// The true record, bent once the first run has been banked.
+class BentSave final : public SaveView {
+ public:
+  enum class Bend { None, Gold, Best, Videos };
+  explicit BentSave(Bend bend) : bend_(bend) {}
+  std::optional<SaveSnapshot> Read() override {
+    std::optional<SaveSnapshot> s = real_.Read();
+    if (!s || bend_ == Bend::None || s->bestScore == 0) return s;
+    if (bend_ == Bend::Gold) s->gold += 7;
+    if (bend_ == Bend::Best) s->bestScore -= 1;
+    if (bend_ == Bend::Videos) s->rvWatched += 1;
+    return s;
+  }
+
+ private:
+  FileSaveView real_;
+  Bend bend_;
+};
+
+class AutoplayInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override { FreshDevice(); }
+  void TearDown() override {
+    FreshDevice();
+    log::Init("");
+  }
+
+  int Play(BentSave::Bend bend, int runs, std::string& out, std::string& err) {
+    TempDir dir;
+    LaunchOptions launch;
+    launch.dataDir = (dir.path() / "data").string();
+    launch.seed = 11;
+    int code = -1;
+    {
+      GameApp app(launch, content::BuildMainScene);
+      AutoplayOptions options;
+      options.runs = runs;
+      options.seed = 11;
+      BentSave save(bend);
+      std::ostringstream o, e;
+      code = Autoplay(app, options, save, o, e).Run();
+      out = o.str();
+      err = e.str();
+    }
+    return code;
+  }
+};
+
+TEST_F(AutoplayInProcess, AnHonestRecordPassesEveryRun) {
+  std::string out, err;
+  EXPECT_EQ(Play(BentSave::Bend::None, 2, out, err), 0) << err;
+  EXPECT_EQ(Lines(out).size(), 3u) << out;
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(AutoplayInProcess, ABrokenRuleFailsTheSessionAndNamesTheRule) {
+  struct Case {
+    BentSave::Bend bend;
+    const char* message;
+  };
+  const Case cases[] = {{BentSave::Bend::Gold, "Gold is"},
+                        {BentSave::Bend::Best, "the best score is"},
+                        {BentSave::Bend::Videos, "rvWatched is"}};
+  for (const Case& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(Play(c.bend, 3, out, err), 1) << c.message;
+    EXPECT_NE(err.find("invariant broken: after run 1"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    // The summary still comes, marked as failed, after no run line at all.
+    const std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 1u) << out;
+    EXPECT_EQ(nlohmann::json::parse(lines.back())["ok"], false);
+  }
+}
+
+}  // namespace
+}  // namespace bm::app
