@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -190,7 +191,11 @@ void ScenarioRunner::AddCoreCommands() {
   });
   AddCommand("steps", [this](const Args& a) {
     NeedArgs(a, 1, "steps N");
-    const int64_t target = app_.scene().time().stepCount + ParseCount(a[0]);
+    const int64_t n = ParseCount(a[0]);
+    const int64_t now = app_.scene().time().stepCount;
+    // A target the step counter cannot reach is no count of steps.
+    if (n > std::numeric_limits<int64_t>::max() - now) Bad("not a count: " + a[0]);
+    const int64_t target = now + n;
     while (app_.scene().time().stepCount < target) app_.Frame();
   });
   AddCommand("seconds", [this](const Args& a) {
