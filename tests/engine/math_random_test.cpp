@@ -54,6 +54,21 @@ TEST(SmoothDamp, CruisesAtAbout0644UnitsPerStepTenAhead) {
   EXPECT_FLOAT_EQ(pos.x, 5.0f);
 }
 
+TEST(SmoothDamp, ReachesCruisingWithinHalfASecondFromRest) {
+  glm::vec3 pos(5, 0, 0);
+  glm::vec3 vel(0);
+  float first = 0.0f;
+  float step = 0.0f;
+  for (int i = 0; i < 25; ++i) {  // 0.5 s of 0.02 s steps
+    const glm::vec3 next = SmoothDamp(pos, pos + glm::vec3(0, 0, 10), vel, 0.3f, 0.02f);
+    step = next.z - pos.z;
+    if (i == 0) first = step;
+    pos = next;
+  }
+  EXPECT_LT(first, 0.2f) << "it starts from rest";
+  EXPECT_NEAR(step, 0.644f, 0.003f);
+}
+
 TEST(SmoothDamp, NeverOvershoots) {
   for (float smooth : {0.0f, 0.01f, 0.3f, 2.0f}) {
     glm::vec3 pos(0);
