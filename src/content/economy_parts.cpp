@@ -19,7 +19,7 @@ namespace pal = palette;
 
 const glm::vec4 kBuyGreen{0.20f, 0.72f, 0.32f, 1.0f};
 const glm::vec4 kBrowseGrey{0.30f, 0.32f, 0.40f, 0.9f};
-const glm::vec4 kAlertRed{0.55f, 0.10f, 0.12f, 0.92f};
+const glm::vec4 kAlert{0.09f, 0.10f, 0.19f, 0.96f};
 const glm::vec4 kMuted{1.0f, 1.0f, 1.0f, 0.75f};
 // Where the camera sits relative to the car: behind and above it.
 const glm::vec3 kCameraOffset{0.0f, 4.0f, -8.0f};
@@ -64,13 +64,13 @@ void BuildMenuTexts(engine::GameObject& menu, UpgradeSystem& upgrades) {
 void BuildGarageControls(engine::GameObject& menu, UpgradeSystem& upgrades) {
   const engine::Ref<UpgradeSystem> u(&upgrades);
   upgrades.carNameText =
-      &Label(menu, "carNameText", "", Place{ui_kit::kCenter, {0, 40}, {460, 50}}, 34.0f, pal::kUiText, true);
+      &Label(menu, "carNameText", "", Place{ui_kit::kCenter, {0, 40}, {510, 50}}, 32.0f, pal::kUiText, true);
   upgrades.previousCarButton = &ui_kit::MakeButton(menu, "previousCarButton", "<", Place{ui_kit::kCenter, {-210, -60}, {80, 80}},
                                                    kBrowseGrey, [u] { u->ShowPreviousCar(); }, 44.0f);
   upgrades.nextCarButton = &ui_kit::MakeButton(menu, "nextCarButton", ">", Place{ui_kit::kCenter, {210, -60}, {80, 80}},
                                                kBrowseGrey, [u] { u->ShowNextCar(); }, 44.0f);
 
-  auto& lock = Icon(menu, "carLockIcon", "Icon_Lock", Place{ui_kit::kCenter, {0, -60}, {72, 72}});
+  auto& lock = Icon(menu, "carLockIcon", "Icon_Lock", Place{ui_kit::kCenter, {0, -60}, {112, 112}});
   lock.SetActive(false);
   upgrades.carLockIcon = &lock;
 
@@ -87,7 +87,7 @@ void BuildGarageControls(engine::GameObject& menu, UpgradeSystem& upgrades) {
 
   auto& minimum = ui_kit::MakePanel(menu, "minCarUnlockSetObj", Place{ui_kit::kCenter, {0, 100}, {460, 56}}, pal::kUiPanel);
   upgrades.minCarUnlockSetText =
-      &Label(minimum, "minCarUnlockSetText", "", Place{ui_kit::kCenter, {0, 0}, {440, 50}}, 22.0f, pal::kUiText, true);
+      &Label(minimum, "minCarUnlockSetText", "", Place{ui_kit::kCenter, {0, 0}, {440, 50}}, 19.0f, pal::kUiText, true);
   minimum.SetActive(false);
   upgrades.minCarUnlockSetObj = &minimum;
 }
@@ -109,7 +109,7 @@ void BuildEndTexts(engine::GameObject& end, UpgradeSystem& upgrades) {
 }
 
 void BuildAlert(engine::GameObject& canvas, UpgradeSystem& upgrades) {
-  auto& alert = ui_kit::MakePanel(canvas, "alertPP", Place{ui_kit::kCenter, {0, 330}, {480, 100}}, kAlertRed);
+  auto& alert = ui_kit::MakePanel(canvas, "alertPP", Place{ui_kit::kCenter, {0, 330}, {480, 100}}, kAlert);
   upgrades.alertPPText = &Label(alert, "alertPPText", "", Place{ui_kit::kCenter, {0, 0}, {460, 90}}, 28.0f, pal::kUiText, true);
   alert.SetActive(false);
   upgrades.alertPP = &alert;

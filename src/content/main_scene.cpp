@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "content/car_templates.hpp"
+#include "content/marker_pulse_window.hpp"
 #include "content/palette.hpp"
 #include "content/road_templates.hpp"
 #include "content/road_tiles.hpp"
@@ -29,6 +30,10 @@ const glm::vec4 kPlayGreen{0.20f, 0.72f, 0.32f, 1.0f};
 const glm::vec4 kButtonBlue{0.20f, 0.50f, 0.95f, 1.0f};
 const glm::vec4 kButtonGrey{0.38f, 0.40f, 0.46f, 1.0f};
 const glm::vec4 kBoostOrange{0.98f, 0.50f, 0.10f, 1.0f};
+// Behind a panel that opens over the garage: the car stays in view, dimmed.
+const glm::vec4 kDim{0.03f, 0.04f, 0.09f, 0.55f};
+const glm::vec4 kCard{0.11f, 0.13f, 0.22f, 0.97f};
+const glm::vec4 kSoftText{1.0f, 1.0f, 1.0f, 0.78f};
 
 const glm::vec3 kCarStart{5.0f, 0.0f, 0.0f};
 // The body's box, and the boost box reaching further ahead than a boosting car moves in one
@@ -56,7 +61,7 @@ void BuildConnectionScreen(engine::GameObject& canvas, SceneParts& parts) {
 
 void BuildMenu(engine::GameObject& canvas, SceneParts& parts) {
   auto& menu = ui_kit::MakeScreen(canvas, "MainMenu", kClear);
-  ui_kit::MakeText(menu, "MenuTitle", "BRINDLEMOOR", Place{ui_kit::kTop, {0, -150}, {500, 90}}, 60.0f, palette::kUiGold,
+  ui_kit::MakeText(menu, "MenuTitle", "BRINDLEMOOR", Place{ui_kit::kTop, {0, -135}, {500, 76}}, 54.0f, palette::kUiGold,
                    true);
   ui_kit::MakeButton(menu, "PlayButton", "PLAY", Place{ui_kit::kBottom, {0, 250}, {380, 130}}, kPlayGreen,
                      [] { Manager().Play(); }, 64.0f);
@@ -66,16 +71,26 @@ void BuildMenu(engine::GameObject& canvas, SceneParts& parts) {
   parts.mainMenu = &menu;
 }
 
+// A panel over the dimmed garage. The panel object fills the screen (its shade takes stray
+// presses); the card is centred, so children placed from the centre sit on the card.
+engine::GameObject& MakeModal(engine::GameObject& canvas, const std::string& name, glm::vec2 cardSize) {
+  auto& modal = ui_kit::MakeScreen(canvas, name, kDim);
+  auto& card = ui_kit::MakePanel(modal, name + "Card", Place{ui_kit::kCenter, {0, 0}, cardSize}, kCard);
+  card.GetComponent<ui::Image>()->cornerRadius = 28.0f;
+  return card;
+}
+
 void BuildSettings(engine::GameObject& canvas, SceneParts& parts) {
-  auto& settings = ui_kit::MakePanel(canvas, "Settings", Place{ui_kit::kCenter, {0, 0}, {460, 600}}, palette::kUiPanel);
-  ui_kit::MakeText(settings, "SettingsTitle", "SETTINGS", Place{ui_kit::kTop, {0, -60}, {400, 70}}, 44.0f,
+  auto& card = MakeModal(canvas, "Settings", {460, 600});
+  auto& settings = *card.parent();
+  ui_kit::MakeText(card, "SettingsTitle", "SETTINGS", Place{ui_kit::kTop, {0, -60}, {400, 70}}, 44.0f,
                    palette::kUiText, true);
-  ui_kit::MakeButton(settings, "SettingsTutorialButton", "HOW TO PLAY", Place{ui_kit::kBottom, {0, 190}, {320, 80}},
+  ui_kit::MakeButton(card, "SettingsTutorialButton", "HOW TO PLAY", Place{ui_kit::kBottom, {0, 190}, {320, 80}},
                      kButtonBlue, [] { Manager().ShowTutorialFromSettings(); }, 30.0f);
   // No manager operation closes the panel; the control does it itself.
   const engine::ObjectRef panel = &settings;
   const engine::ObjectRef mainMenu = parts.mainMenu;
-  ui_kit::MakeButton(settings, "SettingsCloseButton", "CLOSE", Place{ui_kit::kBottom, {0, 80}, {320, 80}}, kButtonGrey,
+  ui_kit::MakeButton(card, "SettingsCloseButton", "CLOSE", Place{ui_kit::kBottom, {0, 80}, {320, 80}}, kButtonGrey,
                      [panel, mainMenu] {
                        panel->SetActive(false);
                        mainMenu->SetActive(true);
@@ -86,34 +101,46 @@ void BuildSettings(engine::GameObject& canvas, SceneParts& parts) {
 }
 
 void BuildTutorial(engine::GameObject& canvas, SceneParts& parts) {
-  auto& tutorial = ui_kit::MakePanel(canvas, "Tutorial", Place{ui_kit::kCenter, {0, 0}, {480, 640}}, palette::kUiPanel);
-  ui_kit::MakeText(tutorial, "TutorialTitle", "HOW TO PLAY", Place{ui_kit::kTop, {0, -60}, {420, 70}}, 44.0f,
+  auto& card = MakeModal(canvas, "Tutorial", {480, 660});
+  auto& tutorial = *card.parent();
+  ui_kit::MakeText(card, "TutorialTitle", "HOW TO PLAY", Place{ui_kit::kTop, {0, -60}, {420, 70}}, 44.0f,
                    palette::kUiText, true);
   const char* lines[] = {"DRAG LEFT AND RIGHT TO STEER", "SMASH PROPS FOR GOLD", "RARE PROPS PAY MORE",
                          "AVOID OBSTACLES AND ROADBLOCKS", "TAP BOOST TO SMASH THROUGH THEM"};
-  float y = 150.0f;
+  // Numbered steps: a gold badge, the line beside it.
+  float y = 160.0f;
   int n = 0;
   for (const char* line : lines) {
-    ui_kit::MakeText(tutorial, "TutorialLine" + std::to_string(++n), line, Place{ui_kit::kCenter, {0, y}, {440, 50}},
-                     24.0f, palette::kUiText);
-    y -= 60.0f;
+    const std::string number = std::to_string(++n);
+    auto& badge = ui_kit::MakePanel(card, "TutorialStep" + number, Place{ui_kit::kCenter, {-180, y}, {46, 46}},
+                                    palette::kUiGold);
+    badge.GetComponent<ui::Image>()->cornerRadius = 23.0f;
+    ui_kit::MakeText(badge, "TutorialStepNumber" + number, number, Place{ui_kit::kCenter, {0, 0}, {46, 46}}, 26.0f,
+                     kCard, true);
+    auto& text = ui_kit::MakeText(card, "TutorialLine" + number, line, Place{ui_kit::kCenter, {38, y}, {350, 62}},
+                                  22.0f, palette::kUiText, true);
+    text.GetComponent<ui::Text>()->align = ui::Align::Left;
+    y -= 74.0f;
   }
-  ui_kit::MakeButton(tutorial, "TutorialCloseButton", "GOT IT", Place{ui_kit::kBottom, {0, 80}, {300, 84}}, kPlayGreen,
+  ui_kit::MakeButton(card, "TutorialCloseButton", "GOT IT", Place{ui_kit::kBottom, {0, 80}, {300, 84}}, kPlayGreen,
                      [] { Manager().CloseTutorial(); }, 32.0f);
   Hide(tutorial);
   parts.tutorial = &tutorial;
 }
 
 void BuildRunHud(engine::GameObject& canvas, SceneParts& parts) {
-  auto& points = ui_kit::MakePanel(canvas, "DuringPlayPointsDisplay", Place{ui_kit::kTop, {0, -70}, {260, 76}},
+  auto& points = ui_kit::MakePanel(canvas, "DuringPlayPointsDisplay", Place{ui_kit::kTop, {0, -62}, {230, 72}},
                                    palette::kUiPanel);
+  points.GetComponent<ui::Image>()->cornerRadius = 36.0f;
+  auto& coin = ui_kit::MakePanel(points, "DuringPlayPointsIcon", Place{{0.0f, 0.5f}, {36, 0}, {50, 50}}, glm::vec4(1.0f));
+  coin.GetComponent<ui::Image>()->sprite = "Icon_Gold";
   parts.duringPlayPointsText =
-      &ui_kit::MakeText(points, "DuringPlayPointsText", "0", Place{ui_kit::kCenter, {0, 0}, {240, 70}}, 44.0f,
+      &ui_kit::MakeText(points, "DuringPlayPointsText", "0", Place{ui_kit::kCenter, {22, 0}, {160, 66}}, 44.0f,
                         palette::kUiGold, true);
   Hide(points);
   parts.duringPlayPointsDisplay = &points;
 
-  auto& back = ui_kit::MakeButton(canvas, "backButton", "BACK", Place{ui_kit::kTopLeft, {75, -60}, {120, 64}}, kButtonGrey,
+  auto& back = ui_kit::MakeButton(canvas, "backButton", "BACK", Place{ui_kit::kTopLeft, {72, -62}, {116, 64}}, kButtonGrey,
                                   [] { Manager().BackToMain(); }, 24.0f);
   Hide(back);
   parts.backButton = &back;
@@ -123,11 +150,13 @@ void BuildControls(engine::GameObject& canvas, SceneParts& parts, CarController&
   const engine::Ref<CarController> car(&controller);
   // Drag anywhere to steer; the overlay itself only carries the boost control.
   auto& controls = ui_kit::MakeScreen(canvas, "CarControlCanvas", kClear);
-  ui_kit::MakeText(controls, "SteerHint", "DRAG TO STEER", Place{ui_kit::kBottom, {-60, 90}, {320, 40}}, 22.0f,
-                   glm::vec4(1.0f, 1.0f, 1.0f, 0.7f));
-  auto& boost = ui_kit::MakeButton(controls, "boostButton", "BOOST", Place{ui_kit::kBottomRight, {-100, 250}, {160, 160}},
+  // Above the banner's strip at the bottom.
+  ui_kit::MakeText(controls, "SteerHint", "DRAG TO STEER", Place{ui_kit::kBottom, {-70, 116}, {300, 40}}, 22.0f,
+                   kSoftText, true);
+  auto& boost = ui_kit::MakeButton(controls, "boostButton", "BOOST", Place{ui_kit::kBottomRight, {-104, 250}, {156, 156}},
                                    kBoostOrange, [car] { car->ActivateBoost(); }, 32.0f);
-  auto& badge = ui_kit::MakePanel(boost, "BoostCountBadge", Place{ui_kit::kTopRight, {-10, -10}, {56, 56}},
+  boost.GetComponent<ui::Image>()->cornerRadius = 78.0f;
+  auto& badge = ui_kit::MakePanel(boost, "BoostCountBadge", Place{ui_kit::kTopRight, {-18, -18}, {56, 56}},
                                   palette::kUiPanel);
   badge.GetComponent<ui::Image>()->cornerRadius = 28.0f;
   parts.boostLeftDuring = &ui_kit::MakeText(badge, "boostLeftDuring", "0", Place{ui_kit::kCenter, {0, 0}, {56, 56}}, 28.0f,
@@ -144,6 +173,9 @@ void BuildEndScreen(engine::GameObject& canvas, SceneParts& parts) {
   auto& end = ui_kit::MakeScreen(canvas, "EndPlayScreen", kShade);
   ui_kit::MakeText(end, "EndPlayTitle", "RUN OVER", Place{ui_kit::kTop, {0, -170}, {480, 90}}, 60.0f, palette::kUiGold,
                    true);
+  // The card under the run's figures, which the upgrade system's texts fill.
+  auto& card = ui_kit::MakePanel(end, "EndPlayCard", Place{ui_kit::kCenter, {0, 92}, {400, 330}}, kCard);
+  card.GetComponent<ui::Image>()->cornerRadius = 28.0f;
   auto& triple = ui_kit::MakeButton(end, "button_Triple", "TRIPLE POINTS", Place{ui_kit::kBottom, {0, 330}, {380, 110}},
                                     kPlayGreen, nullptr, 36.0f);
   Hide(triple);
@@ -216,6 +248,7 @@ void BuildLevel(engine::Scene& scene, SceneParts& parts) {
   generator.endingTiles = EndTiles();
   generator.car = parts.car;
   generator.carControlCanvas = parts.carControlCanvas;
+  level.AddComponent<MarkerPulseWindow>();
   // A list that cannot serve every variant is a fault of the scene, shown when it is built.
   generator.CheckTemplates();
   level.SetActive(false);
@@ -279,6 +312,13 @@ void BuildMainScene(engine::Scene& scene) {
   gm.AddComponent<GeneralTimer>();
   BuildEconomyParts(parts);
   BuildAdsParts(parts);
+  // The back key: leaves a run, or closes the panel that is open.
+  auto& escape = canvas.AddComponent<ui_kit::EscapeKey>();
+  for (const char* name : {"SettingsCloseButton", "TutorialCloseButton", "backButton", "backToMainMenuButton"}) {
+    engine::GameObject* o = scene.FindByName(name);
+    if (!o || !o->GetComponent<ui::Button>()) throw std::logic_error(std::string("no button ") + name);
+    escape.buttons.emplace_back(o->GetComponent<ui::Button>());
+  }
   // Last: its first check at creation may reveal the menu, which needs everything above.
   gm.AddComponent<NetworkCheck>();
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
 
 namespace bm::content::ui_kit {
@@ -65,6 +66,14 @@ ui::Text& ButtonLabel(engine::GameObject& button) {
     if (auto* t = child->GetComponent<ui::Text>()) return *t;
   }
   throw std::logic_error("button " + button.name() + " has no label");
+}
+
+void EscapeKey::Update() {
+  if (!scene().input().GetKeyDown("escape")) return;
+  for (const engine::Ref<ui::Button>& ref : buttons) {
+    ui::Button* button = ref.get();
+    if (button && button->enabled() && button->Click()) return;
+  }
 }
 
 }  // namespace bm::content::ui_kit

@@ -18,8 +18,20 @@
 #include "platform/desktop/pixel_image.hpp"
 #include "platform/desktop/ui_renderer.hpp"
 #include "platform/engine/game_object.hpp"
+#include "platform/engine/process_value.hpp"
+#include "platform/sdk/ad_network.hpp"
+#include "platform/sdk/consent_tool.hpp"
 
 namespace bm::test {
+
+// The test ad network and the consent tool are the device's and outlive a test: a banner left
+// on screen by an earlier test would cover the bottom of the next test's window and take its
+// presses there.
+inline void ForgetEarlierTests() {
+  engine::ProcessValues::ResetAll();
+  sdk::LocalAdNetwork::Instance().ResetDevice();
+  sdk::ConsentTool::Instance().ResetDevice();
+}
 
 inline bool DisplayExpected() {
   return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");

@@ -28,6 +28,7 @@ bool IsGoldText(Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; }
 class MainSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    test::ForgetEarlierTests();
     android::Activity::ResetForNewProcess();
     const std::string settings = dir / "settings.toml";
     std::ofstream(settings) << "[network]\nreachability = \"online\"\n[consent]\nanswer = \"accept\"\n";

@@ -66,6 +66,7 @@ TestScene Build(engine::Scene& s) {
 
 class RenderTest : public ::testing::Test {
  protected:
+  void SetUp() override { test::ForgetEarlierTests(); }
   engine::Scene scene;
 };
 

@@ -38,7 +38,10 @@ void BuildUi(engine::Scene& s, Ui& ui) {
 
 class WindowInputTest : public ::testing::Test {
  protected:
-  void SetUp() override { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+  void SetUp() override {
+    test::ForgetEarlierTests();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
   engine::Scene scene;
   Ui ui;
 };

@@ -68,6 +68,12 @@ bool FrontEnd::Impl::ToOverlay(const SDL_Event& e) {
       windowPoint = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
       phase = 1;
       break;
+    case SDL_KEYDOWN: {
+      // A screen over the game takes the keys as a phone's does the back key; releases still
+      // reach the game, so nothing held before it opened stays down. F11 and F12 stay the window's.
+      const SDL_Keycode key = e.key.keysym.sym;
+      return key != SDLK_F11 && key != SDLK_F12 && (ads.videoShowing() || ConsentOverlay::Showing());
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

@@ -35,6 +35,7 @@ uniform sampler2D uTexture;
 uniform vec2 uTexel;
 uniform vec4 uHalo;
 uniform float uHaloRadius;
+uniform int uIcon;
 out vec4 fragColor;
 
 float roundedBox(vec2 p, vec2 h, float r) {
@@ -76,8 +77,89 @@ vec4 coin(vec2 p, float aa) {
   return vec4(c, alpha);
 }
 
+float sdBox(vec2 p, vec2 b) {
+  vec2 d = abs(p) - b;
+  return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+float sdSegment(vec2 p, vec2 a, vec2 b) {
+  vec2 pa = p - a, ba = b - a;
+  float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+  return length(pa - ba * h);
+}
+float sdEllipseish(vec2 p, vec2 r) { return (length(p / r) - 1.0) * min(r.x, r.y); }
+
+float lockGlyph(vec2 p) {
+  float body = sdBox(p - vec2(0.0, -0.22), vec2(0.36, 0.28)) - 0.07;
+  vec2 q = p - vec2(0.0, 0.10);
+  float arc = max(abs(length(q) - 0.25) - 0.075, -q.y);
+  float legs = min(sdSegment(p, vec2(-0.25, 0.10), vec2(-0.25, -0.05)), sdSegment(p, vec2(0.25, 0.10), vec2(0.25, -0.05))) - 0.075;
+  float hole = min(length(p - vec2(0.0, -0.16)) - 0.08, sdBox(p - vec2(0.0, -0.30), vec2(0.035, 0.11)));
+  return min(max(body, -hole), min(arc, legs));
+}
+
+float noteGlyph(vec2 p) {
+  mat2 tilt = mat2(0.94, 0.34, -0.34, 0.94);
+  float heads = min(sdEllipseish(tilt * (p - vec2(-0.30, -0.36)), vec2(0.19, 0.14)),
+                    sdEllipseish(tilt * (p - vec2(0.30, -0.26)), vec2(0.19, 0.14)));
+  float stems = min(sdSegment(p, vec2(-0.13, -0.34), vec2(-0.13, 0.42)), sdSegment(p, vec2(0.47, -0.24), vec2(0.47, 0.52))) - 0.05;
+  float beam = sdSegment(p, vec2(-0.13, 0.38), vec2(0.47, 0.48)) - 0.09;
+  return min(heads, min(stems, beam));
+}
+
+float speakerGlyph(vec2 p, bool waves) {
+  float box = sdBox(p - vec2(-0.40, 0.0), vec2(0.12, 0.17)) - 0.03;
+  float cone = max(max(-0.34 - p.x, p.x - 0.02), abs(p.y) - (0.17 + (p.x + 0.34) * 0.8)) * 0.8;
+  float d = min(box, cone);
+  if (waves) {
+    float cut = (abs(p.y) - (p.x - 0.05) * 1.1) * 0.7;
+    float w1 = max(abs(length(p - vec2(0.0, 0.0)) - 0.34) - 0.055, cut);
+    float w2 = max(abs(length(p - vec2(0.0, 0.0)) - 0.58) - 0.055, cut);
+    d = min(d, min(w1, w2));
+  }
+  return d;
+}
+
+// The UI's own icons on a round badge; p: -1..1 across it, y up; px: one pixel in those units.
+vec4 icon(int kind, vec2 p, float px) {
+  float badge = length(p) - 0.97;
+  bool off = kind == 2 || kind == 4;
+  vec3 badgeTop = kind == 0 ? vec3(0.16, 0.18, 0.30) : off ? vec3(0.46, 0.47, 0.54) : vec3(0.28, 0.80, 0.42);
+  vec3 badgeBottom = kind == 0 ? vec3(0.08, 0.09, 0.17) : off ? vec3(0.32, 0.33, 0.40) : vec3(0.16, 0.60, 0.30);
+  vec3 c = mix(badgeBottom, badgeTop, clamp(p.y * 0.5 + 0.5, 0.0, 1.0));
+  float rim = abs(length(p) - 0.90) - 0.035;
+  c = mix(c, c * 0.75, clamp(0.5 - rim / px, 0.0, 1.0));
+  float glyph;
+  vec3 ink = vec3(1.0);
+  if (kind == 0) {
+    glyph = lockGlyph(p);
+    ink = vec3(1.00, 0.82, 0.24);
+  } else if (kind <= 2) {
+    glyph = noteGlyph(p * 1.1);
+  } else {
+    glyph = speakerGlyph(p * 1.05 + vec2(0.06, 0.0), !off);
+  }
+  if (off) {
+    ink = vec3(0.86, 0.87, 0.90);
+    float slash = sdSegment(p, vec2(-0.52, 0.52), vec2(0.52, -0.52));
+    glyph = max(glyph, -(slash - 0.16));  // a gap around the slash
+    c = mix(c, ink, clamp(0.5 - glyph / px, 0.0, 1.0));
+    c = mix(c, vec3(0.92, 0.22, 0.20), clamp(0.5 - (slash - 0.085) / px, 0.0, 1.0));
+  } else {
+    // A soft drop under the glyph, then the glyph.
+    float drop = kind == 0 ? lockGlyph(p + vec2(0.0, 0.06)) : kind <= 2 ? noteGlyph((p + vec2(0.0, 0.06)) * 1.1)
+                                                                      : speakerGlyph((p + vec2(0.0, 0.06)) * 1.05 + vec2(0.06, 0.0), true);
+    c = mix(c, c * 0.6, clamp(0.5 - drop / px, 0.0, 1.0) * 0.6);
+    c = mix(c, ink, clamp(0.5 - glyph / px, 0.0, 1.0));
+  }
+  return vec4(c, clamp(0.5 - badge / px, 0.0, 1.0));
+}
+
 void main() {
-  if (uMode == 0) {
+  if (uMode == 4) {
+    float px = 1.0 / max(uHalf.x, 1.0);
+    vec4 c = icon(uIcon, vPixel / max(uHalf, vec2(1.0)), px);
+    fragColor = vec4(c.rgb * uColor.rgb, c.a * uColor.a);
+  } else if (uMode == 0) {
     float d = roundedBox(vPixel, uHalf, min(uRadius, min(uHalf.x, uHalf.y)));
     float a = clamp(0.5 - d, 0.0, 1.0);
     vec4 c = mix(uColor2, uColor, vLocal.y);
@@ -106,7 +188,17 @@ void main() {
 }
 )";
 
-enum Mode { kPanel = 0, kShadow = 1, kText = 2, kCoin = 3 };
+enum Mode { kPanel = 0, kShadow = 1, kText = 2, kCoin = 3, kIcon = 4 };
+
+// The icons drawn by the shader's icon mode, by the number it knows them by.
+int IconKind(const std::string& name) {
+  if (name == "Icon_Lock") return 0;
+  if (name == "Icon_MusicOn") return 1;
+  if (name == "Icon_MusicOff") return 2;
+  if (name == "Icon_SoundOn") return 3;
+  if (name == "Icon_SoundOff") return 4;
+  return -1;
+}
 
 glm::vec4 Shade(glm::vec4 c, float f) { return {glm::clamp(glm::vec3(c) * f, 0.0f, 1.0f), c.a}; }
 
@@ -125,7 +217,7 @@ CanvasMapping CanvasMapping::For(glm::vec2 target) {
   return m;
 }
 
-bool UiRenderer::KnownSprite(const std::string& name) { return name == "Icon_Gold"; }
+bool UiRenderer::KnownSprite(const std::string& name) { return name == "Icon_Gold" || IconKind(name) >= 0; }
 
 UiRenderer::UiRenderer(TextRenderer& text) : text_(text), program_(kUiVs, kUiFs) { glGenVertexArrays(1, &vao_); }
 
@@ -178,12 +270,14 @@ void UiRenderer::Shadow(glm::vec2 min, glm::vec2 max, float radius, float softne
 }
 
 void UiRenderer::Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, glm::vec4 color) {
-  if (name != "Icon_Gold") return;
+  const int icon = IconKind(name);
+  if (name != "Icon_Gold" && icon < 0) return;
   // Kept round inside whatever box it is given.
   const glm::vec2 centre = 0.5f * (min + max);
   const float half = 0.5f * std::min(max.x - min.x, max.y - min.y);
   if (half < 0.5f) return;
-  program_.Set("uMode", kCoin);
+  program_.Set("uMode", icon >= 0 ? kIcon : kCoin);
+  program_.Set("uIcon", std::max(icon, 0));
   program_.Set("uColor", color);
   program_.Set("uHalf", glm::vec2(half));
   Quad(centre - glm::vec2(half), centre + glm::vec2(half));
