@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "content/marker_pulse_window.hpp"
 #include "content/palette.hpp"
 #include "content/road_models.hpp"
 #include "platform/engine/collider.hpp"
@@ -130,6 +131,7 @@ PrefabRef MakeMarker(int index) {
     pulse.pulseDuration = 2.0f;
     pulse.minScale = 0.8f;
     pulse.maxScale = 1.1f;
+    MarkerPulseWindow::Enlist(pulse);
   });
   prefab->active = false;  // the effects spawner switches it on
   return prefab;

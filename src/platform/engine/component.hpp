@@ -113,6 +113,7 @@ class Component {
   bool started_ = false;
   bool startQueued_ = false;
   uint32_t hooks_ = 0;
+  uint64_t hookSeq_ = 0;  // registration order of its Update and FixedUpdate hooks
   std::vector<std::pair<std::string, Operation>> operations_;
 };
 

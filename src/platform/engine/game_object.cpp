@@ -23,7 +23,13 @@ void GameObject::SetTag(std::string tag) {
 }
 
 void GameObject::RefreshActiveInHierarchy() {
+  const bool was = activeInHierarchy_;
   activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (was != activeInHierarchy_) {
+    for (auto& c : components_) {
+      if (c->hooks_ & (hooks::kUpdate | hooks::kFixedUpdate)) scene_.SyncHooks(*c);
+    }
+  }
   for (GameObject* child : children_) child->RefreshActiveInHierarchy();
 }
 
@@ -44,7 +50,11 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    // Tiles hold several spawner points: one allocation for the first four instead of three.
+    if (parent_->children_.empty()) parent_->children_.reserve(4);
+    parent_->children_.push_back(this);
+  }
   if (keepWorldPosition) {
     transform_.SetPosition(worldPos);
     transform_.SetRotation(worldRot);
@@ -66,6 +76,8 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned, uint32_t hook
   Component& c = *owned;
   c.owner_ = this;
   c.hooks_ = hooks;
+  // Most objects carry one to three components: one allocation for them all.
+  if (components_.empty()) components_.reserve(4);
   components_.push_back(std::move(owned));
   scene_.Register(c, hooks);
   if (auto* collider = dynamic_cast<Collider*>(&c)) {

@@ -105,7 +105,8 @@ void Scene::DestroyNow(GameObject& object) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &object), siblings.end());
     object.parent_ = nullptr;
   }
-  if (!object.tag_.empty()) {
+  // A whole-scene teardown prunes the tag lists once at its end instead (see PruneTags).
+  if (!object.tag_.empty() && !bulkDestroy_) {
     for (auto& [tag, ids] : tagIndex_) {
       if (tag == object.tag_) std::erase(ids, object.id_);
     }
@@ -138,6 +139,12 @@ void Scene::Flush() {
     Reload();
   }
   if (deadEntries_) Compact();
+}
+
+void Scene::PruneTags() {
+  // One pass over each list instead of one per destroyed object (which grows with the square of
+  // the road's length); the order of the ids that stay is kept.
+  for (auto& [tag, ids] : tagIndex_) std::erase_if(ids, [this](const ObjectId& id) { return Get(id) == nullptr; });
 }
 
 void Scene::TagChanged(GameObject& o, const std::string& oldTag) {
@@ -223,9 +230,12 @@ void Scene::Reload() {
   for (const auto& o : objects_) {
     if (o && !o->parent_ && !o->surviveLoads_) doomed.push_back(o->id_);
   }
+  bulkDestroy_ = true;
   for (const ObjectId& id : doomed) {
     if (GameObject* o = Get(id)) DestroyNow(*o);
   }
+  bulkDestroy_ = false;
+  PruneTags();
   destroyQueue_.clear();
   FlushDestroys();
   Compact();
@@ -237,9 +247,12 @@ void Scene::Clear() {
   for (const auto& o : objects_) {
     if (o && !o->parent_) all.push_back(o->id_);
   }
+  bulkDestroy_ = true;
   for (const ObjectId& id : all) {
     if (GameObject* o = Get(id)) DestroyNow(*o);
   }
+  bulkDestroy_ = false;
+  PruneTags();
   destroyQueue_.clear();
   invocations_.clear();
   tasks_.clear();
@@ -299,10 +312,64 @@ bool Scene::Alive(const Entry& e) const {
 
 void Scene::Register(Component& c, uint32_t hooks) {
   const Entry e{&c, c.gameObject().id()};
-  if (hooks & hooks::kUpdate) updaters_.push_back(e);
-  if (hooks & hooks::kFixedUpdate) fixedUpdaters_.push_back(e);
+  if (hooks & (hooks::kUpdate | hooks::kFixedUpdate)) {
+    // The newest component comes last, so appending keeps the live lists in order.
+    c.hookSeq_ = ++hookSeq_;
+    if (c.isActiveAndEnabled()) {
+      const Entry live{&c, e.owner, c.hookSeq_};
+      if (hooks & hooks::kUpdate) updaters_.push_back(live);
+      if (hooks & hooks::kFixedUpdate) fixedUpdaters_.push_back(live);
+      ++hookVersion_;
+    }
+  }
   if (hooks & hooks::kFocus) focusHooks_.push_back(e);
   if (hooks & hooks::kPause) pauseHooks_.push_back(e);
+}
+
+void Scene::SyncHooks(Component& c) {
+  if (c.hookSeq_ == 0) return;  // not registered yet
+  const bool live = c.enabled_ && c.owner_->activeInHierarchy_;
+  if (c.hooks_ & hooks::kUpdate) SyncHook(updaters_, c, live);
+  if (c.hooks_ & hooks::kFixedUpdate) SyncHook(fixedUpdaters_, c, live);
+}
+
+void Scene::SyncHook(std::vector<Entry>& list, Component& c, bool live) {
+  // By sequence only: entries of destroyed objects stay until Compact, and their component
+  // pointers must not be read.
+  auto it = std::lower_bound(list.begin(), list.end(), c.hookSeq_,
+                             [](const Entry& e, uint64_t seq) { return e.seq < seq; });
+  const bool present = it != list.end() && it->seq == c.hookSeq_;
+  if (live == present) return;
+  if (live) {
+    list.insert(it, Entry{&c, c.gameObject().id(), c.hookSeq_});
+  } else {
+    list.erase(it);
+  }
+  ++hookVersion_;
+}
+
+template <class Call>
+void Scene::RunHooks(std::vector<Entry>& list, Call call) {
+  // Components added during the phase wait for the next one. The list may change under the
+  // hooks; after a change the walk finds its place again by sequence.
+  const uint64_t limit = hookSeq_;
+  uint64_t version = hookVersion_;
+  uint64_t next = 0;
+  size_t i = 0;
+  for (;;) {
+    if (version != hookVersion_) {
+      version = hookVersion_;
+      i = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), next,
+                                               [](const Entry& e, uint64_t seq) { return e.seq < seq; }) -
+                              list.begin());
+    }
+    if (i >= list.size()) break;
+    const Entry e = list[i++];
+    if (e.seq > limit) break;
+    next = e.seq + 1;
+    if (!Alive(e) || !e.component->started_ || !e.component->isActiveAndEnabled()) continue;
+    call(*e.component);
+  }
 }
 
 void Scene::QueueStart(Component& c) {
@@ -314,9 +381,9 @@ void Scene::QueueStart(Component& c) {
 void Scene::RunStarts() {
   // Starts may create objects whose Starts must also run before the next hook.
   for (int round = 0; round < 64 && !starts_.empty(); ++round) {
-    std::vector<Entry> batch;
-    batch.swap(starts_);
-    for (const Entry& e : batch) {
+    startBatch_.clear();
+    startBatch_.swap(starts_);
+    for (const Entry& e : startBatch_) {
       if (!Alive(e)) continue;
       Component* c = e.component;
       c->startQueued_ = false;
@@ -333,12 +400,7 @@ void Scene::RunStep() {
   input_.BeginStep();
   time_.deltaTime = time_.fixedDeltaTime;
   RunStarts();
-  scratch_.assign(fixedUpdaters_.begin(), fixedUpdaters_.end());
-  for (const Entry& e : scratch_) {
-    if (!Alive(e) || !e.component->started_ || !e.component->isActiveAndEnabled()) continue;
-    Component* c = e.component;
-    CallHook(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
-  }
+  RunHooks(fixedUpdaters_, [this](Component& c) { CallHook(c, "FixedUpdate", [&c] { c.FixedUpdate(); }); });
   physics_.ApplyMoves();
   physics_.Detect(contacts_);
   for (const PhysicsWorld::Contact& contact : contacts_) {
@@ -349,9 +411,12 @@ void Scene::RunStep() {
       GameObject* o = Get(target);
       GameObject* otherObject = Get(otherId);
       if (!o || !otherObject || !o->activeInHierarchy() || !otherObject->activeInHierarchy()) return;
-      std::vector<Component*> comps;
-      for (auto& c : o->components_) comps.push_back(c.get());
-      for (Component* c : comps) {
+      // The object's components as they are now (a notified one may add more); the buffer is
+      // kept between steps, and OnTriggerEnter never runs a step of its own.
+      triggerScratch_.clear();
+      for (auto& c : o->components_) triggerScratch_.push_back(c.get());
+      for (size_t i = 0; i < triggerScratch_.size(); ++i) {
+        Component* c = triggerScratch_[i];
         if (!(c->hooks_ & hooks::kTrigger) || !Get(target) || !c->isActiveAndEnabled()) continue;
         CallHook(*c, "OnTriggerEnter", [c, other] { c->OnTriggerEnter(*other); });
       }
@@ -364,11 +429,13 @@ void Scene::RunStep() {
 }
 
 void Scene::RunTasks() {
+  // The batches live in members and keep their capacity, so a frame with tasks or notifications
+  // allocates nothing once the game is running.
   if (!tasks_.empty()) {
-    std::vector<Task> batch;
-    batch.swap(tasks_);
-    std::vector<Task> keep;
-    for (Task& t : batch) {
+    taskBatch_.clear();
+    taskBatch_.swap(tasks_);
+    taskKeep_.clear();
+    for (Task& t : taskBatch_) {
       if (!Get(t.owner)) continue;
       bool done = true;
       try {
@@ -376,44 +443,63 @@ void Scene::RunTasks() {
       } catch (const std::exception& e) {
         log::Error("background task of {} failed: {}", t.component->TypeName(), e.what());
       }
-      if (!done) keep.push_back(std::move(t));
+      if (!done) taskKeep_.push_back(std::move(t));
     }
     // Tasks started during this phase were appended to tasks_; they run from the next frame.
-    keep.insert(keep.end(), std::make_move_iterator(tasks_.begin()), std::make_move_iterator(tasks_.end()));
-    tasks_.swap(keep);
+    taskKeep_.insert(taskKeep_.end(), std::make_move_iterator(tasks_.begin()), std::make_move_iterator(tasks_.end()));
+    tasks_.swap(taskKeep_);
+    taskKeep_.clear();
+    taskBatch_.clear();
   }
   if (!posted_.empty()) {
-    std::vector<Posted> due;
-    std::vector<Posted> later;
-    for (Posted& p : posted_) (p.due <= time_.time + 1e-9 ? due : later).push_back(std::move(p));
-    posted_.swap(later);
-    std::stable_sort(due.begin(), due.end(), [](const Posted& a, const Posted& b) { return a.due < b.due; });
-    for (Posted& p : due) {
+    postedDue_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < posted_.size(); ++i) {
+      if (posted_[i].due <= time_.time + 1e-9) {
+        postedDue_.push_back(std::move(posted_[i]));
+      } else {
+        if (kept != i) posted_[kept] = std::move(posted_[i]);
+        ++kept;
+      }
+    }
+    posted_.erase(posted_.begin() + static_cast<std::ptrdiff_t>(kept), posted_.end());
+    // posted_ is in posting order, so (due, seq) is the order a stable sort by due gives.
+    std::sort(postedDue_.begin(), postedDue_.end(),
+              [](const Posted& a, const Posted& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+    for (Posted& p : postedDue_) {
       try {
         p.f();
       } catch (const std::exception& e) {
         log::Error("notification failed: {}", e.what());
       }
     }
+    postedDue_.clear();
   }
 }
 
 void Scene::RunInvocations() {
   if (invocations_.empty()) return;
-  std::vector<Invocation> due;
-  std::vector<Invocation> later;
-  for (Invocation& inv : invocations_) {
+  invocationsDue_.clear();
+  size_t kept = 0;
+  for (size_t i = 0; i < invocations_.size(); ++i) {
+    Invocation& inv = invocations_[i];
     if (!Get(inv.owner)) continue;  // its component is gone: the call never happens
-    (inv.due <= time_.time + 1e-9 ? due : later).push_back(std::move(inv));
+    if (inv.due <= time_.time + 1e-9) {
+      invocationsDue_.push_back(std::move(inv));
+    } else {
+      if (kept != i) invocations_[kept] = std::move(inv);
+      ++kept;
+    }
   }
-  invocations_.swap(later);
-  std::sort(due.begin(), due.end(),
+  invocations_.erase(invocations_.begin() + static_cast<std::ptrdiff_t>(kept), invocations_.end());
+  std::sort(invocationsDue_.begin(), invocationsDue_.end(),
             [](const Invocation& a, const Invocation& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
-  for (Invocation& inv : due) {
+  for (Invocation& inv : invocationsDue_) {
     if (!Get(inv.owner)) continue;
     Component* c = inv.component;
     CallHook(*c, inv.name.c_str(), [c, &inv] { c->CallOperation(inv.name); });
   }
+  invocationsDue_.clear();
 }
 
 void Scene::Post(std::function<void()> f, double delaySeconds) {
@@ -424,6 +510,7 @@ void Scene::Compact() {
   auto dead = [this](const Entry& e) { return Get(e.owner) == nullptr; };
   EraseIf(updaters_, dead);
   EraseIf(fixedUpdaters_, dead);
+  ++hookVersion_;
   EraseIf(focusHooks_, dead);
   EraseIf(pauseHooks_, dead);
   EraseIf(starts_, dead);
@@ -452,12 +539,7 @@ void Scene::RunFrame(float dt) {
   if (accumulator_ > fixed) accumulator_ = 0.0;
   time_.deltaTime = dt;
   RunStarts();
-  scratch_.assign(updaters_.begin(), updaters_.end());
-  for (const Entry& e : scratch_) {
-    if (!Alive(e) || !e.component->started_ || !e.component->isActiveAndEnabled()) continue;
-    Component* c = e.component;
-    CallHook(*c, "Update", [c] { c->Update(); });
-  }
+  RunHooks(updaters_, [this](Component& c) { CallHook(c, "Update", [&c] { c.Update(); }); });
   RunTasks();
   RunInvocations();
   FlushDestroys();

@@ -9,7 +9,10 @@
 //   3. background tasks (one resumption each) and posted callbacks;
 //   4. due timed invocations;
 //   5. destroys requested during the frame, then a requested scene reload.
-// Hooks iterate a copy of their list, so creating or destroying objects inside a hook is safe.
+// Hooks run in the order their components were added; a hook's list is read as it was when the
+// phase began, so creating or destroying objects inside a hook is safe. The Update and FixedUpdate
+// lists hold only components that are active and enabled (switched-off ones cost nothing per
+// step), and a component switched on during a phase still runs in it if its turn is yet to come.
 // An exception thrown by a hook is logged against that hook and the frame goes on.
 #include <cstdint>
 #include <functional>
@@ -109,6 +112,7 @@ class Scene {
   struct Entry {
     Component* component;
     ObjectId owner;
+    uint64_t seq = 0;  // the component's hookSeq_ in the Update and FixedUpdate lists
   };
   struct Invocation {
     Component* component;
@@ -131,6 +135,13 @@ class Scene {
   bool Alive(const Entry& e) const;
   void Register(Component& c, uint32_t hooks);
   void QueueStart(Component& c);
+  // Puts c into or out of the Update and FixedUpdate lists as it is now switched on or off.
+  void SyncHooks(Component& c);
+  void SyncHook(std::vector<Entry>& list, Component& c, bool live);
+  // Calls `call` for each component of a live list that was added before the phase began and is
+  // alive, started, active and enabled when its turn comes.
+  template <class Call>
+  void RunHooks(std::vector<Entry>& list, Call call);
   void RunStarts();
   void RunStep();
   void RunTasks();
@@ -140,6 +151,7 @@ class Scene {
   void Reload();
   void Compact();
   void TagChanged(GameObject& o, const std::string& oldTag);
+  void PruneTags();
   void CallHook(Component& c, const char* hook, const std::function<void()>& f);
   void AwakeQueued(size_t queueStart);
   void Awaken(GameObject& root);
@@ -150,8 +162,16 @@ class Scene {
   size_t liveObjects_ = 0;
   std::vector<std::pair<std::string, std::vector<ObjectId>>> tagIndex_;
 
+  // updaters_ and fixedUpdaters_: live components only, in registration order.
   std::vector<Entry> updaters_, fixedUpdaters_, focusHooks_, pauseHooks_, starts_;
-  std::vector<Entry> scratch_;
+  uint64_t hookSeq_ = 0;
+  uint64_t hookVersion_ = 0;  // bumped whenever a live list changes
+  std::vector<Component*> triggerScratch_;
+  // Per-frame working lists, kept for their capacity.
+  std::vector<Entry> startBatch_;
+  std::vector<Task> taskBatch_, taskKeep_;
+  std::vector<Posted> postedDue_;
+  std::vector<Invocation> invocationsDue_;
   std::vector<Invocation> invocations_;
   std::vector<Task> tasks_;
   std::vector<Posted> posted_;
@@ -162,6 +182,7 @@ class Scene {
   uint64_t seq_ = 0;
   bool reloadRequested_ = false;
   bool deadEntries_ = false;
+  bool bulkDestroy_ = false;  // Reload or Clear is tearing the scene down
   int loadCount_ = 0;
 
   Builder builder_;

@@ -1,0 +1,68 @@
+#include "content/marker_pulse_window.hpp"
+
+#include <algorithm>
+
+#include "platform/engine/game_object.hpp"
+#include "platform/engine/renderers.hpp"
+#include "platform/engine/scene.hpp"
+#include "vehicle/heart_pulse_script.hpp"
+
+namespace bm::content {
+
+void MarkerPulseWindow::Enlist(HeartPulseScript& pulse) {
+  engine::GameObject* level = pulse.scene().FindWithTag("Level");
+  auto* window = level ? level->GetComponent<MarkerPulseWindow>() : nullptr;
+  if (window) window->Add(pulse);
+}
+
+void MarkerPulseWindow::Add(HeartPulseScript& pulse) {
+  const float z = pulse.transform().position().z;
+  // The road is laid out along +z, so a new marker nearly always goes last.
+  auto at = std::upper_bound(markers_.begin(), markers_.end(), z, [](float v, const Marker& m) { return v < m.z; });
+  markers_.insert(at, Marker{z, &pulse});
+  // Markers are sorted by z and the window is a stretch of z, so the switched-on range just
+  // grows or moves by one.
+  if (z < fromZ_) {
+    ++lo_;
+    ++hi_;
+    pulse.SetEnabled(false);
+  } else if (z < toZ_) {
+    ++hi_;
+  } else {
+    pulse.SetEnabled(false);
+  }
+}
+
+void MarkerPulseWindow::Switch(size_t from, size_t to, bool on) {
+  for (size_t i = from; i < to; ++i) {
+    if (HeartPulseScript* pulse = markers_[i].pulse.get()) pulse->SetEnabled(on);
+  }
+}
+
+void MarkerPulseWindow::FixedUpdate() {
+  if (markers_.empty()) return;
+  engine::GameObject* eye = scene().FindWithTag("MainCamera");
+  if (!eye) return;
+  const auto* camera = eye->GetComponent<engine::Camera>();
+  const float reach = (camera ? camera->farClip : 200.0f) + kMargin;
+  const float z = eye->transform().position().z;
+  auto byZ = [](const Marker& m, float v) { return m.z < v; };
+  const auto lo = static_cast<size_t>(std::lower_bound(markers_.begin(), markers_.end(), z - kMargin, byZ) - markers_.begin());
+  const auto hi = static_cast<size_t>(std::lower_bound(markers_.begin(), markers_.end(), z + reach, byZ) - markers_.begin());
+  // Off what left the window, on what entered it; the camera only moves a little per step.
+  if (lo >= hi_ || hi <= lo_) {
+    Switch(lo_, hi_, false);
+    Switch(lo, hi, true);
+  } else {
+    Switch(lo_, std::min(lo, hi_), false);
+    Switch(std::max(hi, lo_), hi_, false);
+    Switch(lo, std::min(lo_, hi), true);
+    Switch(std::max(hi_, lo), hi, true);
+  }
+  lo_ = lo;
+  hi_ = hi;
+  fromZ_ = z - kMargin;
+  toZ_ = z + reach;
+}
+
+}  // namespace bm::content
