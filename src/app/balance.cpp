@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -685,6 +686,8 @@ int RunBalance(const BalanceOptions& options, std::ostream& err) {
   };
 
   DrawProgress(err, 0, total, 0, players.size());
+  size_t drawnRuns = 0, drawnPlayers = 0;
+  auto drawnAt = std::chrono::steady_clock::now();
   try {
     while ((next < players.size() || !running.empty()) && !gInterrupted) {
       while (next < players.size() && static_cast<int>(running.size()) < jobs) launch(next++);
@@ -708,7 +711,15 @@ int RunBalance(const BalanceOptions& options, std::ostream& err) {
           running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
       }
-      DrawProgress(err, runsDone, total, playersDone, players.size());
+      // A few redraws a second are plenty for a person watching.
+      const auto now = std::chrono::steady_clock::now();
+      if ((runsDone != drawnRuns || playersDone != drawnPlayers) && (now - drawnAt > std::chrono::milliseconds(200) ||
+                                                                     playersDone == players.size())) {
+        DrawProgress(err, runsDone, total, playersDone, players.size());
+        drawnRuns = runsDone;
+        drawnPlayers = playersDone;
+        drawnAt = now;
+      }
     }
   } catch (...) {
     for (Worker& w : running) ::kill(w.pid, SIGTERM);

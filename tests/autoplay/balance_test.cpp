@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,12 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& errFile) {
   return pid;
 }
 
+// The run count of the progress bar's last redraw.
+int RunsShown(const std::string& progress) {
+  const size_t at = progress.rfind("runs ");
+  return at == std::string::npos ? 0 : std::atoi(progress.c_str() + at + 5);
+}
+
 int Wait(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -102,12 +109,9 @@ TEST(BalanceCommand, CtrlCStopsThePlayersAndWritesWhatItHas) {
   const fs::path report = dir.path() / "report.html";
   const fs::path err = dir.path() / "err.txt";
   const pid_t pid = Spawn({"balance", "--players", "4", "--runs", "100000", "--jobs", "2", "--out", report.string()}, err);
-  // Let the first runs come in.
-  for (int i = 0; i < 200 && ReadFile(err).find("runs 0/") != std::string::npos; ++i) std::this_thread::sleep_for(50ms);
-  for (int i = 0; i < 200 && ReadFile(err).find("runs 2/") == std::string::npos &&
-                  ReadFile(err).find("runs 3/") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(50ms);
-  }
+  // Let a few runs come in.
+  for (int i = 0; i < 400 && RunsShown(ReadFile(err)) < 2; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_GE(RunsShown(ReadFile(err)), 2);
   ::kill(pid, SIGINT);
   EXPECT_EQ(Wait(pid), 130);
   const std::string html = ReadFile(report);
