@@ -1,9 +1,10 @@
 #include "services/new_json_reader.hpp"
 
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <ctime>
 #include <mutex>
-#include <regex>
 
 #include "net/local_server.hpp"
 #include "net/test_certificates.hpp"
@@ -334,17 +335,26 @@ TEST_F(FeedReaderTest, ABodyCannotForgeLogLines) {
 // ---- the player ID -----------------------------------------------------------------------
 
 TEST_F(FeedReaderTest, PlayerIdIsLocalTicksThenEightCharactersOfTheAlphabet) {
+  // From the same clock as the ID: std::time may lag it by a tick and so a whole second.
   const auto ticksNow = [] {
-    const std::time_t now = std::time(nullptr);
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
-    ::localtime_r(&now, &local);
-    return NewJSONReader::kUnixEpochTicks + (static_cast<int64_t>(now) + local.tm_gmtoff) * 10'000'000;
+    ::localtime_r(&seconds, &local);
+    const int64_t sinceEpoch =
+        std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>(now.time_since_epoch())
+            .count();
+    return NewJSONReader::kUnixEpochTicks + sinceEpoch + static_cast<int64_t>(local.tm_gmtoff) * 10'000'000;
   };
   const int64_t before = ticksNow();
   const std::string id = Reader().GenerateUserID();
-  const int64_t after = ticksNow() + 10'000'000;
-  ASSERT_TRUE(std::regex_match(id, std::regex("[1-9][0-9]{17}_[A-Za-z0-9]{8}"))) << id;
-  EXPECT_EQ(id.size(), 27u);
+  const int64_t after = ticksNow();
+  // 18 digits without a leading zero, "_", 8 characters of the alphabet.
+  ASSERT_EQ(id.size(), 27u) << id;
+  EXPECT_NE(id[0], '0') << id;
+  for (size_t i = 0; i < 18; ++i) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(id[i]))) << id;
+  EXPECT_EQ(id[18], '_') << id;
+  for (size_t i = 19; i < id.size(); ++i) EXPECT_NE(NewJSONReader::kAlphabet.find(id[i]), std::string_view::npos) << id;
   const int64_t ticks = std::stoll(id.substr(0, 18));
   EXPECT_GE(ticks, before);
   EXPECT_LE(ticks, after);
