@@ -50,11 +50,15 @@ void Hide(engine::GameObject& o) { o.SetActive(false); }
 
 void BuildConnectionScreen(engine::GameObject& canvas, SceneParts& parts) {
   auto& screen = ui_kit::MakeScreen(canvas, "ConnectionScreen", kOffline);
-  ui_kit::MakeText(screen, "ConnectionTitle", "NO INTERNET CONNECTION", Place{ui_kit::kCenter, {0, 90}, {500, 80}}, 40.0f,
+  ui_kit::MakeText(screen, "ConnectionName", "BRINDLEMOOR", Place{ui_kit::kTop, {0, -135}, {500, 76}}, 54.0f,
+                   palette::kUiGold, true);
+  auto& card = ui_kit::MakePanel(screen, "ConnectionCard", Place{ui_kit::kCenter, {0, 10}, {460, 420}}, kCard);
+  card.GetComponent<ui::Image>()->cornerRadius = 28.0f;
+  ui_kit::MakeText(card, "ConnectionTitle", "NO INTERNET CONNECTION", Place{ui_kit::kTop, {0, -90}, {400, 110}}, 40.0f,
                    palette::kUiText, true);
-  ui_kit::MakeText(screen, "ConnectionHint", "Connect your phone to the internet to play.",
-                   Place{ui_kit::kCenter, {0, 20}, {480, 50}}, 24.0f, palette::kUiText);
-  ui_kit::MakeButton(screen, "ConnectionRetryButton", "RETRY", Place{ui_kit::kCenter, {0, -110}, {260, 90}}, kButtonBlue,
+  ui_kit::MakeText(card, "ConnectionHint", "Connect your phone to the internet to play.",
+                   Place{ui_kit::kCenter, {0, 10}, {380, 70}}, 24.0f, kSoftText);
+  ui_kit::MakeButton(card, "ConnectionRetryButton", "RETRY", Place{ui_kit::kBottom, {0, 80}, {280, 90}}, kButtonBlue,
                      [] { Manager().GameIsNotConnected(); });
   parts.connectionScreen = &screen;
 }

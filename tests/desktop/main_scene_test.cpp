@@ -143,5 +143,29 @@ TEST_F(MainSceneTest, TheMenuThenARunThroughClicksOnTheWindow) {
   EXPECT_GT(test::CountPixels(run, boost.x, boost.y, boost.z, boost.w, IsWhiteText), 150) << "the BOOST label";
 }
 
+TEST_F(MainSceneTest, OfflineTheConnectionScreenCoversTheGame) {
+  engine::Scene probe;
+  { BM_OPEN_FRONT_END_OR_SKIP(check, probe); }
+  std::ofstream(*options.settingsFile) << "[network]\nreachability = \"offline\"\n[consent]\nanswer = \"accept\"\n";
+  app::GameApp game(options, content::BuildMainScene);
+  BM_OPEN_FRONT_END_OR_SKIP(fe, game.scene());
+  game.Start();
+  for (int i = 0; i < 120; ++i) game.Frame();
+  ASSERT_TRUE(Shown(game, "ConnectionScreen"));
+  ASSERT_FALSE(Shown(game, "MainMenu"));
+  fe->Draw();
+  // Offline the capture guard never hears from its feed, so the window stays secure: the test
+  // reads the frame itself, as no screenshot may.
+  const PixelImage shot = fe->Capture();
+  Keep(shot, "connection.png");
+  CheckNotBlank(shot);
+  const glm::ivec4 title = BoxOf(game, "ConnectionTitle");
+  EXPECT_GT(test::CountPixels(shot, title.x, title.y, title.z, title.w, IsWhiteText), 400) << "the title";
+  const glm::ivec4 retry = BoxOf(game, "ConnectionRetryButton");
+  EXPECT_GT(test::CountPixels(shot, retry.x, retry.y, retry.z, retry.w, IsWhiteText), 150) << "the RETRY label";
+  // Nothing of the road shows through it (the rows below the card hold no text).
+  EXPECT_EQ(test::CountPixels(shot, 0, shot.height - 200, shot.width, shot.height, IsAsphalt), 0);
+}
+
 }  // namespace
 }  // namespace bm::desktop

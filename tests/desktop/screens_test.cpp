@@ -149,6 +149,17 @@ TEST_F(ScreensTest, EveryShownTextFitsItsBoxOnEveryScreen) {
   check("the end screen");
 }
 
+TEST_F(ScreensTest, TheConnectionScreenTextsFit) {
+  TextRenderer fonts;
+  if (!fonts.ready()) GTEST_SKIP() << "no DejaVu fonts here";
+  std::ofstream(*options.settingsFile) << "[network]\nreachability = \"offline\"\n[consent]\nanswer = \"accept\"\n";
+  app::GameApp game(options, content::BuildMainScene);
+  game.Start();
+  for (int i = 0; i < 60; ++i) game.Frame();
+  ASSERT_TRUE(Shown(game, "ConnectionScreen"));
+  EXPECT_EQ(TextsThatDoNotFit(game.scene(), fonts), std::vector<std::string>{});
+}
+
 // ---- Escape
 
 int RunScript(app::GameApp& game, const std::string& script) {

@@ -64,6 +64,32 @@ TEST_F(WindowInputTest, AClickOnAButtonReachesIt) {
   EXPECT_FALSE(scene.input().GetMouseButton());
 }
 
+TEST_F(WindowInputTest, AHeldButtonLooksPressedAndADisabledOneDimmed) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  BuildUi(scene, ui);
+  ui.button->GetComponent<ui::Image>()->color = {0.2f, 0.75f, 0.3f, 1.0f};
+  // A point in the upper half of the button's face (it spans rows 430..530).
+  auto face = [&] {
+    fe->Draw();
+    return test::PixelAt(fe->Capture(), 270, 445);
+  };
+  const test::Rgb normal = face();
+  test::PushMouseButton(true, 270, 480);
+  ASSERT_TRUE(fe->PumpEvents());
+  const test::Rgb pressed = face();
+  EXPECT_LT(pressed.g + 12, normal.g) << "a held button's face is darker";
+  test::PushMouseMotion(270, 800);
+  ASSERT_TRUE(fe->PumpEvents());
+  EXPECT_TRUE(test::Near(face(), normal, 3)) << "dragged off, it stands up again";
+  test::PushMouseButton(false, 270, 800);
+  ASSERT_TRUE(fe->PumpEvents());
+  ui.button->GetComponent<ui::Button>()->interactable = false;
+  const test::Rgb dimmed = face();
+  const int saturationNormal = normal.g - std::min(normal.r, normal.b);
+  const int saturationDimmed = dimmed.g - std::min(dimmed.r, dimmed.b);
+  EXPECT_LT(saturationDimmed * 2, saturationNormal) << "a button that cannot be pressed is greyed";
+}
+
 TEST_F(WindowInputTest, ReleasingAwayFromTheButtonCancelsTheClick) {
   BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
   BuildUi(scene, ui);
