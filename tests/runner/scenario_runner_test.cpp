@@ -117,8 +117,9 @@ TEST_F(Runner, ExitCodes) {
       {"call GM Toggle.Add x\n", 2},                 // bad operation argument
       {"click failingButton\nframes 1\n", 0},        // a throwing listener is logged, the script goes on
       {"expect log.99999999999999999999999 == 1\n", 1},    // an index past any list is absent
-      {"frames 1\nquit\nfly away\n", 0},             // quit ends the script
       {"steps 3\nsteps 9223372036854775807\n", 2},  // a target past the step counter's range
+      // Last: quit ends this runner for good.
+      {"frames 1\nquit\nfly away\n", 0},             // quit ends the script
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.code) << c.script;
 }
