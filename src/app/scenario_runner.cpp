@@ -202,6 +202,8 @@ void ScenarioRunner::AddCoreCommands() {
     NeedArgs(a, 1, "seconds S");
     const double s = ParseNumber(a[0]);
     if (s < 0) Bad("seconds must not be negative");
+    // Past this the frame count has no integer to round to.
+    if (s * 60.0 >= 9.0e18) Bad("not a number of seconds: " + a[0]);
     RunFrames(static_cast<int64_t>(std::llround(s * 60.0)));
   });
   AddCommand("click", [this](const Args& a) {

@@ -118,6 +118,7 @@ TEST_F(Runner, ExitCodes) {
       {"click failingButton\nframes 1\n", 0},        // a throwing listener is logged, the script goes on
       {"expect log.99999999999999999999999 == 1\n", 1},    // an index past any list is absent
       {"steps 3\nsteps 9223372036854775807\n", 2},  // a target past the step counter's range
+      {"seconds 1e300\n", 2},                        // more frames than a count holds
       // Last: quit ends this runner for good.
       {"frames 1\nquit\nfly away\n", 0},             // quit ends the script
   };
