@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -80,8 +79,8 @@ struct World {
   }
 };
 
-// Whether a line asks for more than a short run of frames. Counts near the integer limits stay:
-// they test the runner's own arithmetic and are refused at once.
+// Whether a line asks for more than a short run of frames. (Step counts past the counter's range
+// have their own test in tests/runner: a fresh scene would run the largest ones for real.)
 bool AsksForALongRun(const bm::app::ScenarioRunner::Args& words) {
   if (words.size() < 2) return false;
   const std::string& arg = words[1];
@@ -89,7 +88,7 @@ bool AsksForALongRun(const bm::app::ScenarioRunner::Args& words) {
     int64_t n = 0;
     const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
     if (ec != std::errc() || end != arg.data() + arg.size()) return false;
-    return n > 600 && n < std::numeric_limits<int64_t>::max() / 2;
+    return n > 600;
   }
   if (words[0] == "seconds") {
     char* end = nullptr;
