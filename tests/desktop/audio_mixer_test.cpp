@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <thread>
+
+#include "desktop_test_support.hpp"
 
 namespace bm::desktop {
 namespace {
@@ -107,6 +114,53 @@ TEST_F(AudioMixer, GameClockAnswersMatchTheNullDevice) {
   EXPECT_FALSE(device->IsPlaying(a, 10.5));
   device->Play(a, clip, false, 1.0f, 11.0);  // unknown ids are ignored
   for (float s : Mix(*device, 2)) EXPECT_EQ(s, 0.0f);
+}
+
+// The real output path: SDL's disk driver stands in for the speakers and writes what the device
+// sends, so the test hears what a player would.
+TEST(SdlAudioOutput, TheOpenedDeviceSendsTheMixAndMutesIt) {
+  test::TempDir dir;
+  const std::string file = dir / "speakers.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  std::unique_ptr<SdlAudioDevice> device = SdlAudioDevice::Open();
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  if (!device) GTEST_SKIP() << "SDL has no disk audio driver here";
+  auto written = [&file] {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    return ec ? uintmax_t{0} : size;
+  };
+  // Waits until the output has grown past `bytes` (the driver writes in real time).
+  auto waitPast = [&written](uintmax_t bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (written() <= bytes && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return written() > bytes;
+  };
+
+  const audio::VoiceId v = device->CreateVoice();
+  device->SetMute(v, true);
+  device->Play(v, Clip(std::vector<float>(441, 0.5f), 44100), true, 1.0f, 0.0);
+  ASSERT_TRUE(waitPast(32 * 1024));
+  // Everything in the file now was mixed while the voice was muted.
+  const uintmax_t mutedBytes = written();
+  device->SetMute(v, false);
+  ASSERT_TRUE(waitPast(mutedBytes + 64 * 1024));
+  device.reset();  // closes the device and flushes the file
+
+  std::ifstream in(file, std::ios::binary);
+  std::vector<float> samples((written() + sizeof(float) - 1) / sizeof(float), 0.0f);
+  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(written()));
+  const size_t muted = static_cast<size_t>(mutedBytes / sizeof(float));
+  ASSERT_GT(samples.size(), muted);
+  for (size_t i = 0; i < muted; ++i) ASSERT_EQ(samples[i], 0.0f) << "a muted voice sounded at sample " << i;
+  float peak = 0.0f;
+  for (size_t i = muted; i < samples.size(); ++i) peak = std::max(peak, std::abs(samples[i]));
+  // 0.5 at the device's master volume, on both channels.
+  EXPECT_NEAR(peak, 0.5f * 0.8f, 0.01f);
 }
 
 }  // namespace
