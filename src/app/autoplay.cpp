@@ -163,7 +163,7 @@ int Autoplay::Run() {
   int videoTries = 0;
   SaveSnapshot atStart;
   struct Totals {
-    int64_t points = 0, banked = 0, smashed = 0;
+    int64_t points = 0, runPoints = 0, banked = 0, smashed = 0;
     int crashes = 0, revives = 0, triples = 0, boosts = 0, lost = 0;
     int boughtBoost = 0, boughtDistance = 0, boughtCar = 0;
   } totals;
@@ -237,6 +237,7 @@ int Autoplay::Run() {
     ++runsDone;
     totals.points += r.banked ? r.points * (r.tripled ? 3 : 1) : 0;
     totals.banked += r.banked ? 1 : 0;
+    totals.runPoints += r.banked ? r.points : 0;
     totals.smashed += r.smashed;
     totals.crashes += r.crashes;
     totals.revives += r.revives;
@@ -349,7 +350,7 @@ int Autoplay::Run() {
                {"bestScore", end ? json(end->bestScore) : json()},
                {"rvWatched", end ? json(end->rvWatched) : json()},
                {"pointsBanked", totals.points},
-               {"meanPoints", runsDone ? std::round(10.0 * totals.points / runsDone) / 10.0 : 0.0},
+               {"meanRunPoints", runsDone ? std::round(10.0 * static_cast<double>(totals.runPoints) / runsDone) / 10.0 : 0.0},
                {"smashed", totals.smashed},
                {"crashes", totals.crashes},
                {"revives", totals.revives},
