@@ -3,7 +3,10 @@
 #   # exit: N          the exit status it must end with (default 0)
 #   # stderr: TEXT     a text the messages must contain
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
+file(MAKE_DIRECTORY ${WORK}/data)
+# The device starts online, whatever network the machine running the tests has; a script that
+# starts offline says `net offline` and `restart`.
+file(WRITE ${WORK}/data/settings.toml "[network]\nreachability = \"online\"\n")
 file(STRINGS ${SCRIPT} _exit REGEX "^# exit: [0-9]+$")
 file(STRINGS ${SCRIPT} _stderr REGEX "^# stderr: ")
 set(expected 0)
