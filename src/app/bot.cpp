@@ -430,22 +430,27 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
   const std::vector<Seen> blockers = Ahead(scene, "Blocker", carZ);
   float carHalf = 0.7f;
   float carFront = 1.4f;
+  float carBack = 1.4f;
   if (engine::GameObject* car = scene.FindWithTag("Car")) {
     if (auto* col = car->GetComponent<engine::Collider>()) {
       const engine::Aabb b = col->WorldBounds();
       carHalf = (b.max.x - b.min.x) * 0.5f;
       carFront = b.max.z - carZ;
+      carBack = carZ - b.min.z;
     }
   }
 
-  // Where the car would be, sideways, when it reaches z on its way to lane x.
-  auto xAt = [&](float lane, float z) {
-    const float t = std::max(0.0f, z - carZ - carFront) / kCruise;
-    const float reach = kSideSpeed * t;
+  // Where the car would be sideways after t seconds on its way to lane x.
+  auto xAfter = [&](float lane, float t) {
+    const float reach = kSideSpeed * std::max(0.0f, t);
     return carX + std::clamp(lane - carX, -reach, reach);
   };
-  auto hits = [&](float x, const Seen& s, float margin) {
-    return x + carHalf + margin > s.minX && x - carHalf - margin < s.maxX;
+  // Whether the car, on its way to lane x, sweeps through the object while they are side by
+  // side: from when its front reaches the object until its back has passed it.
+  auto hits = [&](float lane, const Seen& s, float margin) {
+    const float x0 = xAfter(lane, (s.minZ - carZ - carFront) / kCruise);
+    const float x1 = xAfter(lane, (s.maxZ - carZ + carBack) / kCruise);
+    return std::max(x0, x1) + carHalf + margin > s.minX && std::min(x0, x1) - carHalf - margin < s.maxX;
   };
 
   float best = carX;
@@ -453,16 +458,13 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
   for (float lane = kRoadMinX; lane <= kRoadMaxX + 0.001f; lane += kLaneStep) {
     float score = -0.05f * std::fabs(lane - carX) - 0.02f * std::fabs(lane - lane_);
     for (const Seen& s : props) {
-      const float x = xAt(lane, s.minZ);
-      if (hits(x, s, -0.1f)) score += 1.0f / (1.0f + (s.minZ - carZ) / 15.0f);
+      if (hits(lane, s, -0.1f)) score += 1.0f / (1.0f + (s.minZ - carZ) / 15.0f);
     }
     for (const Seen& s : obstacles) {
-      const float x = xAt(lane, s.minZ);
-      if (hits(x, s, 0.35f)) score -= 60.0f / (1.0f + (s.minZ - carZ) / 30.0f);
+      if (hits(lane, s, 0.35f)) score -= 60.0f / (1.0f + (s.minZ - carZ) / 30.0f);
     }
     for (const Seen& s : blockers) {
-      const float x = xAt(lane, s.minZ);
-      if (hits(x, s, 0.3f)) score -= boostsLeft > 0 ? 25.0f : 400.0f;
+      if (hits(lane, s, 0.3f)) score -= boostsLeft > 0 ? 25.0f : 400.0f;
     }
     if (score > bestScore) {
       bestScore = score;
@@ -474,12 +476,12 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
   boostNow = false;
   for (const Seen& s : blockers) {
     const float gap = s.minZ - (carZ + carFront);
-    if (gap > 0.0f && gap < kBoostAt && hits(xAt(best, s.minZ), s, 0.0f)) boostNow = true;
+    if (gap > 0.0f && gap < kBoostAt && hits(best, s, 0.0f)) boostNow = true;
   }
   if (!boostNow && boostsLeft > 1) {
     for (const Seen& s : obstacles) {
       const float gap = s.minZ - (carZ + carFront);
-      if (gap > 0.0f && gap < 4.0f && hits(xAt(best, s.minZ), s, 0.0f)) boostNow = true;
+      if (gap > 0.0f && gap < 4.0f && hits(best, s, 0.0f)) boostNow = true;
     }
   }
   return best;
