@@ -19,7 +19,7 @@ namespace pal = palette;
 
 const glm::vec4 kBuyGreen{0.20f, 0.72f, 0.32f, 1.0f};
 const glm::vec4 kBrowseGrey{0.30f, 0.32f, 0.40f, 0.9f};
-const glm::vec4 kAlert{0.09f, 0.10f, 0.19f, 0.96f};
+const glm::vec4 kAlert{0.94f, 0.42f, 0.10f, 0.97f};
 const glm::vec4 kMuted{1.0f, 1.0f, 1.0f, 0.75f};
 // Where the camera sits relative to the car: behind and above it.
 const glm::vec3 kCameraOffset{0.0f, 4.0f, -8.0f};
