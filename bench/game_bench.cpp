@@ -1,0 +1,164 @@
+// The game's own costs, headless on the real scene: laying out the road, a physics step of a
+// cruising car, the heap allocations of a step and of a frame once a run is under way, and a whole
+// run played to the end screen.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/engine/scene.hpp"
+#include "road/level_generator.hpp"
+#include "support/alloc_counter.hpp"
+#include "support/game_rig.hpp"
+#include "vehicle/car_controller.hpp"
+
+namespace bm::bench {
+namespace {
+
+// Where a cruising car is measured: 240 units of road from the middle of the road on (from
+// z = 60 on a short road), lifted out of reach of everything on it.
+constexpr float kLift = 50.0f;
+constexpr float kStretch = 240.0f;
+
+struct Cruise {
+  explicit Cruise(int32_t level) : rig(RigOptions{.distanceLevel = level}) {
+    rig.StartRun();
+    const float end = static_cast<float>(rig.carController().endGameZPos);
+    from = end >= 2.0f * kStretch + 120.0f ? std::floor(end * 0.5f) : 60.0f;
+    if (from + kStretch >= end) throw std::runtime_error("the road is too short for the stretch");
+    rig.LiftCar(kLift);
+    // One lap of the stretch first: buffers reach their working size and the ad network's
+    // start-up loads finish before anything is counted.
+    Restart();
+    for (int i = 0; i < 100000 && !WrapIfPast(); ++i) rig.Steps(1);
+    Restart();
+  }
+  // Puts the car (and the camera) back at the start of the stretch and lets it settle, so the
+  // long sweep of the jump is not measured.
+  void Restart() {
+    engine::GameObject& car = rig.car();
+    const glm::vec3 p = car.transform().position();
+    car.transform().SetPosition({p.x, p.y, from});
+    engine::GameObject& cam = rig.camera();
+    const glm::vec3 c = cam.transform().position();
+    cam.transform().SetPosition({c.x, c.y, from + (c.z - p.z)});
+    rig.Steps(30);
+  }
+  // Restarts when the car is past the stretch; true when it did.
+  bool WrapIfPast() {
+    if (rig.car().transform().position().z < from + kStretch) return false;
+    Restart();
+    return true;
+  }
+
+  GameRig rig;
+  float from = 0.0f;
+};
+
+void BM_RoadGeneration(benchmark::State& state) {
+  GameRig rig(RigOptions{.distanceLevel = static_cast<int32_t>(state.range(0))});
+  int64_t tiles = 0;
+  size_t objects = 0;
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rig.BackToMenu();
+    const size_t before = rig.scene().objectCount();
+    rig.PressPlay();
+    LevelGenerator& generator = rig.generator();
+    state.ResumeTiming();
+    // The start hook of "Level": the whole pass, every spawner and every prop's creation hook.
+    const uint64_t allocationsBefore = ThreadAllocations();
+    generator.Start();
+    const uint64_t passAllocations = ThreadAllocations() - allocationsBefore;
+    state.PauseTiming();
+    allocations = passAllocations;
+    tiles = generator.tilesPlaced();
+    objects = rig.scene().objectCount() - before;
+    state.ResumeTiming();
+  }
+  state.counters["tiles"] = static_cast<double>(tiles);
+  state.counters["objects"] = static_cast<double>(objects);
+  state.counters["allocs_per_object"] = objects ? static_cast<double>(allocations) / static_cast<double>(objects) : 0.0;
+}
+
+// One physics step: a frame of exactly 0.02 s runs one step (hooks, moves, trigger detection)
+// and then the frame's updates.
+void BM_PhysicsStep(benchmark::State& state) {
+  Cruise cruise(static_cast<int32_t>(state.range(0)));
+  uint64_t allocations = 0;
+  int64_t measured = 0;
+  for (auto _ : state) {
+    AllocationWindow window;
+    cruise.rig.Steps(1);
+    allocations += window.count();
+    ++measured;
+    if (cruise.rig.car().transform().position().z >= cruise.from + kStretch) {
+      state.PauseTiming();
+      cruise.Restart();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
+  state.counters["allocs"] = static_cast<double>(allocations);
+  state.counters["steps"] = static_cast<double>(measured);
+  state.counters["objects"] = static_cast<double>(cruise.rig.scene().objectCount());
+}
+
+// One headless frame of 1/60 s (none or one physics step, as the clock falls).
+void BM_HeadlessFrame(benchmark::State& state) {
+  Cruise cruise(static_cast<int32_t>(state.range(0)));
+  uint64_t allocations = 0;
+  int64_t measured = 0;
+  for (auto _ : state) {
+    AllocationWindow window;
+    cruise.rig.Frames(1);
+    allocations += window.count();
+    ++measured;
+    if (cruise.rig.car().transform().position().z >= cruise.from + kStretch) {
+      state.PauseTiming();
+      cruise.Restart();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
+  state.counters["allocs"] = static_cast<double>(allocations);
+  state.counters["frames"] = static_cast<double>(measured);
+}
+
+// A whole run from Play to the end of the road, played by a bot that keeps boosting: its boost
+// box clears obstacles and roadblocks, its body smashes the props, so every kind of contact of a
+// run happens and the car reaches the end screen.
+void BM_WholeRun(benchmark::State& state) {
+  GameRig rig(RigOptions{.distanceLevel = static_cast<int32_t>(state.range(0)), .boostLevel = 1000000});
+  double gameSeconds = 0.0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rig.BackToMenu();
+    state.ResumeTiming();
+    const double start = rig.scene().time().time;
+    rig.StartRun();
+    CarController& car = rig.carController();
+    int64_t n = 0;
+    while (!car.gameEnded) {
+      if (car.canBoost) car.ActivateBoost();
+      rig.Frames(1);
+      if (++n > 60 * 60 * 30) throw std::runtime_error("the run never ended");
+    }
+    gameSeconds = rig.scene().time().time - start;
+    frames = n + 1;
+  }
+  state.counters["game_seconds"] = gameSeconds;
+  state.counters["frames"] = static_cast<double>(frames);
+}
+
+}  // namespace
+}  // namespace bm::bench
+
+using namespace bm::bench;
+BENCHMARK(BM_RoadGeneration)->ArgName("level")->Arg(50)->Arg(300)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsStep)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeadlessFrame)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeRun)->ArgName("level")->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();

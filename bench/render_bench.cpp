@@ -1,0 +1,113 @@
+// The desktop renderer's frame on the real scene while a car cruises the road (see game_bench's
+// cruise), and the heap allocations of a whole desktop frame: events, the game frame and the draw.
+// Without a display every benchmark here is skipped with the reason.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/desktop/front_end.hpp"
+#include "support/alloc_counter.hpp"
+#include "support/game_rig.hpp"
+#include "vehicle/car_controller.hpp"
+
+namespace bm::bench {
+namespace {
+
+constexpr float kLift = 50.0f;
+constexpr float kStretch = 240.0f;
+
+struct Drawn {
+  explicit Drawn(int32_t level) : rig(RigOptions{.distanceLevel = level}) {
+    desktop::FrontEndOptions options;
+    options.hidden = true;
+    options.vsync = false;
+    options.sound = false;
+    front = desktop::FrontEnd::Open(rig.scene(), options, &why);
+    if (!front) return;
+    rig.StartRun();
+    const float end = static_cast<float>(rig.carController().endGameZPos);
+    from = end >= 2.0f * kStretch + 120.0f ? std::floor(end * 0.5f) : 60.0f;
+    if (from + kStretch >= end) throw std::runtime_error("the road is too short for the stretch");
+    rig.LiftCar(kLift);
+    // One lap of the stretch first: index, mesh uploads and buffers reach their working size.
+    Restart();
+    for (int i = 0; i < 100000 && !Past(); ++i) Frame();
+    Restart();
+  }
+  // Car and camera back at the start of the stretch; a second of frames lets the renderer's index
+  // and mesh uploads settle.
+  void Restart() {
+    engine::GameObject& car = rig.car();
+    const glm::vec3 p = car.transform().position();
+    car.transform().SetPosition({p.x, p.y, from});
+    engine::GameObject& cam = rig.camera();
+    const glm::vec3 c = cam.transform().position();
+    cam.transform().SetPosition({c.x, c.y, from + (c.z - p.z)});
+    for (int i = 0; i < 60; ++i) Frame();
+  }
+  void Frame() {
+    front->PumpEvents();
+    rig.Frames(1);
+    front->Draw();
+  }
+  bool Past() { return rig.car().transform().position().z >= from + kStretch; }
+
+  GameRig rig;
+  std::string why;
+  std::unique_ptr<desktop::FrontEnd> front;
+  float from = 0.0f;
+};
+
+// The draw alone: the 3D scene through the index, the canvas, the overlays, the present.
+void BM_RenderedFrame(benchmark::State& state) {
+  Drawn d(static_cast<int32_t>(state.range(0)));
+  if (!d.front) {
+    state.SkipWithError(("no display: " + d.why).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.front->PumpEvents();
+    d.rig.Frames(1);
+    if (d.Past()) d.Restart();
+    state.ResumeTiming();
+    d.front->Draw();
+  }
+  state.counters["objects"] = static_cast<double>(d.rig.scene().objectCount());
+}
+
+// A whole desktop frame, counted for heap allocations.
+void BM_DesktopFrameAllocations(benchmark::State& state) {
+  Drawn d(static_cast<int32_t>(state.range(0)));
+  if (!d.front) {
+    state.SkipWithError(("no display: " + d.why).c_str());
+    return;
+  }
+  uint64_t allocations = 0;
+  int64_t measured = 0;
+  for (auto _ : state) {
+    AllocationWindow window;
+    d.Frame();
+    allocations += window.count();
+    ++measured;
+    if (d.Past()) {
+      state.PauseTiming();
+      d.Restart();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
+  state.counters["allocs"] = static_cast<double>(allocations);
+  state.counters["frames"] = static_cast<double>(measured);
+}
+
+}  // namespace
+}  // namespace bm::bench
+
+using namespace bm::bench;
+BENCHMARK(BM_RenderedFrame)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DesktopFrameAllocations)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table and the goals from the JSON files of one bench run.
+
+Each figure is the fastest repetition of its benchmark (the least disturbed by whatever else the
+machine was doing); counters come from that same repetition. Single-threaded work is timed in the
+process's CPU time, which a busy machine disturbs least; the rendered frame (Mesa draws on several
+threads) and the whole run (game seconds per wall second) in real time.
+"""
+import json
+import os
+import sys
+
+# The standard .NET-style binary deserialiser on the same 2 KB record.
+DOTNET_LOAD_US = 57.5
+FRAME_MS = 16.7
+
+
+def time_field(name):
+    return "real_time" if name.endswith("/real_time") else "cpu_time"
+
+
+def load_runs(folder):
+    runs = {}
+    skipped = {}
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".json"):
+            continue
+        with open(os.path.join(folder, name)) as f:
+            try:
+                doc = json.load(f)
+            except json.JSONDecodeError:
+                continue
+        for b in doc.get("benchmarks", []):
+            if b.get("run_type", "iteration") != "iteration":
+                continue
+            key = b.get("run_name", b["name"])
+            if b.get("error_occurred"):
+                skipped[key] = b.get("error_message", "skipped")
+                continue
+            best = runs.get(key)
+            field = time_field(key)
+            if best is None or b[field] < best[field]:
+                runs[key] = b
+    return runs, skipped
+
+
+def to_us(b, field=None):
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b.get("time_unit", "ns")]
+    return b[field or time_field(b.get("run_name", b["name"]))] * scale
+
+
+class Table:
+    def __init__(self, runs, skipped):
+        self.runs = runs
+        self.skipped = skipped
+        self.rows = []
+        self.goals = []
+
+    def get(self, name):
+        return self.runs.get(name)
+
+    def why_missing(self, name):
+        return self.skipped.get(name, "not run")
+
+    def row(self, what, value, note=""):
+        self.rows.append((what, value, note))
+
+    def goal(self, what, ratio, limit, text, higher_is_better=False):
+        if ratio is None:
+            self.goals.append((what, "n/a", "SKIP", text))
+            return
+        ok = ratio >= limit if higher_is_better else ratio <= limit
+        self.goals.append((what, f"{ratio:.3g}", "PASS" if ok else "FAIL", text))
+
+
+def fmt_us(us):
+    if us >= 1000:
+        return f"{us / 1000:.3f} ms"
+    if us >= 1:
+        return f"{us:.3f} us"
+    return f"{us * 1000:.1f} ns"
+
+
+def build(runs, skipped):
+    t = Table(runs, skipped)
+
+    # Road generation.
+    per_tile = {}
+    whole = {}
+    for level in (50, 300, 2000, 10000):
+        b = t.get(f"BM_RoadGeneration/level:{level}")
+        if not b:
+            t.row(f"road generation, level {level}", "missing", t.why_missing(f"BM_RoadGeneration/level:{level}"))
+            continue
+        us = to_us(b)
+        tiles = b.get("tiles", 0)
+        whole[level] = us
+        per_tile[level] = us / tiles if tiles else None
+        t.row(f"road generation, level {level}", fmt_us(us),
+              f"{int(tiles)} tiles, {int(b.get('objects', 0))} objects, {fmt_us(per_tile[level])} per tile, "
+              f"{b.get('allocs_per_object', 0):.2f} allocations per object")
+
+    # Physics step and headless frame.
+    step = {}
+    for level in (50, 10000):
+        b = t.get(f"BM_PhysicsStep/level:{level}")
+        if b:
+            step[level] = (to_us(b), b.get("allocs_per_step", 0.0))
+            t.row(f"physics step, level {level}", fmt_us(step[level][0]),
+                  f"{int(b.get('allocs', 0))} allocations in {int(b.get('steps', 0))} steps, "
+                  f"{int(b.get('objects', 0))} objects")
+        else:
+            t.row(f"physics step, level {level}", "missing", t.why_missing(f"BM_PhysicsStep/level:{level}"))
+    hframe = {}
+    for level in (50, 10000):
+        b = t.get(f"BM_HeadlessFrame/level:{level}")
+        if b:
+            hframe[level] = (to_us(b), b.get("allocs_per_frame", 0.0))
+            t.row(f"headless frame, level {level}", fmt_us(hframe[level][0]),
+                  f"{int(b.get('allocs', 0))} allocations in {int(b.get('frames', 0))} frames")
+
+    # Save record.
+    save = {}
+    for key, what in (("ParseDefault", "Load() parse only, default record"),
+                      ("ParseMilestones", "Load() parse only, with milestone lists"),
+                      ("LoadDefault", "Load() with the file read, default record"),
+                      ("LoadMilestones", "Load() with the file read, with milestone lists"),
+                      ("SaveDefault", "Save(), default record"),
+                      ("SaveMilestones", "Save(), with milestone lists"),
+                      ("WriteDefault", "stream written to memory, default record"),
+                      ("WriteMilestones", "stream written to memory, with milestone lists")):
+        b = t.get(f"BM_{key}")
+        if b:
+            save[key] = to_us(b)
+            size = b.get("bytes_per_second")
+            note = ""
+            if size and key.startswith("Parse"):
+                note = f"{b['bytes_per_second'] * to_us(b) / 1e6:.0f} bytes"
+            t.row(what, fmt_us(save[key]), note)
+        else:
+            t.row(what, "missing", t.why_missing(f"BM_{key}"))
+
+    # Whole runs.
+    speed = {}
+    for level in (50, 2000):
+        name = f"BM_WholeRun/level:{level}/real_time"
+        b = t.get(name)
+        if b:
+            wall_s = to_us(b) / 1e6
+            game_s = b.get("game_seconds", 0.0)
+            speed[level] = game_s / wall_s if wall_s > 0 else None
+            cpu_s = to_us(b, "cpu_time") / 1e6
+            t.row(f"whole run headless, level {level}", f"{speed[level]:.0f}x real time",
+                  f"{game_s:.1f} game s in {fmt_us(to_us(b))} wall ({game_s / cpu_s:.0f}x per CPU second), "
+                  f"{int(b.get('frames', 0))} frames")
+        else:
+            t.row(f"whole run headless, level {level}", "missing", t.why_missing(name))
+
+    # Rendered frames.
+    rframe = {}
+    dallocs = {}
+    for level in (50, 10000):
+        name = f"BM_RenderedFrame/level:{level}/real_time"
+        b = t.get(name)
+        if b:
+            rframe[level] = to_us(b)
+            t.row(f"rendered frame, level {level}", fmt_us(rframe[level]), f"{int(b.get('objects', 0))} objects")
+        else:
+            t.row(f"rendered frame, level {level}", "skipped", t.why_missing(name))
+        name = f"BM_DesktopFrameAllocations/level:{level}/real_time"
+        b = t.get(name)
+        if b:
+            dallocs[level] = b.get("allocs_per_frame", 0.0)
+            t.row(f"desktop frame allocations, level {level}", f"{dallocs[level]:.4g} per frame",
+                  f"{int(b.get('allocs', 0))} in {int(b.get('frames', 0))} frames of events, game frame "
+                  f"and draw ({fmt_us(to_us(b))} each)")
+        else:
+            t.row(f"desktop frame allocations, level {level}", "skipped", t.why_missing(name))
+
+    # Peak memory.
+    for level in (50, 10000):
+        name = f"BM_PeakMemory/level:{level}/iterations:1/real_time"
+        b = t.get(name)
+        if b:
+            t.row(f"peak memory of a headless run, level {level}", f"{b.get('peak_rss_mb', 0):.1f} MB",
+                  f"whole run in {fmt_us(to_us(b))}")
+        else:
+            t.row(f"peak memory of a headless run, level {level}", "missing", t.why_missing(name))
+
+    # Goals.
+    def ratio(a, b):
+        return a / b if a is not None and b else None
+
+    t.goal("generation per tile, 10000 / 50", ratio(per_tile.get(10000), per_tile.get(50)), 1.2,
+           "linear: at most 1.2")
+    t.goal("whole pass at 10000 / 16.7 ms", ratio(whole.get(10000), FRAME_MS * 1000), 1.0, "at most one frame")
+    t.goal("physics step, 10000 / 50", ratio(step.get(10000, (None,))[0], step.get(50, (None,))[0]), 1.2,
+           "at most 1.2")
+    t.goal("rendered frame, 10000 / 50", ratio(rframe.get(10000), rframe.get(50)), 1.2, "at most 1.2")
+    worst_step = max([v[1] for v in step.values()], default=None)
+    t.goal("heap allocations per physics step", worst_step, 0.0, "zero while cruising")
+    worst_frame = max([v[1] for v in hframe.values()] + list(dallocs.values()), default=None)
+    t.goal("heap allocations per frame", worst_frame, 0.0, "zero while cruising (headless and desktop)")
+    parse = save.get("ParseDefault")
+    t.goal("Load() parse only / 10 us", ratio(parse, 10.0), 1.0, "under 10 us")
+    t.goal("57.5 us .NET-style deserialiser / Load() parse only", ratio(DOTNET_LOAD_US, parse), 20.0,
+           "at least 20", higher_is_better=True)
+    t.goal("simulated run at 50, game s per wall s", speed.get(50), 1000.0, "over 1000",
+           higher_is_better=True)
+    return t
+
+
+def main():
+    folder = sys.argv[1]
+    machine = sys.argv[2] if len(sys.argv) > 2 else ""
+    runs, skipped = load_runs(folder)
+    t = build(runs, skipped)
+    w1 = max(len(r[0]) for r in t.rows)
+    w2 = max(len(r[1]) for r in t.rows)
+    if machine:
+        print(machine)
+        print()
+    print(f"| {'figure'.ljust(w1)} | {'value'.ljust(w2)} | notes")
+    print(f"|{'-' * (w1 + 2)}|{'-' * (w2 + 2)}|------")
+    for what, value, note in t.rows:
+        print(f"| {what.ljust(w1)} | {value.ljust(w2)} | {note}")
+    print()
+    g1 = max(len(g[0]) for g in t.goals)
+    print(f"| {'goal'.ljust(g1)} | ratio    | result | limit")
+    print(f"|{'-' * (g1 + 2)}|----------|--------|------")
+    for what, r, result, text in t.goals:
+        print(f"| {what.ljust(g1)} | {r.ljust(8)} | {result.ljust(6)} | {text}")
+    failed = [g for g in t.goals if g[2] == "FAIL"]
+    skipped_goals = [g for g in t.goals if g[2] == "SKIP"]
+    print()
+    print(f"goals: {len(t.goals) - len(failed) - len(skipped_goals)} pass, {len(failed)} fail, "
+          f"{len(skipped_goals)} skipped")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
