@@ -182,6 +182,8 @@ int Autoplay::Run() {
   Bot::Options botOptions;
   botOptions.policy = options_.policy;
   botOptions.videos = options_.videos;
+  botOptions.lapsesPerMinute = options_.lapsesPerMinute;
+  botOptions.seed = options_.seed;
   if (options_.soak) {
     botOptions.videoOutcome = [&] {
       ++videoTries;

@@ -80,6 +80,7 @@ struct AutoplayOptions {
   VideoChoice videos;
   bool jsonRuns = false;  // one JSON object a run instead of the text line (for `balance`)
   bool soak = false;
+  double lapsesPerMinute = 0.0;  // the bot's moments of inattention
   // Soak: memory may grow this much over the largest resident size seen just after warm-up.
   int64_t memoryAllowanceKiB = 24 * 1024;
   int warmupRuns = 20;

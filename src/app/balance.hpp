@@ -16,6 +16,7 @@ struct BalanceOptions {
   int runs = 200;
   std::string policy = "cheapest";
   std::string videos = "all";
+  double lapses = 0.0;  // the players' moments of inattention per minute of driving
   std::string out = "balance-report.html";
   uint64_t seed = 1;
   int jobs = 0;  // 0: the machine's cores

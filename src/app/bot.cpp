@@ -95,7 +95,7 @@ std::optional<VideoChoice> ParseVideoChoice(const std::string& name) {
 }
 
 Bot::Bot(GameApp& app, Options options, Events events)
-    : app_(app), options_(std::move(options)), events_(std::move(events)) {}
+    : app_(app), options_(std::move(options)), events_(std::move(events)), lapses_(options_.seed ^ 0x1a95e5ULL) {}
 
 // ---- eyes and hands -------------------------------------------------------------------------
 
@@ -417,8 +417,15 @@ void Bot::Drive() {
   run_.boostsUsed = std::max(run_.boostsUsed, boostsAtStart_ - boostsLeft_);
 
   bool boostNow = false;
-  lane_ = PlanLane(p.x, p.z, boostsLeft_, boostNow);
-  if (boostNow && boostsLeft_ > 0) Press("boostButton");
+  const double now = scene.time().time;
+  if (options_.lapsesPerMinute > 0.0 && now >= lapseUntil_ &&
+      std::uniform_real_distribution<double>(0.0, 1.0)(lapses_) < options_.lapsesPerMinute / 3600.0) {
+    lapseUntil_ = now + 0.8;
+  }
+  if (now >= lapseUntil_) {
+    lane_ = PlanLane(p.x, p.z, boostsLeft_, boostNow);
+    if (boostNow && boostsLeft_ > 0) Press("boostButton");
+  }
   Steer(p.x, lane_);
   lastCarX_ = p.x;
 }

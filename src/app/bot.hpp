@@ -65,6 +65,10 @@ class Bot {
     std::function<VideoOutcome()> videoOutcome;
     // Game seconds without any control to press before the player gives up and kills the app.
     double stuckSeconds = 12.0;
+    // Moments of inattention per minute of driving: for 0.8 s the player neither looks ahead nor
+    // boosts, and keeps steering where it was heading. 0: a player who never looks away.
+    double lapsesPerMinute = 0.0;
+    uint64_t seed = 1;  // of the lapses
   };
 
   // What the bot tells its caller; each hook may be empty.
@@ -143,6 +147,9 @@ class Bot {
   int64_t stepsSeen_ = 0;
   float lane_ = 5.0f;
   float lastCarX_ = 5.0f;
+
+  std::mt19937_64 lapses_;
+  double lapseUntil_ = -1.0;
 
   int restarts_ = 0;
   int runsLost_ = 0;

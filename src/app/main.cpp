@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   bool jsonRuns = false;
   bool soak = false;
   int64_t memoryAllowanceMiB = 24;
+  double lapses = 0.0;
   cli.add_flag("--headless", headless, "run without a window");
   cli.add_option("--script", script, "run a scenario script")->check(CLI::ExistingFile);
   cli.add_option("--data-dir", options.dataDir, "the persistent-data folder");
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
       ->check(policyCheck);
   cli.add_option("--videos", videosName, "which offered test videos the bot watches: all, revive, triple, none")
       ->check(CLI::IsMember({"all", "revive", "triple", "none"}));
+  auto lapseCheck = CLI::Range(0.0, 600.0);
+  cli.add_option("--lapses", lapses,
+                 "autoplay: moments of inattention per minute of driving, 0.8 s each (default 0: the bot never looks away)")
+      ->check(lapseCheck);
   cli.add_flag("--json-runs", jsonRuns, "autoplay: one JSON object a run instead of the text line");
   cli.add_flag("--soak", soak,
                "autoplay: drop the network and fail test videos at random moments, and fail when memory keeps growing");
@@ -78,6 +83,8 @@ int main(int argc, char** argv) {
       ->check(policyCheck);
   balanceCmd->add_option("--videos", balance.videos, "which offered test videos the players watch")
       ->check(CLI::IsMember({"all", "revive", "triple", "none"}));
+  balanceCmd->add_option("--lapses", balance.lapses, "the players' moments of inattention per minute of driving")
+      ->check(lapseCheck);
   balanceCmd->add_option("--out", balance.out, "the report file (default balance-report.html)");
   balanceCmd->add_option("--seed", balance.seed, "the first player's seed; player i plays seed + i (default 1)");
   balanceCmd->add_option("--jobs", balance.jobs, "players simulated at once (default: the machine's cores)")
@@ -123,6 +130,7 @@ int main(int argc, char** argv) {
       autoplay.videos = *bm::app::ParseVideoChoice(videosName);
       autoplay.jsonRuns = jsonRuns;
       autoplay.soak = soak;
+      autoplay.lapsesPerMinute = lapses;
       autoplay.memoryAllowanceKiB = memoryAllowanceMiB * 1024;
       int rc = 0;
       {

@@ -116,6 +116,17 @@ TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSav
   EXPECT_TRUE(fs::exists(dir.path() / "data" / "svd.qnd"));
 }
 
+TEST(AutoplayBinary, MomentsOfInattentionCostCrashesAndTheRulesStillHold) {
+  const Output careful = RunGame("--headless --autoplay 4 --seed 7");
+  const Output careless = RunGame("--headless --autoplay 4 --seed 7 --lapses 30");
+  ASSERT_EQ(careful.code, 0);
+  ASSERT_EQ(careless.code, 0) << careless.out;
+  const nlohmann::json a = nlohmann::json::parse(Lines(careful.out).back());
+  const nlohmann::json b = nlohmann::json::parse(Lines(careless.out).back());
+  EXPECT_GT(b["crashes"].get<int>(), a["crashes"].get<int>());
+  EXPECT_GT(b["revives"].get<int>(), 0);
+}
+
 TEST(AutoplayBinary, ASoakSessionKeepsEveryRule) {
   const Output o = RunGame("--headless --autoplay 12 --seed 4 --soak");
   ASSERT_EQ(o.code, 0) << o.out;
