@@ -9,6 +9,9 @@
 namespace bm::desktop {
 namespace {
 
+// Drawn every frame: made once, not as a temporary per frame.
+const std::string kBannerTitle = "Brindlemoor test ads";
+
 sdk::LocalAdNetwork& Network() { return sdk::LocalAdNetwork::Instance(); }
 
 constexpr glm::vec4 kNight{0.05f, 0.06f, 0.13f, 0.96f};
@@ -92,7 +95,7 @@ void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target)
              ui::Align::Center, false);
     ui.Label("Test banner", at(min + glm::vec2(96.0f, 36.0f)), at(max - glm::vec2(12.0f, 6.0f)), 22.0f * s, true,
              {0.15f, 0.17f, 0.28f, 1.0f}, ui::Align::Left, false);
-    ui.Label("Brindlemoor test ads", at(min + glm::vec2(96.0f, 6.0f)), at(max - glm::vec2(12.0f, 38.0f)), 17.0f * s,
+    ui.Label(kBannerTitle, at(min + glm::vec2(96.0f, 6.0f)), at(max - glm::vec2(12.0f, 38.0f)), 17.0f * s,
              false, {0.40f, 0.43f, 0.55f, 1.0f}, ui::Align::Left, false);
   }
   if (!showing_) return;

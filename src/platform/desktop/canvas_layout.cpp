@@ -68,9 +68,10 @@ void CanvasLayout::Walk(engine::GameObject& object, const CanvasRect& parentRect
   items_.push_back(item);
   const CanvasRect rect = item.rect;
   const int owner = items_.back().buttonOwner;
-  // Children may be added by hooks later; walk the list as it stands now.
-  const std::vector<engine::GameObject*> children = object.children();
-  for (engine::GameObject* child : children) Walk(*child, rect, index, owner, depth + 1);
+  // No hook runs during the walk, so the children list cannot change under it; by index anyway,
+  // without a copy a frame would pay for.
+  const std::vector<engine::GameObject*>& children = object.children();
+  for (size_t i = 0; i < children.size(); ++i) Walk(*children[i], rect, index, owner, depth + 1);
 }
 
 ui::Button* CanvasLayout::ButtonAt(glm::vec2 p) const {

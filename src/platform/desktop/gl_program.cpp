@@ -84,7 +84,7 @@ GlProgram& GlProgram::operator=(GlProgram&& other) noexcept {
 }
 
 GLint GlProgram::Location(const char* name) {
-  auto it = locations_.find(name);
+  auto it = locations_.find(std::string_view(name));
   if (it != locations_.end()) return it->second;
   const GLint location = glGetUniformLocation(id_, name);
   locations_.emplace(name, location);

@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace bm::desktop {
@@ -33,8 +34,13 @@ class GlProgram {
  private:
   GLint Location(const char* name);
 
+  // Looked up by the caller's text without making a string of it: a frame sets many uniforms.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   GLuint id_ = 0;
-  std::unordered_map<std::string, GLint> locations_;
+  std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> locations_;
 };
 
 }  // namespace bm::desktop

@@ -86,8 +86,9 @@ void RenderIndex::Collect(const Frustum& frustum, const glm::vec3& eye, std::vec
   if (!view.finite()) return;
   const int32_t lo = BucketOf(view.min.z);
   const int32_t hi = std::min(BucketOf(view.max.z), lo + kMaxBucketsPerCollect);
-  // Gather first: examining an item may move it between buckets.
-  std::vector<uint32_t> candidates(wide_.begin(), wide_.end());
+  // Gather first: examining an item may move it between buckets. The list keeps its capacity.
+  std::vector<uint32_t>& candidates = candidates_;
+  candidates.assign(wide_.begin(), wide_.end());
   for (int32_t b = lo; b <= hi; ++b) {
     auto it = buckets_.find(b);
     if (it != buckets_.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());

@@ -78,6 +78,7 @@ class RenderIndex {
   std::unordered_map<int32_t, std::vector<uint32_t>> buckets_;
   std::vector<uint32_t> wide_;
   std::vector<uint32_t> movers_;
+  std::vector<uint32_t> candidates_;  // of the current Collect
   // Objects already looked at, by slot index and generation.
   std::unordered_map<uint32_t, uint32_t> known_;
   size_t lastCount_ = static_cast<size_t>(-1);

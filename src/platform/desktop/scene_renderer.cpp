@@ -191,7 +191,13 @@ void SceneRenderer::Draw(int width, int height) {
   visible_.clear();
   index_.Collect(Frustum(f.viewProjection), f.eye, visible_);
 
-  std::vector<const VisibleItem*> opaque, translucent, effects;
+  // Kept between frames for their capacity.
+  std::vector<const VisibleItem*>& opaque = opaque_;
+  std::vector<const VisibleItem*>& translucent = translucent_;
+  std::vector<const VisibleItem*>& effects = effects_;
+  opaque.clear();
+  translucent.clear();
+  effects.clear();
   for (const VisibleItem& item : visible_) {
     if (item.kind != RenderKind::Mesh) {
       effects.push_back(&item);

@@ -58,6 +58,7 @@ class SceneRenderer {
   RenderIndex index_;
   engine::MeshPtr cube_;
   std::vector<VisibleItem> visible_;
+  std::vector<const VisibleItem*> opaque_, translucent_, effects_;
   size_t drawCalls_ = 0;
   int64_t frames_ = 0;
 };

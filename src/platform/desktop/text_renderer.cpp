@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 
@@ -176,16 +177,35 @@ TextLayout TextRenderer::Build(const std::string& text, int pixelSize, bool bold
   return layout;
 }
 
+namespace {
+
+void AppendNumber(std::string& out, long value) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  if (ec == std::errc()) out.append(digits, end);
+}
+
+}  // namespace
+
 const TextLayout& TextRenderer::Layout(const std::string& text, int pixelSize, bool bold, float maxWidth,
                                        float maxHeight) {
   const int size = ClampSize(pixelSize);
-  const std::string key = std::to_string(size) + (bold ? "b" : "r") + std::to_string(std::lround(maxWidth)) + "x" +
-                          std::to_string(std::lround(maxHeight)) + "|" + text;
-  auto it = layouts_.find(key);
+  // The key is made in a kept buffer: a frame looks up every label, and only a miss allocates.
+  std::string& probe = layoutKey_;
+  probe.clear();
+  AppendNumber(probe, size);
+  probe += bold ? "b" : "r";
+  AppendNumber(probe, std::lround(maxWidth));
+  probe += "x";
+  AppendNumber(probe, std::lround(maxHeight));
+  probe += "|";
+  probe += text;
+  auto it = layouts_.find(probe);
   if (it != layouts_.end()) {
     it->second.lastUsed = frame_;
     return it->second.layout;
   }
+  const std::string key = probe;
   TextLayout layout = Build(text, size, bold, maxWidth);
   // Shrink to fit, as a phone UI does for long names and big numbers.
   const int smallest = std::max(kMinPixelSize, size / 2);
@@ -202,12 +222,17 @@ const TextLayout& TextRenderer::Layout(const std::string& text, int pixelSize, b
 const TextTexture* TextRenderer::RunTexture(const std::string& run, int pixelSize, bool bold) {
   if (run.empty()) return nullptr;
   const int size = ClampSize(pixelSize);
-  const std::string key = std::to_string(size) + (bold ? "b|" : "r|") + run;
-  auto it = textures_.find(key);
+  std::string& probe = textureKey_;
+  probe.clear();
+  AppendNumber(probe, size);
+  probe += bold ? "b|" : "r|";
+  probe += run;
+  auto it = textures_.find(probe);
   if (it != textures_.end()) {
     it->second.lastUsed = frame_;
     return &it->second.texture;
   }
+  const std::string key = probe;
   TTF_Font* font = Font(size, bold);
   if (!font) return nullptr;
   SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, run.c_str(), SDL_Color{255, 255, 255, 255});

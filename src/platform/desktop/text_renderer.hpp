@@ -87,6 +87,7 @@ class TextRenderer {
   std::map<std::pair<int, bool>, _TTF_Font*> fonts_;
   std::unordered_map<std::string, CachedTexture> textures_;
   std::unordered_map<std::string, CachedLayout> layouts_;
+  std::string layoutKey_, textureKey_;  // lookup buffers, kept for their capacity
   int64_t frame_ = 0;
 };
 

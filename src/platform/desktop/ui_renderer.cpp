@@ -343,7 +343,8 @@ void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int w
   const CanvasMapping map = CanvasMapping::For({static_cast<float>(width), static_cast<float>(height)});
   const auto& items = layout.items();
   Begin(width, height);
-  std::vector<char> onPanel(items.size(), 0);
+  std::vector<char>& onPanel = onPanel_;  // kept for its capacity: a frame allocates nothing
+  onPanel.assign(items.size(), 0);
   const glm::vec2 canvasSize(ui::kReferenceWidth, ui::kReferenceHeight);
   for (size_t i = 0; i < items.size(); ++i) {
     const CanvasItem& item = items[i];

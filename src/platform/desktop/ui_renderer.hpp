@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include <string>
+#include <vector>
 
 #include "platform/desktop/canvas_layout.hpp"
 #include "platform/desktop/gl_program.hpp"
@@ -59,6 +60,7 @@ class UiRenderer {
   static bool KnownSprite(const std::string& name);
 
  private:
+  std::vector<char> onPanel_;  // per canvas item of the frame: drawn over a panel
   void Quad(glm::vec2 min, glm::vec2 max);
 
   TextRenderer& text_;
