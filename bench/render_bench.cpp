@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -33,13 +34,14 @@ struct Drawn {
     from = end >= 2.0f * kStretch + 120.0f ? std::floor(end * 0.5f) : 60.0f;
     if (from + kStretch >= end) throw std::runtime_error("the road is too short for the stretch");
     rig.LiftCar(kLift);
-    // One lap of the stretch first: index, mesh uploads and buffers reach their working size.
+    // One lap of the stretch first: every mesh on it is uploaded and the buffers reach their
+    // working size before anything is counted.
     Restart();
     for (int i = 0; i < 100000 && !Past(); ++i) Frame();
     Restart();
   }
-  // Car and camera back at the start of the stretch; a second of frames lets the renderer's index
-  // and mesh uploads settle.
+  // Car and camera back at the start of the stretch; two seconds of frames let the renderer's
+  // index, mesh uploads and buffers settle.
   void Restart() {
     engine::GameObject& car = rig.car();
     const glm::vec3 p = car.transform().position();
@@ -47,7 +49,7 @@ struct Drawn {
     engine::GameObject& cam = rig.camera();
     const glm::vec3 c = cam.transform().position();
     cam.transform().SetPosition({c.x, c.y, from + (c.z - p.z)});
-    for (int i = 0; i < 60; ++i) Frame();
+    for (int i = 0; i < 120; ++i) Frame();
   }
   void Frame() {
     front->PumpEvents();
@@ -62,26 +64,10 @@ struct Drawn {
   float from = 0.0f;
 };
 
-// The draw alone: the 3D scene through the index, the canvas, the overlays, the present.
+// One desktop frame after another while the car cruises: the time is the draw alone (the 3D scene
+// through the index, the canvas, the overlays, the present); the heap allocations are counted over
+// the whole frame (events, the game frame and the draw).
 void BM_RenderedFrame(benchmark::State& state) {
-  Drawn d(static_cast<int32_t>(state.range(0)));
-  if (!d.front) {
-    state.SkipWithError(("no display: " + d.why).c_str());
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    d.front->PumpEvents();
-    d.rig.Frames(1);
-    if (d.Past()) d.Restart();
-    state.ResumeTiming();
-    d.front->Draw();
-  }
-  state.counters["objects"] = static_cast<double>(d.rig.scene().objectCount());
-}
-
-// A whole desktop frame, counted for heap allocations.
-void BM_DesktopFrameAllocations(benchmark::State& state) {
   Drawn d(static_cast<int32_t>(state.range(0)));
   if (!d.front) {
     state.SkipWithError(("no display: " + d.why).c_str());
@@ -91,15 +77,17 @@ void BM_DesktopFrameAllocations(benchmark::State& state) {
   int64_t measured = 0;
   for (auto _ : state) {
     AllocationWindow window;
-    d.Frame();
+    d.front->PumpEvents();
+    d.rig.Frames(1);
+    const auto start = std::chrono::steady_clock::now();
+    d.front->Draw();
+    const auto end = std::chrono::steady_clock::now();
     allocations += window.count();
     ++measured;
-    if (d.Past()) {
-      state.PauseTiming();
-      d.Restart();
-      state.ResumeTiming();
-    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    if (d.Past()) d.Restart();
   }
+  state.counters["objects"] = static_cast<double>(d.rig.scene().objectCount());
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
   state.counters["allocs"] = static_cast<double>(allocations);
   state.counters["frames"] = static_cast<double>(measured);
@@ -109,5 +97,5 @@ void BM_DesktopFrameAllocations(benchmark::State& state) {
 }  // namespace bm::bench
 
 using namespace bm::bench;
-BENCHMARK(BM_RenderedFrame)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_DesktopFrameAllocations)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Software rendering is slow: a fixed number of frames keeps the run short.
+BENCHMARK(BM_RenderedFrame)->ArgName("level")->Arg(50)->Arg(10000)->Iterations(120)->Unit(benchmark::kMillisecond)->UseManualTime();

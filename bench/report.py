@@ -16,7 +16,7 @@ FRAME_MS = 16.7
 
 
 def time_field(name):
-    return "real_time" if name.endswith("/real_time") else "cpu_time"
+    return "real_time" if name.endswith("/real_time") or name.endswith("/manual_time") else "cpu_time"
 
 
 def load_runs(folder):
@@ -160,22 +160,16 @@ def build(runs, skipped):
     rframe = {}
     dallocs = {}
     for level in (50, 10000):
-        name = f"BM_RenderedFrame/level:{level}/real_time"
+        name = f"BM_RenderedFrame/level:{level}/iterations:120/manual_time"
         b = t.get(name)
         if b:
             rframe[level] = to_us(b)
-            t.row(f"rendered frame, level {level}", fmt_us(rframe[level]), f"{int(b.get('objects', 0))} objects")
+            dallocs[level] = b.get("allocs_per_frame", 0.0)
+            t.row(f"rendered frame, level {level}", fmt_us(rframe[level]),
+                  f"{int(b.get('objects', 0))} objects; {int(b.get('allocs', 0))} allocations in "
+                  f"{int(b.get('frames', 0))} desktop frames (events, game frame, draw)")
         else:
             t.row(f"rendered frame, level {level}", "skipped", t.why_missing(name))
-        name = f"BM_DesktopFrameAllocations/level:{level}/real_time"
-        b = t.get(name)
-        if b:
-            dallocs[level] = b.get("allocs_per_frame", 0.0)
-            t.row(f"desktop frame allocations, level {level}", f"{dallocs[level]:.4g} per frame",
-                  f"{int(b.get('allocs', 0))} in {int(b.get('frames', 0))} frames of events, game frame "
-                  f"and draw ({fmt_us(to_us(b))} each)")
-        else:
-            t.row(f"desktop frame allocations, level {level}", "skipped", t.why_missing(name))
 
     # Peak memory.
     for level in (50, 10000):

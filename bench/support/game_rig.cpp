@@ -13,6 +13,7 @@
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/sdk/ad_config.hpp"
+#include "platform/sdk/consent_tool.hpp"
 #include "platform/settings/settings.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "services/service_settings.hpp"
@@ -48,6 +49,8 @@ GameRig::GameRig(const RigOptions& options) : folder_(MakeFolder()) {
   sdk::AdConfig::Use(defaults.ads);
   services::ServiceSettings::Use(defaults);
   net::Reachability::Override(true);
+  // A returning player who has answered the consent question: nothing covers the game.
+  sdk::ConsentTool::Instance().SetAnswer(settings::ConsentAnswer::Accept);
   engine::Random::Shared().Seed(options.seed);
   SaveData record;
   record.distanceLevel = options.distanceLevel;
