@@ -249,6 +249,7 @@ TEST_F(CaptureGuardTest, WindowChangesReturnAtOnceAndLandInCallOrder) {
   PublishFeed(Threshold(80));
   MakeGuard();
   Fetch();
+  ASSERT_FALSE(Secure());  // the feed's own decision has landed before the UI thread is held
   // Hold the UI thread: the guard's calls must not wait for it.
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
