@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -19,7 +21,9 @@ class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
   std::vector<std::string> Take() {
     std::lock_guard lock(mutex_);
-    return std::exchange(lines_, {});
+    std::vector<std::string> out(std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.end()));
+    lines_.clear();
+    return out;
   }
   void Clear() {
     std::lock_guard lock(mutex_);
@@ -28,14 +32,15 @@ class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    if (lines_.size() >= kMaxLines) lines_.erase(lines_.begin());
+    // A full capture drops its oldest line; a deque does that without moving the other 9999.
+    if (lines_.size() >= kMaxLines) lines_.pop_front();
     lines_.emplace_back(msg.payload.data(), msg.payload.size());
   }
   void flush_() override {}
 
  private:
   static constexpr size_t kMaxLines = 10000;
-  std::vector<std::string> lines_;
+  std::deque<std::string> lines_;
 };
 
 struct State {
