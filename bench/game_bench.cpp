@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 #include "platform/engine/scene.hpp"
 #include "road/level_generator.hpp"
@@ -127,14 +128,17 @@ void BM_HeadlessFrame(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(measured);
 }
 
-// A whole run from Play to the end of the road, played by a bot that keeps boosting: its boost
-// box clears obstacles and roadblocks, its body smashes the props, so every kind of contact of a
-// run happens and the car reaches the end screen.
+// A whole run from Play to the end of the road, played by the bot of support/game_rig: it keeps
+// boosting, so its boost box clears obstacles and roadblocks while its body smashes the props, and
+// a crash in the moment between two boosts is revived at once. Every kind of contact of a run
+// happens and the car reaches the end screen.
 void BM_WholeRun(benchmark::State& state) {
   GameRig rig(RigOptions{.distanceLevel = static_cast<int32_t>(state.range(0)), .boostLevel = 1000000});
   double gameSeconds = 0.0;
   int64_t frames = 0;
+  int64_t revives = 0;
   for (auto _ : state) {
+    revives = 0;
     state.PauseTiming();
     rig.BackToMenu();
     state.ResumeTiming();
@@ -143,15 +147,20 @@ void BM_WholeRun(benchmark::State& state) {
     CarController& car = rig.carController();
     int64_t n = 0;
     while (!car.gameEnded) {
-      if (car.canBoost) car.ActivateBoost();
+      Drive(rig, car, revives);
       rig.Frames(1);
-      if (++n > 60 * 60 * 30) throw std::runtime_error("the run never ended");
+      if (++n > 60 * 60 * 30) {
+        throw std::runtime_error("the run never ended: car at z " + std::to_string(rig.car().transform().position().z) +
+                                 " of " + std::to_string(car.endGameZPos) + ", speed " + std::to_string(car.driveSpeed) +
+                                 (car.canDrive ? ", can drive" : ", stopped"));
+      }
     }
     gameSeconds = rig.scene().time().time - start;
     frames = n + 1;
   }
   state.counters["game_seconds"] = gameSeconds;
   state.counters["frames"] = static_cast<double>(frames);
+  state.counters["revives"] = static_cast<double>(revives);
 }
 
 }  // namespace

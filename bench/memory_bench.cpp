@@ -1,5 +1,5 @@
 // Peak memory of a headless run: a child process builds the game, lays out the road and plays the
-// whole run (the boosting bot of game_bench); the parent reads the child's resident-set peak.
+// whole run (the boosting bot of support/game_rig); the parent reads the child's resident-set peak.
 // The parent never builds the game itself, so the child starts from a clean process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -21,9 +21,10 @@ int PlayOneRun(int32_t level) {
     GameRig rig(RigOptions{.distanceLevel = level, .boostLevel = 1000000});
     rig.StartRun();
     CarController& car = rig.carController();
+    int64_t revives = 0;
     for (int64_t n = 0; !car.gameEnded; ++n) {
       if (n > 60 * 60 * 60) return 3;
-      if (car.canBoost) car.ActivateBoost();
+      Drive(rig, car, revives);
       rig.Frames(1);
     }
     return 0;

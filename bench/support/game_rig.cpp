@@ -9,6 +9,8 @@
 #include "content/main_scene.hpp"
 #include "game/camera_follow_script.hpp"
 #include "game/game_manager.hpp"
+#include "game/general_timer.hpp"
+#include "platform/engine/collider.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/random.hpp"
@@ -126,6 +128,18 @@ void GameRig::LiftCar(float y) {
   const glm::vec3 p = c.transform().position();
   c.transform().SetPosition({p.x, y, p.z});
   if (auto* follow = camera().GetComponent<CameraFollowScript>()) follow->locationOffset.y -= y - p.y;
+}
+
+void Drive(GameRig& rig, CarController& car, int64_t& revives) {
+  if (car.col && !car.col->enabled() && !car.gameEnded) {
+    car.ReviveCar();
+    if (GameManager::Instance) {
+      if (auto* timer = GameManager::Instance->gameObject().GetComponent<GeneralTimer>()) timer->activateTimer = false;
+    }
+    ++revives;
+  }
+  (void)rig;
+  if (car.canBoost) car.ActivateBoost();
 }
 
 long PeakResidentKb() {

@@ -64,6 +64,10 @@ class GameRig {
   std::unique_ptr<engine::Scene> scene_;
 };
 
+// The bot of the whole-run benchmarks, before each frame: boosts whenever it can and, should the
+// car crash between two boosts, revives it at once and drops the countdown to the revive offer.
+void Drive(GameRig& rig, CarController& car, int64_t& revives);
+
 // The process's resident-set peak in kilobytes (getrusage of this process).
 long PeakResidentKb();
 
