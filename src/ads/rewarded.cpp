@@ -27,9 +27,7 @@ GameManager& Manager() {
 template <class T>
 T& Need(const engine::GameObject* object, const char* what) {
   if (!object) throw engine::MissingReference(std::string("no active object ") + what);
-  T* c = object->GetComponent<T>();
-  if (!c) throw engine::MissingReference(std::string(T::kTypeName) + " missing on " + object->name());
-  return *c;
+  return engine::Require<T>(*object);
 }
 
 // A process-wide handler that forwards to the current scene's Rewarded: it holds no component,

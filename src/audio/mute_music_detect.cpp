@@ -11,9 +11,7 @@ namespace {
 
 template <class T>
 T& Need(const engine::ObjectRef& object) {
-  T* c = object->GetComponent<T>();
-  if (!c) throw engine::MissingReference(std::string(T::kTypeName) + " missing on " + object->name());
-  return *c;
+  return engine::Require<T>(*object);
 }
 
 MusicPlayerScript& SoundPlayer(engine::Scene& scene) {

@@ -15,13 +15,7 @@
 namespace bm {
 namespace {
 
-// A component the scene must supply; its absence is a missing reference, never a null access.
-template <class T>
-T& Need(const engine::GameObject& object) {
-  T* c = object.GetComponent<T>();
-  if (!c) throw engine::MissingReference(std::string(T::kTypeName) + " missing on " + object.name());
-  return *c;
-}
+using engine::Require;
 
 engine::GameObject& NeedTagged(engine::Scene& scene, const char* tag) {
   engine::GameObject* o = scene.FindWithTag(tag);
@@ -96,33 +90,33 @@ void GameManager::Inspect(engine::Inspector& inspector) {
   for (const auto& [name, ref] : buttons) inspector.Field(name, *ref, FieldKind::Button);
 }
 
-void GameManager::PlayButtonSound() { Need<MusicPlayerScript>(NeedTagged(scene(), "Sounds")).PlayButtonSound(); }
+void GameManager::PlayButtonSound() { Require<MusicPlayerScript>(NeedTagged(scene(), "Sounds")).PlayButtonSound(); }
 
 void GameManager::StopCar() {
-  auto& car = Need<CarController>(NeedTagged(scene(), "Car"));
+  auto& car = Require<CarController>(NeedTagged(scene(), "Car"));
   car.driveSpeed = 0;
   car.canDrive = false;
 }
 
 void GameManager::Play() {
   PlayButtonSound();
-  auto& upgrades = Need<UpgradeSystem>(gameObject());
+  auto& upgrades = Require<UpgradeSystem>(gameObject());
   upgrades.PlayStarted();
   Show(duringPlayPointsDisplay);
   upgrades.HideAlertPP();
-  Need<GarageScript>(*garage).RemoveGarageCarOnPlay();
+  Require<GarageScript>(*garage).RemoveGarageCarOnPlay();
   Hide(garage);
   Hide(mainMenu);
   // The generator lays out the road at its start hook, then shows the car and its controls.
   Show(level);
-  Need<CameraFollowScript>(*cam).InGameCam();
+  Require<CameraFollowScript>(*cam).InGameCam();
   Show(carControlCanvas);
   Show(backButton);
 }
 
 void GameManager::AskRevive() {
   // With no revive ad loaded the run ends at once (and a new ad is requested).
-  if (!Need<Rewarded>(gameObject()).CheckIfReviveReady()) {
+  if (!Require<Rewarded>(gameObject()).CheckIfReviveReady()) {
     EndPlay();
     return;
   }
@@ -131,7 +125,7 @@ void GameManager::AskRevive() {
   Hide(carControlCanvas);
   StopCar();
   Show(reviveScreen);
-  Need<GeneralTimer>(gameObject()).CountDownTimer(kFollowUpDelay, GeneralTimer::kNoThanksButton);
+  Require<GeneralTimer>(gameObject()).CountDownTimer(kFollowUpDelay, GeneralTimer::kNoThanksButton);
 }
 
 void GameManager::GMRevive() {
@@ -151,10 +145,10 @@ void GameManager::EndPlay() {
   Hide(carControlCanvas);
   StopCar();
   // Replaces a pending countdown, in particular the decline control's.
-  Need<GeneralTimer>(gameObject()).CountDownTimer(kFollowUpDelay, GeneralTimer::kEnableBackToMainMenuButton);
-  Need<UpgradeSystem>(gameObject()).PlayEnded();
+  Require<GeneralTimer>(gameObject()).CountDownTimer(kFollowUpDelay, GeneralTimer::kEnableBackToMainMenuButton);
+  Require<UpgradeSystem>(gameObject()).PlayEnded();
   // Without a loaded triple ad the button stays hidden for the rest of the end screen.
-  if (Need<Rewarded>(gameObject()).CheckIfTripleReady()) Show(button_Triple);
+  if (Require<Rewarded>(gameObject()).CheckIfTripleReady()) Show(button_Triple);
 }
 
 void GameManager::HideAllButtonsDuringAd() {

@@ -10,9 +10,7 @@ namespace {
 
 template <class T>
 T& Sibling(const engine::Component& self) {
-  T* c = self.gameObject().GetComponent<T>();
-  if (!c) throw engine::MissingReference(std::string(T::kTypeName) + " missing on " + self.gameObject().name());
-  return *c;
+  return engine::Require<T>(self.gameObject());
 }
 
 }  // namespace

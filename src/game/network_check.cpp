@@ -13,9 +13,7 @@ namespace bm {
 namespace {
 
 GameManager& Manager(const engine::Component& self) {
-  auto* gm = self.gameObject().GetComponent<GameManager>();
-  if (!gm) throw engine::MissingReference("GameManager missing on " + self.gameObject().name());
-  return *gm;
+  return engine::Require<GameManager>(self.gameObject());
 }
 
 }  // namespace

@@ -39,16 +39,12 @@ void SetText(const engine::ObjectRef& label, const std::string& text) {
 
 template <class T>
 T& On(const engine::ObjectRef& object) {
-  T* c = object->GetComponent<T>();
-  if (!c) throw engine::MissingReference(object->name() + " has no " + std::string(T::kTypeName));
-  return *c;
+  return engine::Require<T>(*object);
 }
 
 template <class T>
 T& Beside(const engine::Component& self) {
-  T* c = self.gameObject().GetComponent<T>();
-  if (!c) throw engine::MissingReference("the GM object has no " + std::string(T::kTypeName));
-  return *c;
+  return engine::Require<T>(self.gameObject());
 }
 
 // Sends each listed milestone reached and not yet reported, in list order, and marks it.

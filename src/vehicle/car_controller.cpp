@@ -26,16 +26,11 @@ engine::GameObject& NeedTagged(engine::Scene& scene, const char* tag) {
   return *o;
 }
 
-template <class T>
-T& Need(const engine::GameObject& object) {
-  T* c = object.GetComponent<T>();
-  if (!c) throw engine::MissingReference(std::string(T::kTypeName) + " missing on " + object.name());
-  return *c;
-}
+using engine::Require;
 
 template <class T>
 T& NeedOn(engine::Scene& scene, const char* tag) {
-  return Need<T>(NeedTagged(scene, tag));
+  return Require<T>(NeedTagged(scene, tag));
 }
 
 }  // namespace

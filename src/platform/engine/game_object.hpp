@@ -136,4 +136,12 @@ T& GameObject::AddComponent(Args&&... args) {
 template <class T>
 Ref<T>::Ref(T* component) : object_(component ? &component->gameObject() : nullptr), component_(component) {}
 
+// A component the scene must supply on `object`: its absence is a MissingReference, never a
+// null access.
+template <class T>
+T& Require(const GameObject& object) {
+  if (T* t = object.GetComponent<T>()) return *t;
+  throw MissingReference(std::string(T::kTypeName) + " missing on " + object.name());
+}
+
 }  // namespace bm::engine
