@@ -31,3 +31,8 @@ function(bm_library name sources)
     target_link_libraries(${name} INTERFACE bm_flags ${ARGN})
   endif()
 endfunction()
+# GCC 12 at -O3 reports overlapping copies inside std::string's own inlined code (a known false
+# positive of -Wrestrict, GCC bug 105329); that check is off for those compilers.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(bm_flags INTERFACE -Wno-restrict)
+endif()
