@@ -4,14 +4,14 @@
 #include "platform/engine/component.hpp"
 #include "platform/engine/object_ref.hpp"
 #include "platform/engine/prefab.hpp"
+#include "road/road_hazard.hpp"
 
 namespace bm {
 
 class ObstacleEngine : public engine::Component {
   BM_COMPONENT(ObstacleEngine)
  public:
-  // Only a distance strictly below this counts.
-  static constexpr float kClearingRadius = 60.0f;
+  static constexpr float kClearingRadius = road_hazard::kClearingRadius;
 
   engine::Ref<engine::Collider> col;
   engine::PrefabRef shatterEffect;
