@@ -1,24 +1,10 @@
 #include "audio/mute_music_detect.hpp"
 
 #include "audio/music_player_script.hpp"
-#include "platform/engine/game_object.hpp"
-#include "platform/engine/scene.hpp"
-#include "platform/ui/widgets.hpp"
+#include "audio/mute_toggle.hpp"
 #include "progression/save_system.hpp"
 
 namespace bm {
-namespace {
-
-template <class T>
-T& Need(const engine::ObjectRef& object) {
-  return engine::Require<T>(*object);
-}
-
-MusicPlayerScript& SoundPlayer(engine::Scene& scene) {
-  return Need<MusicPlayerScript>(scene.FindByName("Sounds", false));
-}
-
-}  // namespace
 
 MuteMusicDetect::MuteMusicDetect() {
   RegisterOperation("MuteMusicOnOff", [this](const engine::OperationArgs&) { MuteMusicOnOff(); });
@@ -36,18 +22,15 @@ void MuteMusicDetect::Inspect(engine::Inspector& inspector) {
 }
 
 void MuteMusicDetect::ChangeSprite() {
-  Need<ui::Image>(musicImage).sprite = saveData.muteMusic != 0 ? musicOff : musicOn;
+  mute_toggle::ShowIcon(musicImage, saveData.muteMusic != 0, musicOn, musicOff);
 }
 
 void MuteMusicDetect::MuteMusicOnOff() {
-  saveData = SaveSystem::LoadOrRecover();
-  saveData.muteMusic = saveData.muteMusic != 0 ? 0 : 1;
-  SaveSystem::Save(saveData);
-  const bool muted = saveData.muteMusic == 1;
-  Need<ui::Image>(musicImage).sprite = muted ? musicOff : musicOn;
-  MusicPlayerScript& player = SoundPlayer(scene());
+  const bool muted = mute_toggle::FlipAndSave(saveData, &SaveData::muteMusic);
+  mute_toggle::ShowIcon(musicImage, muted, musicOn, musicOff);
+  MusicPlayerScript& player = mute_toggle::SoundPlayer(scene());
   player.MuteMusic(muted);
-  Need<ui::Text>(musicOnOffText).text = muted ? "MUSIC: OFF" : "MUSIC: ON";
+  mute_toggle::SetLabel(musicOnOffText, muted ? "MUSIC: OFF" : "MUSIC: ON");
   player.PlayButtonSound();
 }
 
