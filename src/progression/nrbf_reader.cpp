@@ -246,11 +246,7 @@ bool NrbfReader::BuildIndex() {
   return true;
 }
 
-const Object* NrbfReader::Find(int32_t id) const {
-  if (index_.empty()) {
-    if (id < 0 || static_cast<size_t>(id) >= dense_.size() || dense_[static_cast<size_t>(id)] == 0) return nullptr;
-    return &objects_[dense_[static_cast<size_t>(id)] - 1];
-  }
+const Object* NrbfReader::FindSorted(int32_t id) const {
   auto it = std::lower_bound(index_.begin(), index_.end(), std::pair<int32_t, uint32_t>(id, 0));
   if (it == index_.end() || it->first != id) return nullptr;
   return &objects_[it->second];
@@ -477,12 +473,14 @@ bool NrbfReader::ReadMembers(Cursor& in, const ClassMeta& meta, int depth, uint3
   for (uint32_t i = 0; i < meta.memberCount;) {
     // By index: members_ and values_ may grow while a nested object is read.
     const MemberInfo member = members_[meta.firstMember + i];
-    Value value;
     if (member.type == BinaryType::Primitive) {
-      if (!in.Primitive(member.primitive, value)) return false;
-    } else if (!ReadValue(in, depth, value)) {
-      return false;
+      // Straight into its slot: a primitive holds no nested record that could move values_.
+      if (!in.Primitive(member.primitive, values_[first + i])) return false;
+      ++i;
+      continue;
     }
+    Value value;
+    if (!ReadValue(in, depth, value)) return false;
     if (value.kind == Value::Kind::Null) {
       // A null run covers as many members as it counts.
       if (value.nulls > meta.memberCount - i) return false;
@@ -518,7 +516,8 @@ bool NrbfReader::ReadValueArray(Cursor& in, Object& array, uint32_t length, int 
   runs.clear();
   uint32_t filled = 0;
   while (filled < length) {
-    Value value;
+    // Read in place: nested records use the next depth's runs, never this one.
+    Value& value = runs.emplace_back();
     if (!ReadValue(in, depth, value)) return false;  // each read takes at least a byte
     if (value.kind == Value::Kind::Null) {
       if (value.nulls > length - filled) return false;
@@ -526,7 +525,6 @@ bool NrbfReader::ReadValueArray(Cursor& in, Object& array, uint32_t length, int 
     } else {
       ++filled;
     }
-    runs.push_back(value);
   }
   if (!Spend(runs.size())) return false;
   array.kind = Object::Kind::ValueArray;

@@ -58,7 +58,13 @@ class NrbfReader {
 
   // The object the header names as root, if the stream holds it.
   const Object* Root() const { return Find(rootId_); }
-  const Object* Find(int32_t id) const;
+  // Inline: the mapping looks up every array and name through it.
+  const Object* Find(int32_t id) const {
+    if (!index_.empty()) return FindSorted(id);
+    const auto slot = static_cast<size_t>(id);
+    if (id < 0 || slot >= dense_.size() || dense_[slot] == 0) return nullptr;
+    return &objects_[dense_[slot] - 1];
+  }
 
   std::string_view ClassName(const Object& object) const;
   std::span<const MemberInfo> Members(const Object& object) const;
@@ -77,6 +83,8 @@ class NrbfReader {
     uint32_t memberCount = 0;
   };
   class Cursor;
+
+  const Object* FindSorted(int32_t id) const;
 
   bool ReadValue(Cursor& in, int depth, Value& out);
   bool ReadObject(Cursor& in, RecordType type, int depth, int32_t& id);
