@@ -1,6 +1,7 @@
 // Streams of other writers: the reader matches members by name, fills what is missing with zero
 // values, and follows every object and null form of the format.
 #include "byte_builder.hpp"
+#include "progression/nrbf_reader.hpp"
 #include "progression/nrbf_save_stream.hpp"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,51 @@ TEST(SaveStreamReader, ValuesThatDoNotFitTheirMemberGiveNoRecord) {
     b.End();
     EXPECT_FALSE(Read(b)) << c.what;
   }
+}
+
+// Array elements are read in place, one list per nesting level: an inline array or class inside
+// an array must neither overwrite nor shift the elements of the array around it.
+TEST(NrbfObjectTable, ObjectsNestedInArraysKeepEveryLevelsValues) {
+  ByteBuilder b;
+  b.Header(1).Library(2, "X");
+  b.U8(16).I32(1).I32(5);                                        // object array 1, five elements:
+  b.U8(16).I32(2).I32(3).String(3, "x").U8(13).U8(2);            //   array 2: "x", two nulls
+  ClassRecord(b, 5, "P", {{"a", kPrimitive, {kInt32}}, {"s", kString, {}}}, 2);
+  b.I32(7).String(6, "in class");                                //   class 5: 7, "in class"
+  b.String(4, "y").Ref(3).Null();                                //   "y", array 2's "x", null
+  b.End();
+
+  nrbf::NrbfReader reader;
+  ASSERT_TRUE(reader.Parse(b.bytes));
+  using Kind = nrbf::Value::Kind;
+  const nrbf::Object* outer = reader.Root();
+  ASSERT_TRUE(outer);
+  const auto elements = reader.Values(*outer);
+  ASSERT_EQ(elements.size(), 5u);
+  const int32_t refs[] = {2, 5, 4, 3};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(elements[i].kind, Kind::Reference) << i;
+    EXPECT_EQ(elements[i].ref, refs[i]) << i;
+  }
+  EXPECT_EQ(elements[4].kind, Kind::Null);
+
+  const nrbf::Object* inner = reader.Find(2);
+  ASSERT_TRUE(inner);
+  const auto innerElements = reader.Values(*inner);
+  ASSERT_EQ(innerElements.size(), 2u);
+  EXPECT_EQ(innerElements[0].ref, 3);
+  EXPECT_EQ(innerElements[1].kind, Kind::Null);
+  EXPECT_EQ(innerElements[1].nulls, 2u);
+  EXPECT_EQ(inner->length, 3u);
+
+  const nrbf::Object* object = reader.Find(5);
+  ASSERT_TRUE(object);
+  const auto members = reader.Values(*object);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[0].Integer(), 7);
+  EXPECT_EQ(members[1].ref, 6);
+  EXPECT_EQ(reader.Text(*reader.Find(6)), "in class");
+  EXPECT_EQ(reader.Text(*reader.Find(3)), "x");
 }
 
 }  // namespace
