@@ -17,45 +17,46 @@
 namespace bm::bench {
 namespace {
 
-// Where a cruising car is measured: 240 units of road from the middle of the road on (from
-// z = 60 on a short road), lifted out of reach of everything on it.
-constexpr float kLift = 50.0f;
-constexpr float kStretch = 240.0f;
-
+// A cruising car (GameRig::StartCruise); each lap starts after 30 steps that let the car settle,
+// so the long sweep of the jump is not measured.
 struct Cruise {
-  explicit Cruise(int32_t level) : rig(RigOptions{.distanceLevel = level}) {
-    rig.StartRun();
-    const float end = static_cast<float>(rig.carController().endGameZPos);
-    from = end >= 2.0f * kStretch + 120.0f ? std::floor(end * 0.5f) : 60.0f;
-    if (from + kStretch >= end) throw std::runtime_error("the road is too short for the stretch");
-    rig.LiftCar(kLift);
+  explicit Cruise(int32_t level) : rig(RigOptions{.distanceLevel = level}), from(rig.StartCruise()) {
     // One lap of the stretch first: buffers reach their working size and the ad network's
     // start-up loads finish before anything is counted.
     Restart();
-    for (int i = 0; i < 100000 && !WrapIfPast(); ++i) rig.Steps(1);
+    for (int i = 0; i < 100000 && !rig.PastStretch(from); ++i) rig.Steps(1);
     Restart();
   }
-  // Puts the car (and the camera) back at the start of the stretch and lets it settle, so the
-  // long sweep of the jump is not measured.
   void Restart() {
-    engine::GameObject& car = rig.car();
-    const glm::vec3 p = car.transform().position();
-    car.transform().SetPosition({p.x, p.y, from});
-    engine::GameObject& cam = rig.camera();
-    const glm::vec3 c = cam.transform().position();
-    cam.transform().SetPosition({c.x, c.y, from + (c.z - p.z)});
+    rig.PutCarAt(from);
     rig.Steps(30);
-  }
-  // Restarts when the car is past the stretch; true when it did.
-  bool WrapIfPast() {
-    if (rig.car().transform().position().z < from + kStretch) return false;
-    Restart();
-    return true;
   }
 
   GameRig rig;
-  float from = 0.0f;
+  float from;
 };
+
+// Times `advance` over and over while the car cruises (each restart untimed) and counts the heap
+// allocations made inside it, as allocs_per_<unit>.
+template <class Advance>
+void TimeCruising(benchmark::State& state, Cruise& cruise, const std::string& unit, Advance advance) {
+  uint64_t allocations = 0;
+  int64_t measured = 0;
+  for (auto _ : state) {
+    AllocationWindow window;
+    advance();
+    allocations += window.count();
+    ++measured;
+    if (cruise.rig.PastStretch(cruise.from)) {
+      state.PauseTiming();
+      cruise.Restart();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["allocs_per_" + unit] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
+  state.counters["allocs"] = static_cast<double>(allocations);
+  state.counters[unit + "s"] = static_cast<double>(measured);
+}
 
 void BM_RoadGeneration(benchmark::State& state) {
   GameRig rig(RigOptions{.distanceLevel = static_cast<int32_t>(state.range(0))});
@@ -88,44 +89,14 @@ void BM_RoadGeneration(benchmark::State& state) {
 // and then the frame's updates.
 void BM_PhysicsStep(benchmark::State& state) {
   Cruise cruise(static_cast<int32_t>(state.range(0)));
-  uint64_t allocations = 0;
-  int64_t measured = 0;
-  for (auto _ : state) {
-    AllocationWindow window;
-    cruise.rig.Steps(1);
-    allocations += window.count();
-    ++measured;
-    if (cruise.rig.car().transform().position().z >= cruise.from + kStretch) {
-      state.PauseTiming();
-      cruise.Restart();
-      state.ResumeTiming();
-    }
-  }
-  state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
-  state.counters["allocs"] = static_cast<double>(allocations);
-  state.counters["steps"] = static_cast<double>(measured);
+  TimeCruising(state, cruise, "step", [&] { cruise.rig.Steps(1); });
   state.counters["objects"] = static_cast<double>(cruise.rig.scene().objectCount());
 }
 
 // One headless frame of 1/60 s (none or one physics step, as the clock falls).
 void BM_HeadlessFrame(benchmark::State& state) {
   Cruise cruise(static_cast<int32_t>(state.range(0)));
-  uint64_t allocations = 0;
-  int64_t measured = 0;
-  for (auto _ : state) {
-    AllocationWindow window;
-    cruise.rig.Frames(1);
-    allocations += window.count();
-    ++measured;
-    if (cruise.rig.car().transform().position().z >= cruise.from + kStretch) {
-      state.PauseTiming();
-      cruise.Restart();
-      state.ResumeTiming();
-    }
-  }
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
-  state.counters["allocs"] = static_cast<double>(allocations);
-  state.counters["frames"] = static_cast<double>(measured);
+  TimeCruising(state, cruise, "frame", [&] { cruise.rig.Frames(1); });
 }
 
 // A whole run from Play to the end of the road, played by the bot of support/game_rig: it keeps

@@ -5,21 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "platform/desktop/front_end.hpp"
 #include "support/alloc_counter.hpp"
 #include "support/game_rig.hpp"
-#include "vehicle/car_controller.hpp"
 
 namespace bm::bench {
 namespace {
-
-constexpr float kLift = 50.0f;
-constexpr float kStretch = 240.0f;
 
 struct Drawn {
   explicit Drawn(int32_t level) : rig(RigOptions{.distanceLevel = level}) {
@@ -29,26 +23,17 @@ struct Drawn {
     options.sound = false;
     front = desktop::FrontEnd::Open(rig.scene(), options, &why);
     if (!front) return;
-    rig.StartRun();
-    const float end = static_cast<float>(rig.carController().endGameZPos);
-    from = end >= 2.0f * kStretch + 120.0f ? std::floor(end * 0.5f) : 60.0f;
-    if (from + kStretch >= end) throw std::runtime_error("the road is too short for the stretch");
-    rig.LiftCar(kLift);
+    from = rig.StartCruise();
     // One lap of the stretch first: every mesh on it is uploaded and the buffers reach their
     // working size before anything is counted.
     Restart();
-    for (int i = 0; i < 100000 && !Past(); ++i) Frame();
+    for (int i = 0; i < 100000 && !rig.PastStretch(from); ++i) Frame();
     Restart();
   }
-  // Car and camera back at the start of the stretch; two seconds of frames let the renderer's
-  // index, mesh uploads and buffers settle.
+  // Back at the start of the stretch; two seconds of frames let the renderer's index, mesh
+  // uploads and buffers settle.
   void Restart() {
-    engine::GameObject& car = rig.car();
-    const glm::vec3 p = car.transform().position();
-    car.transform().SetPosition({p.x, p.y, from});
-    engine::GameObject& cam = rig.camera();
-    const glm::vec3 c = cam.transform().position();
-    cam.transform().SetPosition({c.x, c.y, from + (c.z - p.z)});
+    rig.PutCarAt(from);
     for (int i = 0; i < 120; ++i) Frame();
   }
   void Frame() {
@@ -56,7 +41,6 @@ struct Drawn {
     rig.Frames(1);
     front->Draw();
   }
-  bool Past() { return rig.car().transform().position().z >= from + kStretch; }
 
   GameRig rig;
   std::string why;
@@ -85,7 +69,7 @@ void BM_RenderedFrame(benchmark::State& state) {
     allocations += window.count();
     ++measured;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    if (d.Past()) d.Restart();
+    if (d.rig.PastStretch(d.from)) d.Restart();
   }
   state.counters["objects"] = static_cast<double>(d.rig.scene().objectCount());
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -129,6 +130,26 @@ void GameRig::LiftCar(float y) {
   c.transform().SetPosition({p.x, y, p.z});
   if (auto* follow = camera().GetComponent<CameraFollowScript>()) follow->locationOffset.y -= y - p.y;
 }
+
+float GameRig::StartCruise() {
+  StartRun();
+  const float end = static_cast<float>(carController().endGameZPos);
+  const float from = end >= 2.0f * kCruiseStretch + 120.0f ? std::floor(end * 0.5f) : 60.0f;
+  if (from + kCruiseStretch >= end) throw std::runtime_error("the road is too short for the stretch");
+  LiftCar(kCruiseLift);
+  return from;
+}
+
+void GameRig::PutCarAt(float from) {
+  engine::GameObject& c = car();
+  const glm::vec3 p = c.transform().position();
+  c.transform().SetPosition({p.x, p.y, from});
+  engine::GameObject& cam = camera();
+  const glm::vec3 v = cam.transform().position();
+  cam.transform().SetPosition({v.x, v.y, from + (v.z - p.z)});
+}
+
+bool GameRig::PastStretch(float from) { return car().transform().position().z >= from + kCruiseStretch; }
 
 void Drive(GameRig& rig, CarController& car, int64_t& revives) {
   if (car.col && !car.col->enabled() && !car.gameEnded) {

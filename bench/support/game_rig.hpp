@@ -55,6 +55,17 @@ class GameRig {
   // trigger fires, so no smash creates labels or effects. The camera keeps its height.
   void LiftCar(float y);
 
+  // The steady state of the cruising benchmarks: starts the run and lifts the car out of reach
+  // (LiftCar), then drives it over one stretch of kCruiseStretch units again and again, from the
+  // middle of the road (from z = 60 on a short road). Returns where the stretch starts; throws
+  // when the road is too short for it.
+  static constexpr float kCruiseLift = 50.0f;
+  static constexpr float kCruiseStretch = 240.0f;
+  float StartCruise();
+  // Car and camera back at z = from, keeping their heights and the camera's distance.
+  void PutCarAt(float from);
+  bool PastStretch(float from);
+
   const std::string& dataFolder() const { return folder_; }
 
  private:
