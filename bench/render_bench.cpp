@@ -1,5 +1,6 @@
 // The desktop renderer's frame on the real scene while a car cruises the road
-// (GameRig::StartCruise), and the heap allocations of a whole desktop frame: events, the game frame and the draw.
+// (GameRig::StartCruise), and the heap allocations of a whole desktop frame: events, the game
+// frame and the draw.
 // Without a display every benchmark here is skipped with the reason.
 #include <benchmark/benchmark.h>
 
