@@ -22,28 +22,13 @@
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/storage/prefs.hpp"
+#include "support/temp_folder.hpp"
 
 namespace bm::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "bm-autoplay-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempFolder;
 
 struct Output {
   int code = -1;
@@ -98,9 +83,9 @@ TEST(AutoplayBinary, ASeededSessionRepeatsToTheLine) {
 }
 
 TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSave) {
-  TempDir dir;
+  TempFolder dir;
   const Output o = RunGame("--headless --autoplay 2 --seed 3 --policy car --json-runs --data-dir " +
-                           (dir.path() / "data").string());
+                           (dir / "data"));
   ASSERT_EQ(o.code, 0) << o.out;
   const std::vector<std::string> lines = Lines(o.out);
   ASSERT_EQ(lines.size(), 3u);
@@ -113,7 +98,7 @@ TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSav
     }
   }
   EXPECT_EQ(nlohmann::json::parse(lines[2])["policy"], "car");
-  EXPECT_TRUE(fs::exists(dir.path() / "data" / "svd.qnd"));
+  EXPECT_TRUE(fs::exists(dir / "data/svd.qnd"));
 }
 
 TEST(AutoplayBinary, MomentsOfInattentionCostCrashesAndTheRulesStillHold) {
@@ -238,9 +223,9 @@ class AutoplayInProcess : public ::testing::Test {
   }
 
   int Play(BentSave::Bend bend, int runs, std::string& out, std::string& err) {
-    TempDir dir;
+    TempFolder dir;
     LaunchOptions launch;
-    launch.dataDir = (dir.path() / "data").string();
+    launch.dataDir = (dir / "data");
     launch.seed = 11;
     int code = -1;
     {

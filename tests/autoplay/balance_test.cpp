@@ -15,29 +15,14 @@
 #include <thread>
 
 #include "app/balance.hpp"
+#include "support/temp_folder.hpp"
 
 namespace bm::app {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempFolder;
 using namespace std::chrono_literals;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "bm-balance-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p);
@@ -81,11 +66,11 @@ const char* const kCharts[] = {"chart-gold",  "chart-distance", "chart-boost",  
                                "chart-points", "chart-crashes", "chart-crashes-level"};
 
 TEST(BalanceCommand, WritesOneSelfContainedReportWithEveryChart) {
-  TempDir dir;
-  const fs::path report = dir.path() / "report.html";
+  TempFolder dir;
+  const fs::path report = dir / "report.html";
   const pid_t pid = Spawn({"balance", "--players", "3", "--runs", "3", "--jobs", "3", "--out", report.string()},
-                          dir.path() / "err.txt");
-  ASSERT_EQ(Wait(pid), 0) << ReadFile(dir.path() / "err.txt");
+                          dir / "err.txt");
+  ASSERT_EQ(Wait(pid), 0) << ReadFile(dir / "err.txt");
   const std::string html = ReadFile(report);
   for (const char* id : kCharts) {
     const size_t at = html.find(std::string("<figure id=\"") + id + "\"><svg");
@@ -101,13 +86,13 @@ TEST(BalanceCommand, WritesOneSelfContainedReportWithEveryChart) {
   // Self-contained: nothing is fetched from elsewhere.
   EXPECT_EQ(html.find("src="), std::string::npos);
   EXPECT_EQ(html.find("<link"), std::string::npos);
-  EXPECT_NE(ReadFile(dir.path() / "err.txt").find("runs 9/9"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "err.txt").find("runs 9/9"), std::string::npos);
 }
 
 TEST(BalanceCommand, CtrlCStopsThePlayersAndWritesWhatItHas) {
-  TempDir dir;
-  const fs::path report = dir.path() / "report.html";
-  const fs::path err = dir.path() / "err.txt";
+  TempFolder dir;
+  const fs::path report = dir / "report.html";
+  const fs::path err = dir / "err.txt";
   const pid_t pid = Spawn({"balance", "--players", "4", "--runs", "100000", "--jobs", "2", "--out", report.string()}, err);
   // Let a few runs come in.
   for (int i = 0; i < 400 && RunsShown(ReadFile(err)) < 2; ++i) std::this_thread::sleep_for(50ms);

@@ -119,7 +119,7 @@ TEST_F(AudioMixer, GameClockAnswersMatchTheNullDevice) {
 // The real output path: SDL's disk driver stands in for the speakers and writes what the device
 // sends, so the test hears what a player would.
 TEST(SdlAudioOutput, TheOpenedDeviceSendsTheMixAndMutesIt) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const std::string file = dir / "speakers.raw";
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

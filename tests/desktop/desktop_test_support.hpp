@@ -21,6 +21,7 @@
 #include "platform/engine/process_value.hpp"
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
+#include "support/temp_folder.hpp"
 
 namespace bm::test {
 
@@ -51,26 +52,6 @@ inline bool DisplayExpected() {
     if (!var && !::bm::test::DisplayExpected()) GTEST_SKIP() << "no display: " << why_;        \
     ASSERT_TRUE(var) << "a display is set but the window does not open: " << why_;            \
   }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bm-desktop-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // ---- Input as the window's event queue delivers it (coordinates in window pixels, y down).
 

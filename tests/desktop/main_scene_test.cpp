@@ -95,7 +95,7 @@ class MainSceneTest : public ::testing::Test {
         << "the lower half is flat";
   }
 
-  test::TempDir dir;
+  test::TempFolder dir;
   app::LaunchOptions options;
 };
 

@@ -44,7 +44,7 @@ TEST(PngWriter, FirstRowIsTheTopOfThePicture) {
 }
 
 TEST(PngWriter, WritesIntoAFolderItCreates) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const std::string path = dir / "shots/deeper/one.png";
   std::string why;
   ASSERT_TRUE(WritePng(Gradient(8, 8), path, &why)) << why;
@@ -54,7 +54,7 @@ TEST(PngWriter, WritesIntoAFolderItCreates) {
 }
 
 TEST(PngWriter, AnEmptyPictureIsNotWritten) {
-  test::TempDir dir;
+  test::TempFolder dir;
   EXPECT_TRUE(EncodePng(PixelImage{}).empty());
   // Too few bytes for the stated size: refused rather than read out of bounds.
   PixelImage shortImage{4, 4, std::vector<uint8_t>(10)};
@@ -66,7 +66,7 @@ TEST(PngWriter, AnEmptyPictureIsNotWritten) {
 }
 
 TEST(PngWriter, AnUnwritablePathFails) {
-  test::TempDir dir;
+  test::TempFolder dir;
   // A path below a regular file cannot be created.
   const std::string file = dir / "file";
   { std::ofstream(file) << "x"; }

@@ -52,7 +52,7 @@ class ScreensTest : public ::testing::Test {
     game.Frame();
   }
 
-  test::TempDir dir;
+  test::TempFolder dir;
   app::LaunchOptions options;
 };
 

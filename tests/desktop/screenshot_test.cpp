@@ -38,7 +38,7 @@ class ScreenshotTest : public ::testing::Test {
   }
   void TearDown() override { android::Activity::ResetForNewProcess(); }
   engine::Scene scene;
-  test::TempDir dir;
+  test::TempFolder dir;
 };
 
 TEST_F(ScreenshotTest, SavesWhatTheWindowShows) {
@@ -78,7 +78,7 @@ TEST_F(ScreenshotTest, RefusedWhileTheWindowIsSecure) {
 TEST_F(ScreenshotTest, F12SavesIntoTheDataFolder) {
   BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
   BuildSky(scene);
-  storage::DataFolder::Use(dir.Path());
+  storage::DataFolder::Use(dir.path());
   fe->Draw();
   test::PushKey(true, SDLK_F12);
   test::PushKey(false, SDLK_F12);
@@ -92,9 +92,9 @@ TEST_F(ScreenshotTest, F12SavesIntoTheDataFolder) {
 }
 
 TEST(ScreenshotCommand, HeadlessItNeedsTheWindow) {
-  test::TempDir dir;
+  test::TempFolder dir;
   app::LaunchOptions options;
-  options.dataDir = dir.Path();
+  options.dataDir = dir.path();
   app::GameApp game(options, BuildSky);
   game.Start();
   std::ostringstream out;
@@ -109,9 +109,9 @@ TEST(ScreenshotCommand, HeadlessItNeedsTheWindow) {
 
 TEST(ScreenshotCommand, AScriptInTheWindowSavesWhatItShows) {
   if (!test::DisplayExpected()) GTEST_SKIP() << "no display";
-  test::TempDir dir;
+  test::TempFolder dir;
   app::LaunchOptions options;
-  options.dataDir = dir.Path();
+  options.dataDir = dir.path();
   app::GameApp game(options, BuildSky);
   const std::string shot = dir / "scripted.png";
   {

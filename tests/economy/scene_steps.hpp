@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine/scene.hpp"
+#include "support/temp_folder.hpp"
 
 namespace bm::test {
 
@@ -16,24 +17,5 @@ inline void RunSteps(engine::Scene& scene, int64_t steps) {
   const int64_t target = scene.time().stepCount + steps;
   while (scene.time().stepCount < target) scene.RunFrame(1.0f / 60.0f);
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bm-economy-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace bm::test

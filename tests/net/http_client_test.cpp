@@ -251,7 +251,7 @@ TEST(HttpFileTest, BundledFeedsReadThroughFileAddresses) {
 TEST(HttpFileTest, MissingFileFails) {
   TempFolder folder;
   HttpClient client;
-  const auto request = Fetch(client, "file://" + (folder.Path() / "Brindlemoor" / "none.json").string());
+  const auto request = Fetch(client, "file://" + (folder / "Brindlemoor/none.json"));
   ASSERT_TRUE(request->IsDone());
   EXPECT_FALSE(request->Succeeded());
   EXPECT_FALSE(request->Error().empty());
@@ -260,12 +260,12 @@ TEST(HttpFileTest, MissingFileFails) {
 
 TEST(HttpFileTest, FileOverTheCapFails) {
   TempFolder folder;
-  const auto path = folder.Path() / "big.json";
+  const auto path = folder / "big.json";
   std::ofstream(path) << std::string(17, 'x');
   HttpOptions options;
   options.maxBodyBytes = 16;
   HttpClient client(options);
-  const auto request = Fetch(client, "file://" + path.string());
+  const auto request = Fetch(client, "file://" + path);
   EXPECT_FALSE(request->Succeeded());
   EXPECT_EQ(request->Error(), "response body exceeds 16 bytes");
   EXPECT_EQ(request->Body().size(), 0u);

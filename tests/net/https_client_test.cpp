@@ -12,15 +12,15 @@ const std::string kBody = R"({"CaptureDisabler":[{"name":"unsecure","Value":80}]
 class HttpsTest : public ::testing::Test {
  protected:
   HttpsTest() : trusted_("brindlemoor test CA"), stranger_("somebody else's CA") {
-    trusted_.WriteCert(folder_.Path() / "trusted-ca.pem");
+    trusted_.WriteCert(folder_ / "trusted-ca.pem");
   }
 
-  std::string TrustedBundle() const { return (folder_.Path() / "trusted-ca.pem").string(); }
+  std::string TrustedBundle() const { return folder_ / "trusted-ca.pem"; }
 
   // Serves the body over HTTPS with a certificate from `ca` and fetches it at `host`.
   std::unique_ptr<HttpRequest> FetchFrom(const TestCertificateAuthority& ca, const std::string& altNames,
                                          const std::string& host, const std::string& caBundle) {
-    const auto issued = ca.IssueServer(folder_.Path() / ("server" + std::to_string(++servers_)), altNames);
+    const auto issued = ca.IssueServer(folder_ / ("server" + std::to_string(++servers_)), altNames);
     LocalServer server(issued.cert.string(), issued.key.string());
     server.Routes().Get("/Brindlemoor/BrindlemoorUnsecureEvent.json",
                         [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "application/json"); });
@@ -59,7 +59,7 @@ TEST_F(HttpsTest, UnverifiableServersAreRefused) {
       {"signed by an untrusted authority", &stranger_, "DNS:localhost,IP:127.0.0.1", TrustedBundle()},
       {"test authority unknown to the system store", &trusted_, "DNS:localhost,IP:127.0.0.1", ""},
       {"certificate for another host", &trusted_, "DNS:feeds.example.com", TrustedBundle()},
-      {"CA bundle file missing", &trusted_, "DNS:localhost,IP:127.0.0.1", (folder_.Path() / "none.pem").string()},
+      {"CA bundle file missing", &trusted_, "DNS:localhost,IP:127.0.0.1", folder_ / "none.pem"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

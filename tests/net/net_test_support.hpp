@@ -10,8 +10,11 @@
 
 #include "platform/net/http_client.hpp"
 #include "platform/net/http_request.hpp"
+#include "support/temp_folder.hpp"
 
 namespace bm::net::test {
+
+using bm::test::TempFolder;
 
 // The wall-clock guard only keeps a broken client from hanging the suite.
 inline bool RunFramesUntilDone(HttpClient& client, const HttpRequest& request,
@@ -38,25 +41,5 @@ inline std::unique_ptr<HttpRequest> Fetch(HttpClient& client, const std::string&
 inline std::filesystem::path BundledFeeds() {
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "feeds";
 }
-
-// A fresh folder under the system's temp folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bm_net_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace bm::net::test

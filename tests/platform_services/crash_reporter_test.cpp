@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ReadText;
-using test::TempDir;
+using test::TempFolder;
 
 enum class Crash { RaiseSegv, Abort, WriteToProtectedPage, RaiseFpe };
 
@@ -65,15 +65,15 @@ class CrashReportTest : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashReportTest, ChildDiesByItsSignalAndLeavesAStackTrace) {
   const CrashCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) InstallAndCrash(dir.Path(), c.how);
+  if (child == 0) InstallAndCrash(dir.path(), c.how);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), c.signal);
-  EXPECT_NE(ReadText(dir / "stderr.txt").find("crash report in " + dir.Path() + "/crashes/crash-"), std::string::npos)
+  EXPECT_NE(ReadText(dir / "stderr.txt").find("crash report in " + dir.path() + "/crashes/crash-"), std::string::npos)
       << ReadText(dir / "stderr.txt");
   ASSERT_TRUE(fs::is_directory(dir / "crashes"));
 
@@ -114,8 +114,8 @@ DependencyStatus CheckAndWait(std::thread::id* callback_thread = nullptr) {
 }
 
 TEST(CrashReporterDependencies, CreatesThePrivateCrashesFolderAndCallsBackOnAWorker) {
-  TempDir dir;
-  storage::DataFolder::Use(dir.Path());
+  TempFolder dir;
+  storage::DataFolder::Use(dir.path());
   std::thread::id worker;
   EXPECT_EQ(CheckAndWait(&worker), DependencyStatus::Available);
   EXPECT_NE(worker, std::this_thread::get_id());
@@ -125,8 +125,8 @@ TEST(CrashReporterDependencies, CreatesThePrivateCrashesFolderAndCallsBackOnAWor
 }
 
 TEST(CrashReporterDependencies, AFileWhereTheFolderBelongsIsUnavailable) {
-  TempDir dir;
-  storage::DataFolder::Use(dir.Path());
+  TempFolder dir;
+  storage::DataFolder::Use(dir.path());
   test::WriteText(dir / "crashes", "not a folder");
   const DependencyStatus status = CheckAndWait();
   EXPECT_EQ(status, DependencyStatus::UnavailableInvalid);

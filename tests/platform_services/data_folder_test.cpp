@@ -51,7 +51,7 @@ class DataFolderTest : public ::testing::Test {
     if (fs::is_directory(previous_)) DataFolder::Use(previous_);
   }
   const std::string previous_ = DataFolder::Path();
-  test::TempDir dir_;
+  test::TempFolder dir_;
 };
 
 TEST_F(DataFolderTest, DefaultIsUnderXdgDataHomeElseUnderHome) {
@@ -67,7 +67,7 @@ TEST_F(DataFolderTest, DefaultIsUnderXdgDataHomeElseUnderHome) {
 }
 
 TEST_F(DataFolderTest, EmptyChoiceUsesTheDefault) {
-  ScopedEnv xdg("XDG_DATA_HOME", dir_.Path().c_str());
+  ScopedEnv xdg("XDG_DATA_HOME", dir_.path().c_str());
   DataFolder::Use("");
   EXPECT_EQ(DataFolder::Path(), dir_ / "brindlemoor");
   EXPECT_TRUE(fs::is_directory(dir_ / "brindlemoor"));

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadText;
-using test::TempDir;
+using test::TempFolder;
 using test::WriteText;
 
 class PrefsTest : public ::testing::Test {
@@ -28,12 +28,12 @@ class PrefsTest : public ::testing::Test {
 
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir / "prefs.json";
 };
 
@@ -175,7 +175,7 @@ TEST_F(PrefsTest, EveryDamagedFileKeepsItsOwnCopy) {
 }
 
 TEST_F(PrefsTest, RestartKeepsFlushedValuesAndLosesTheRest) {
-  DataFolder::Use(dir.Path());
+  DataFolder::Use(dir.path());
   Prefs::ResetForNewProcess();
   Prefs::Instance().SetString("IABTCF_TCString", "flushed");
   ASSERT_TRUE(Prefs::Instance().Flush());

@@ -8,14 +8,14 @@
 namespace bm::settings {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 using test::WriteText;
 
 const std::string kFeeds = "/opt/brindlemoor/feeds";
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { storage::DataFolder::Use(dir.Path()); }
+  void SetUp() override { storage::DataFolder::Use(dir.path()); }
 
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = dir / name;
@@ -23,7 +23,7 @@ class SettingsTest : public ::testing::Test {
     return path;
   }
 
-  TempDir dir;
+  TempFolder dir;
 };
 
 TEST_F(SettingsTest, NoSettingsFileMeansEveryDefault) {

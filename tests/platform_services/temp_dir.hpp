@@ -1,36 +1,13 @@
 #pragma once
-// A fresh folder under the system temp folder, removed with everything in it at scope exit.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+// A throw-away folder (support/temp_folder.hpp) and whole-file reads and writes in it.
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "support/temp_folder.hpp"
+
 namespace bm::test {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bm-services-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

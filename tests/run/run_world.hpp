@@ -38,6 +38,7 @@
 #include "services/cmp_manager.hpp"
 #include "services/prevent_screen_capture.hpp"
 #include "vehicle/car_controller.hpp"
+#include "support/temp_folder.hpp"
 
 namespace bm::test {
 
@@ -66,25 +67,6 @@ class TileProbe : public engine::Component {
   Role role_;
   int variant_;
   std::vector<PlacedTile>* log_;
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bm-run-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 struct WorldOptions {

@@ -32,7 +32,7 @@ class CrashReportTest : public test::ServicesTest {};
 // The child builds the component in a scene, runs frames until the check's worker has brought
 // crash reporting up, then crashes; the parent reads the report.
 TEST_F(CrashReportTest, ADeliberateCrashInAChildLeavesAReport) {
-  const std::string folder = data_.Path();
+  const std::string folder = data_.path();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -24,10 +24,10 @@ class GameSceneTest : public test::ServicesTest {
   ~GameSceneTest() override { net::Reachability::Override(std::nullopt); }
 
   void UseFeeds(const std::string& customEvents, const std::string& captureGuard) {
-    std::filesystem::create_directories(feeds_.Path() + "/Brindlemoor");
-    std::ofstream(feeds_.Path() + "/Brindlemoor/Brindlemoor.json") << customEvents;
-    std::ofstream(feeds_.Path() + "/Brindlemoor/BrindlemoorUnsecureEvent.json") << captureGuard;
-    settings_.feeds.host = settings::FileUrl(feeds_.Path());
+    std::filesystem::create_directories(feeds_.path() + "/Brindlemoor");
+    std::ofstream(feeds_.path() + "/Brindlemoor/Brindlemoor.json") << customEvents;
+    std::ofstream(feeds_.path() + "/Brindlemoor/BrindlemoorUnsecureEvent.json") << captureGuard;
+    settings_.feeds.host = settings::FileUrl(feeds_.path());
     ApplySettings();
   }
 

@@ -298,15 +298,15 @@ TEST_F(FeedReaderTest, HttpsWithTheTrustedAuthorityStoresAndAnUntrustedOneIsRefu
   test::TempFolder certs;
   const TestCertificateAuthority trusted("brindlemoor test CA");
   const TestCertificateAuthority stranger("somebody else's CA");
-  trusted.WriteCert(certs.Path() + "/ca.pem");
-  settings_.feeds.ca_file = certs.Path() + "/ca.pem";
+  trusted.WriteCert(certs.path() + "/ca.pem");
+  settings_.feeds.ca_file = certs.path() + "/ca.pem";
   for (const TestCertificateAuthority* ca : {&stranger, &trusted}) {
     const bool good = ca == &trusted;
     SCOPED_TRACE(good ? "trusted" : "untrusted");
     NewProcess();
     ClearLog();
     reader_ = nullptr;
-    const auto issued = ca->IssueServer(certs.Path() + (good ? "/good" : "/bad"), "DNS:localhost,IP:127.0.0.1");
+    const auto issued = ca->IssueServer(certs.path() + (good ? "/good" : "/bad"), "DNS:localhost,IP:127.0.0.1");
     server_ = std::make_unique<LocalServer>(issued.cert.string(), issued.key.string());
     Route({200, kFeed});
     server_->Start();

@@ -18,13 +18,13 @@ std::string Threshold(int value) {
 class CaptureGuardTest : public test::ServicesTest {
  protected:
   CaptureGuardTest() {
-    std::filesystem::create_directories(feeds_.Path() + "/Brindlemoor");
-    settings_.feeds.host = settings::FileUrl(feeds_.Path());
+    std::filesystem::create_directories(feeds_.path() + "/Brindlemoor");
+    settings_.feeds.host = settings::FileUrl(feeds_.path());
     ApplySettings();
   }
 
   void PublishFeed(const std::string& body) {
-    std::ofstream(feeds_.Path() + "/Brindlemoor/BrindlemoorUnsecureEvent.json", std::ios::trunc) << body;
+    std::ofstream(feeds_.path() + "/Brindlemoor/BrindlemoorUnsecureEvent.json", std::ios::trunc) << body;
   }
 
   void SaveLevel(int32_t distanceLevel) {

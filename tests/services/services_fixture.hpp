@@ -27,27 +27,9 @@
 #include "platform/storage/prefs.hpp"
 #include "progression/save_system.hpp"
 #include "services/service_settings.hpp"
+#include "support/temp_folder.hpp"
 
 namespace bm::test {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bm_services_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,7 +43,7 @@ inline std::string BundledFeeds() {
 class ServicesTest : public ::testing::Test {
  protected:
   ServicesTest() {
-    storage::DataFolder::Use(data_.Path());
+    storage::DataFolder::Use(data_.path());
     NewProcess();
     sdk::ConsentTool::Instance().ResetDevice();
     settings_ = settings::Settings::Defaults(BundledFeeds());
@@ -132,7 +114,7 @@ class ServicesTest : public ::testing::Test {
     return -1;
   }
 
-  std::string DataPath(const std::string& name) const { return data_.Path() + "/" + name; }
+  std::string DataPath(const std::string& name) const { return data_.path() + "/" + name; }
 
   TempFolder data_;
   settings::Settings settings_;
