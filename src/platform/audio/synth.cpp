@@ -75,13 +75,8 @@ void SampleBuffer::AddTone(float at, const Tone& tone, bool wrap) {
   float held = noise.Next();
   double phase = 0.0;
   for (long long i = 0; i < count; ++i) {
-    long long index = start + i;
-    if (wrap) {
-      index %= size;
-      if (index < 0) index += size;
-    } else if (index >= size) {
-      break;
-    }
+    const long long index = Landing(start + i, wrap);
+    if (index >= size) break;  // unwrapped: the rest lands past the end too
     const double t = static_cast<double>(i) / rate;
     double hz = tone.startHz;
     if (sweep) hz *= std::pow(ratio, std::min(1.0, t / tone.hold));
@@ -121,13 +116,8 @@ void SampleBuffer::Mix(const SampleBuffer& other, float at, float gain, bool wra
   long long start = 0;
   if (!StartIndex(at, count, wrap, start)) return;
   for (long long i = 0; i < count; ++i) {
-    long long index = start + i;
-    if (wrap) {
-      index %= size;
-      if (index < 0) index += size;
-    } else if (index >= size) {
-      break;
-    }
+    const long long index = Landing(start + i, wrap);
+    if (index >= size) break;  // unwrapped: the rest lands past the end too
     if (index < 0) continue;
     const auto source = std::min(other.samples_.size() - 1, static_cast<std::size_t>(static_cast<double>(i) * step));
     samples_[static_cast<std::size_t>(index)] += other.samples_[source] * gain;
@@ -185,6 +175,13 @@ bool SampleBuffer::StartIndex(float at, long long count, bool wrap, long long& s
   }
   start = std::llround(first);
   return true;
+}
+
+long long SampleBuffer::Landing(long long index, bool wrap) const {
+  if (!wrap) return index;
+  const auto size = static_cast<long long>(samples_.size());
+  index %= size;
+  return index < 0 ? index + size : index;
 }
 
 void SampleBuffer::FadeIn(float seconds) {

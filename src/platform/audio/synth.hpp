@@ -96,6 +96,9 @@ class SampleBuffer {
   // The first sample for something `count` samples long starting `at` seconds in; false when it
   // would land wholly outside an unwrapped buffer or `at` is not a number.
   bool StartIndex(float at, long long count, bool wrap, long long& start) const;
+  // The buffer index a sample meant for `index` lands on: wrapped around, or as it is (negative
+  // before the buffer, past it from size on) when not wrapping. The buffer is not empty.
+  long long Landing(long long index, bool wrap) const;
 
   int sampleRate_;
   std::vector<float> samples_;
