@@ -7,7 +7,7 @@
 #include "app/game_app.hpp"
 #include "content/main_scene.hpp"
 #include "desktop_test_support.hpp"
-#include "platform/android/activity.hpp"
+#include "game_fixture.hpp"
 #include "platform/desktop/consent_overlay.hpp"
 #include "platform/desktop/png_writer.hpp"
 #include "png_reader.hpp"
@@ -25,18 +25,9 @@ bool IsAsphalt(Rgb c) {
 bool IsWhiteText(Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; }
 bool IsGoldText(Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; }
 
-class MainSceneTest : public ::testing::Test {
+class MainSceneTest : public test::GameFixture {
  protected:
-  void SetUp() override {
-    test::ForgetEarlierTests();
-    android::Activity::ResetForNewProcess();
-    const std::string settings = dir / "settings.toml";
-    std::ofstream(settings) << "[network]\nreachability = \"online\"\n[consent]\nanswer = \"accept\"\n";
-    options.dataDir = dir / "data";
-    options.settingsFile = settings;
-    options.seed = 11;
-  }
-  void TearDown() override { android::Activity::ResetForNewProcess(); }
+  MainSceneTest() : GameFixture(11) {}
 
   engine::GameObject& Find(app::GameApp& game, const std::string& name) {
     engine::GameObject* o = game.scene().FindByName(name);
@@ -94,9 +85,6 @@ class MainSceneTest : public ::testing::Test {
               20u)
         << "the lower half is flat";
   }
-
-  test::TempFolder dir;
-  app::LaunchOptions options;
 };
 
 TEST_F(MainSceneTest, TheMenuThenARunThroughClicksOnTheWindow) {

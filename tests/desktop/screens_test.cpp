@@ -13,8 +13,8 @@
 #include "audio/mute_sounds_detect.hpp"
 #include "content/main_scene.hpp"
 #include "desktop_test_support.hpp"
+#include "game_fixture.hpp"
 #include "game/game_manager.hpp"
-#include "platform/android/activity.hpp"
 #include "platform/desktop/canvas_layout.hpp"
 #include "platform/desktop/text_renderer.hpp"
 #include "platform/desktop/ui_renderer.hpp"
@@ -23,19 +23,13 @@
 namespace bm::desktop {
 namespace {
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public test::GameFixture {
  protected:
+  ScreensTest() : GameFixture(5) {}
   void SetUp() override {
-    test::ForgetEarlierTests();
-    android::Activity::ResetForNewProcess();
-    const std::string settings = dir / "settings.toml";
-    std::ofstream(settings) << "[network]\nreachability = \"online\"\n[consent]\nanswer = \"accept\"\n";
-    options.dataDir = dir / "data";
-    options.settingsFile = settings;
-    options.seed = 5;
+    GameFixture::SetUp();
     options.headless = true;
   }
-  void TearDown() override { android::Activity::ResetForNewProcess(); }
 
   static bool Shown(app::GameApp& game, const std::string& name) {
     engine::GameObject* o = game.scene().FindByName(name);
@@ -51,9 +45,6 @@ class ScreensTest : public ::testing::Test {
     ASSERT_TRUE(o->GetComponent<ui::Button>()->Click()) << name << " is not shown";
     game.Frame();
   }
-
-  test::TempFolder dir;
-  app::LaunchOptions options;
 };
 
 // ---- Sprites
