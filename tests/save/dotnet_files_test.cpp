@@ -12,7 +12,7 @@ namespace bm {
 namespace {
 
 std::vector<uint8_t> Fixture(const char* name) {
-  const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "data" / name;
+  const std::filesystem::path path = std::filesystem::path(BM_SOURCE_DIR) / "tests" / "save" / "data" / name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

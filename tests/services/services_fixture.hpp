@@ -37,7 +37,7 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 inline std::string BundledFeeds() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "feeds").string();
+  return (std::filesystem::path(BM_SOURCE_DIR) / "feeds").string();
 }
 
 class ServicesTest : public ::testing::Test {
