@@ -171,142 +171,145 @@ void ScenarioRunner::RunFrames(int64_t n) {
 }
 
 void ScenarioRunner::AddCoreCommands() {
-  AddCommand("seed", [](const Args& a) {
-    NeedArgs(a, 1, "seed N");
-    engine::Random::Shared().Seed(static_cast<uint64_t>(ParseCount(a[0])));
-  });
-  AddCommand("net", [](const Args& a) {
-    NeedArgs(a, 1, "net online|offline");
-    if (a[0] == "online") {
-      net::Reachability::Override(true);
-    } else if (a[0] == "offline") {
-      net::Reachability::Override(false);
-    } else {
-      Bad("usage: net online|offline");
-    }
-  });
-  AddCommand("frames", [this](const Args& a) {
-    NeedArgs(a, 1, "frames N");
-    RunFrames(ParseCount(a[0]));
-  });
-  AddCommand("steps", [this](const Args& a) {
-    NeedArgs(a, 1, "steps N");
-    const int64_t n = ParseCount(a[0]);
-    const int64_t now = app_.scene().time().stepCount;
-    // A target the step counter cannot reach is no count of steps.
-    if (n > std::numeric_limits<int64_t>::max() - now) Bad("not a count: " + a[0]);
-    const int64_t target = now + n;
-    while (app_.scene().time().stepCount < target) app_.Frame();
-  });
-  AddCommand("seconds", [this](const Args& a) {
-    NeedArgs(a, 1, "seconds S");
-    const double s = ParseNumber(a[0]);
-    if (s < 0) Bad("seconds must not be negative");
-    // Past this the frame count has no integer to round to.
-    if (s * 60.0 >= 9.0e18) Bad("not a number of seconds: " + a[0]);
-    RunFrames(static_cast<int64_t>(std::llround(s * 60.0)));
-  });
-  AddCommand("click", [this](const Args& a) {
-    NeedArgs(a, 1, "click NAME");
-    // Of two objects with one name, the one on screen is the one a player can press.
-    engine::GameObject* o = app_.scene().FindByName(a[0], false);
-    if (!o) o = app_.scene().FindByName(a[0], true);
-    if (!o) throw ScriptError{1, "no object named " + a[0]};
-    if (!o->activeInHierarchy()) throw ScriptError{1, a[0] + " is not shown"};
-    auto* button = o->GetComponent<ui::Button>();
-    if (!button) throw ScriptError{1, a[0] + " is not a button"};
-    if (!button->interactable) throw ScriptError{1, a[0] + " is not interactable"};
-    button->Click();
-  });
-  AddCommand("call", [this](const Args& a) {
-    if (a.size() < 2) Bad("usage: call TARGET Component.Operation [ARGS]");
-    engine::Scene& s = app_.scene();
-    engine::GameObject* o = s.FindWithTag(a[0]);
-    if (!o) o = s.FindByName(a[0], false);
-    if (!o) o = s.FindByName(a[0], true);
-    if (!o) Bad("no object with tag or name " + a[0]);
-    const size_t dot = a[1].find('.');
-    if (dot == std::string::npos) Bad("usage: call TARGET Component.Operation [ARGS]");
-    engine::Component* c = o->FindComponent(a[1].substr(0, dot));
-    if (!c) Bad(a[0] + " has no component " + a[1].substr(0, dot));
-    const std::string op = a[1].substr(dot + 1);
-    if (!c->HasOperation(op)) Bad(a[1].substr(0, dot) + " has no operation " + op);
-    try {
-      c->CallOperation(op, engine::OperationArgs(Args(a.begin() + 2, a.end())));
-    } catch (const engine::OperationError& e) {
-      Bad(e.what());
-    } catch (const std::exception& e) {
-      log::Error("{}: {}", a[1], e.what());
-    }
-  });
-  AddCommand("pointer", [this](const Args& a) {
-    engine::Input& in = app_.scene().input();
-    if (a.size() == 2 && a[0] == "down") {
-      in.PointerDown(static_cast<float>(ParseNumber(a[1])));
-    } else if (a.size() == 2 && a[0] == "move") {
-      in.PointerMove(static_cast<float>(ParseNumber(a[1])));
-    } else if (a.size() == 1 && a[0] == "up") {
-      in.PointerUp();
-    } else {
-      Bad("usage: pointer down X | pointer move X | pointer up");
-    }
-  });
-  AddCommand("touches", [this](const Args& a) {
-    NeedArgs(a, 1, "touches N");
-    app_.scene().input().SetTouches(static_cast<int>(ParseCount(a[0])));
-  });
-  AddCommand("key", [this](const Args& a) {
-    NeedArgs(a, 2, "key down|up NAME");
-    if (a[0] == "down") {
-      app_.scene().input().KeyDown(a[1]);
-    } else if (a[0] == "up") {
-      app_.scene().input().KeyUp(a[1]);
-    } else {
-      Bad("usage: key down|up NAME");
-    }
-  });
-  AddCommand("focus", [this](const Args& a) {
-    NeedArgs(a, 1, "focus lost|gained");
-    if (a[0] != "lost" && a[0] != "gained") Bad("usage: focus lost|gained");
-    app_.scene().SetFocus(a[0] == "gained");
-  });
-  AddCommand("pause", [this](const Args& a) {
-    NeedArgs(a, 0, "pause");
-    app_.scene().SetPaused(true);
-  });
-  AddCommand("resume", [this](const Args& a) {
-    NeedArgs(a, 0, "resume");
-    app_.scene().SetPaused(false);
-  });
-  AddCommand("restart", [this](const Args& a) {
-    NeedArgs(a, 0, "restart");
-    DrainLog();
-    app_.Restart();
-  });
-  AddCommand("dump", [this](const Args& a) {
-    NeedArgs(a, 0, "dump");
-    out_ << Dump().dump() << '\n' << std::flush;
-    pendingLog_.clear();
-  });
-  AddCommand("expect", [this](const Args& a) {
-    if (a.size() != 3) Bad("usage: expect PATH OP VALUE");
-    static const char* kOps[] = {"==", "!=", "<", "<=", ">", ">=", "contains"};
-    bool okOp = false;
-    for (const char* op : kOps) okOp = okOp || a[1] == op;
-    if (!okOp) Bad("unknown comparison " + a[1]);
-    const std::string section = a[0].substr(0, a[0].find('.'));
-    if (section != "log" && !dump_.Has(section)) Bad("dump key " + section + " is not available yet");
-    const nlohmann::json d = Dump();
-    const nlohmann::json actual = Lookup(d, a[0]);
-    const nlohmann::json expected = ParseValue(a[2]);
-    if (!Compare(actual, a[1], expected)) {
-      throw ScriptError{1, "expected " + a[0] + " " + a[1] + " " + expected.dump() + ", actual " + actual.dump()};
-    }
-  });
-  AddCommand("quit", [this](const Args& a) {
-    NeedArgs(a, 0, "quit");
-    quit_ = true;
-  });
+  // One row a command: its name, its usage, how many words it takes (kAnyCount: the handler
+  // checks them itself) and what it does. The runner checks the count before the handler runs.
+  constexpr int kAnyCount = -1;
+  struct Row {
+    const char* name;
+    const char* usage;
+    int count;
+    void (*handler)(ScenarioRunner& r, const Args& a);
+  };
+  static const Row kRows[] = {
+      {"seed", "seed N", 1,
+       [](ScenarioRunner&, const Args& a) { engine::Random::Shared().Seed(static_cast<uint64_t>(ParseCount(a[0]))); }},
+      {"net", "net online|offline", 1,
+       [](ScenarioRunner&, const Args& a) {
+         if (a[0] == "online") {
+           net::Reachability::Override(true);
+         } else if (a[0] == "offline") {
+           net::Reachability::Override(false);
+         } else {
+           Bad("usage: net online|offline");
+         }
+       }},
+      {"frames", "frames N", 1, [](ScenarioRunner& r, const Args& a) { r.RunFrames(ParseCount(a[0])); }},
+      {"steps", "steps N", 1,
+       [](ScenarioRunner& r, const Args& a) {
+         const int64_t n = ParseCount(a[0]);
+         const int64_t now = r.app_.scene().time().stepCount;
+         // A target the step counter cannot reach is no count of steps.
+         if (n > std::numeric_limits<int64_t>::max() - now) Bad("not a count: " + a[0]);
+         const int64_t target = now + n;
+         while (r.app_.scene().time().stepCount < target) r.app_.Frame();
+       }},
+      {"seconds", "seconds S", 1,
+       [](ScenarioRunner& r, const Args& a) {
+         const double s = ParseNumber(a[0]);
+         if (s < 0) Bad("seconds must not be negative");
+         // Past this the frame count has no integer to round to.
+         if (s * 60.0 >= 9.0e18) Bad("not a number of seconds: " + a[0]);
+         r.RunFrames(static_cast<int64_t>(std::llround(s * 60.0)));
+       }},
+      {"click", "click NAME", 1,
+       [](ScenarioRunner& r, const Args& a) {
+         // Of two objects with one name, the one on screen is the one a player can press.
+         engine::GameObject* o = r.app_.scene().FindByName(a[0], false);
+         if (!o) o = r.app_.scene().FindByName(a[0], true);
+         if (!o) throw ScriptError{1, "no object named " + a[0]};
+         if (!o->activeInHierarchy()) throw ScriptError{1, a[0] + " is not shown"};
+         auto* button = o->GetComponent<ui::Button>();
+         if (!button) throw ScriptError{1, a[0] + " is not a button"};
+         if (!button->interactable) throw ScriptError{1, a[0] + " is not interactable"};
+         button->Click();
+       }},
+      {"call", "call TARGET Component.Operation [ARGS]", kAnyCount,
+       [](ScenarioRunner& r, const Args& a) {
+         if (a.size() < 2) Bad("usage: call TARGET Component.Operation [ARGS]");
+         engine::Scene& s = r.app_.scene();
+         engine::GameObject* o = s.FindWithTag(a[0]);
+         if (!o) o = s.FindByName(a[0], false);
+         if (!o) o = s.FindByName(a[0], true);
+         if (!o) Bad("no object with tag or name " + a[0]);
+         const size_t dot = a[1].find('.');
+         if (dot == std::string::npos) Bad("usage: call TARGET Component.Operation [ARGS]");
+         engine::Component* c = o->FindComponent(a[1].substr(0, dot));
+         if (!c) Bad(a[0] + " has no component " + a[1].substr(0, dot));
+         const std::string op = a[1].substr(dot + 1);
+         if (!c->HasOperation(op)) Bad(a[1].substr(0, dot) + " has no operation " + op);
+         try {
+           c->CallOperation(op, engine::OperationArgs(Args(a.begin() + 2, a.end())));
+         } catch (const engine::OperationError& e) {
+           Bad(e.what());
+         } catch (const std::exception& e) {
+           log::Error("{}: {}", a[1], e.what());
+         }
+       }},
+      {"pointer", "pointer down X | pointer move X | pointer up", kAnyCount,
+       [](ScenarioRunner& r, const Args& a) {
+         engine::Input& in = r.app_.scene().input();
+         if (a.size() == 2 && a[0] == "down") {
+           in.PointerDown(static_cast<float>(ParseNumber(a[1])));
+         } else if (a.size() == 2 && a[0] == "move") {
+           in.PointerMove(static_cast<float>(ParseNumber(a[1])));
+         } else if (a.size() == 1 && a[0] == "up") {
+           in.PointerUp();
+         } else {
+           Bad("usage: pointer down X | pointer move X | pointer up");
+         }
+       }},
+      {"touches", "touches N", 1,
+       [](ScenarioRunner& r, const Args& a) { r.app_.scene().input().SetTouches(static_cast<int>(ParseCount(a[0]))); }},
+      {"key", "key down|up NAME", 2,
+       [](ScenarioRunner& r, const Args& a) {
+         if (a[0] == "down") {
+           r.app_.scene().input().KeyDown(a[1]);
+         } else if (a[0] == "up") {
+           r.app_.scene().input().KeyUp(a[1]);
+         } else {
+           Bad("usage: key down|up NAME");
+         }
+       }},
+      {"focus", "focus lost|gained", 1,
+       [](ScenarioRunner& r, const Args& a) {
+         if (a[0] != "lost" && a[0] != "gained") Bad("usage: focus lost|gained");
+         r.app_.scene().SetFocus(a[0] == "gained");
+       }},
+      {"pause", "pause", 0, [](ScenarioRunner& r, const Args&) { r.app_.scene().SetPaused(true); }},
+      {"resume", "resume", 0, [](ScenarioRunner& r, const Args&) { r.app_.scene().SetPaused(false); }},
+      {"restart", "restart", 0,
+       [](ScenarioRunner& r, const Args&) {
+         r.DrainLog();
+         r.app_.Restart();
+       }},
+      {"dump", "dump", 0,
+       [](ScenarioRunner& r, const Args&) {
+         r.out_ << r.Dump().dump() << '\n' << std::flush;
+         r.pendingLog_.clear();
+       }},
+      {"expect", "expect PATH OP VALUE", 3,
+       [](ScenarioRunner& r, const Args& a) {
+         static const char* kOps[] = {"==", "!=", "<", "<=", ">", ">=", "contains"};
+         bool okOp = false;
+         for (const char* op : kOps) okOp = okOp || a[1] == op;
+         if (!okOp) Bad("unknown comparison " + a[1]);
+         const std::string section = a[0].substr(0, a[0].find('.'));
+         if (section != "log" && !r.dump_.Has(section)) Bad("dump key " + section + " is not available yet");
+         const nlohmann::json d = r.Dump();
+         const nlohmann::json actual = Lookup(d, a[0]);
+         const nlohmann::json expected = ParseValue(a[2]);
+         if (!Compare(actual, a[1], expected)) {
+           throw ScriptError{1, "expected " + a[0] + " " + a[1] + " " + expected.dump() + ", actual " + actual.dump()};
+         }
+       }},
+      {"quit", "quit", 0, [](ScenarioRunner& r, const Args&) { r.quit_ = true; }},
+  };
+  for (const Row& row : kRows) {
+    AddCommand(row.name, [this, &row](const Args& a) {
+      if (row.count != kAnyCount) NeedArgs(a, static_cast<size_t>(row.count), row.usage);
+      row.handler(*this, a);
+    });
+  }
   for (const char* later : {"ads", "consent", "screenshot"}) {
     AddCommand(later, [later](const Args&) { Bad(std::string(later) + " is not available yet"); });
   }
