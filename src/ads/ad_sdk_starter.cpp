@@ -17,10 +17,7 @@ constexpr const char* kUserId = "USER_ID";
 
 template <class T>
 T& OnManagerObject() {
-  if (!GameManager::Instance) throw engine::MissingReference("no game manager in the scene");
-  T* c = GameManager::Instance->gameObject().GetComponent<T>();
-  if (!c) throw engine::MissingReference(std::string(T::kTypeName) + " missing on the game manager's object");
-  return *c;
+  return engine::Require<T>(engine::SharedInstance(GameManager::Instance).gameObject());
 }
 
 // When the SDK reports that it has started: the banner, then the rewarded ads, on the objects of

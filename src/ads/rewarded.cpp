@@ -19,16 +19,7 @@
 namespace bm {
 namespace {
 
-GameManager& Manager() {
-  if (!GameManager::Instance) throw engine::MissingReference("no game manager in the scene");
-  return *GameManager::Instance;
-}
-
-template <class T>
-T& Need(const engine::GameObject* object, const char* what) {
-  if (!object) throw engine::MissingReference(std::string("no active object ") + what);
-  return engine::Require<T>(*object);
-}
+GameManager& Manager() { return engine::SharedInstance(GameManager::Instance); }
 
 // A process-wide handler that forwards to the current scene's Rewarded: it holds no component,
 // so a reload can never leave it pointing at a destroyed one.
@@ -150,22 +141,22 @@ bool Rewarded::CheckIfTripleReady() {
 void Rewarded::GiveRewardToTheUser() {
   engine::Scene& s = scene();
   if (reviveWatched) {
-    Need<UpgradeSystem>(&gameObject(), "GM").PlayerRevivedIncreaseRVWatched();
+    engine::Require<UpgradeSystem>(gameObject()).PlayerRevivedIncreaseRVWatched();
     for (engine::GameObject* o : s.FindGameObjectsWithTag("Obstacle")) {
-      if (o->activeSelf()) Need<ObstacleEngine>(o, "tagged Obstacle").DestroyCloseObstaclesOnRevive();
+      if (o->activeSelf()) engine::Require<ObstacleEngine>(*o).DestroyCloseObstaclesOnRevive();
     }
     for (engine::GameObject* o : s.FindGameObjectsWithTag("Blocker")) {
-      if (o->activeSelf()) Need<BlockerEngine>(o, "tagged Blocker").DestroyCloseBlockersOnRevive();
+      if (o->activeSelf()) engine::Require<BlockerEngine>(*o).DestroyCloseBlockersOnRevive();
     }
-    Need<CarController>(s.FindWithTag("Car"), "tagged Car").ReviveCar();
+    engine::RequireTagged<CarController>(s, "Car").ReviveCar();
     Manager().GMRevive();
-    Need<MusicPlayerScript>(s.FindWithTag("Sounds"), "tagged Sounds").PlayAdWatchedSound();
+    engine::RequireTagged<MusicPlayerScript>(s, "Sounds").PlayAdWatchedSound();
     sdk::Mediation().LoadRewardedAd(reviveAdUnit);
     reviveWatched = false;
   }
   if (tripleWatched) {
-    Need<MusicPlayerScript>(s.FindWithTag("Sounds"), "tagged Sounds").PlayAdWatchedSound();
-    Need<UpgradeSystem>(&gameObject(), "GM").TriplePlayEndPointsOnAd();
+    engine::RequireTagged<MusicPlayerScript>(s, "Sounds").PlayAdWatchedSound();
+    engine::Require<UpgradeSystem>(gameObject()).TriplePlayEndPointsOnAd();
     Manager().EnableBackToMainMenuButton();
     sdk::Mediation().LoadRewardedAd(tripleAdUnit);
     tripleWatched = false;

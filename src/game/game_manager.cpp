@@ -16,12 +16,7 @@ namespace bm {
 namespace {
 
 using engine::Require;
-
-engine::GameObject& NeedTagged(engine::Scene& scene, const char* tag) {
-  engine::GameObject* o = scene.FindWithTag(tag);
-  if (!o) throw engine::MissingReference(std::string("no active object tagged ") + tag);
-  return *o;
-}
+using engine::RequireTagged;
 
 void Show(const engine::ObjectRef& o) { o->SetActive(true); }
 void Hide(const engine::ObjectRef& o) { o->SetActive(false); }
@@ -90,10 +85,10 @@ void GameManager::Inspect(engine::Inspector& inspector) {
   for (const auto& [name, ref] : buttons) inspector.Field(name, *ref, FieldKind::Button);
 }
 
-void GameManager::PlayButtonSound() { Require<MusicPlayerScript>(NeedTagged(scene(), "Sounds")).PlayButtonSound(); }
+void GameManager::PlayButtonSound() { RequireTagged<MusicPlayerScript>(scene(), "Sounds").PlayButtonSound(); }
 
 void GameManager::StopCar() {
-  auto& car = Require<CarController>(NeedTagged(scene(), "Car"));
+  auto& car = RequireTagged<CarController>(scene(), "Car");
   car.driveSpeed = 0;
   car.canDrive = false;
 }

@@ -24,7 +24,7 @@ void GarageScript::InstantiatGarageCar(int car) {
   }
   if (engine::GameObject* shown = selectedCar.get()) scene().Destroy(*shown);
   const engine::Prefab& body = *cars[static_cast<size_t>(car) - 1];
-  selectedCar = &scene().Instantiate(body, kShowcasePosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  selectedCar = &scene().Instantiate(body, kShowcasePosition, engine::kIdentityRotation);
   shownCar_ = car;
   ApplyHeading();
 }

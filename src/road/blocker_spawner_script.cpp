@@ -1,4 +1,5 @@
 #include "road/blocker_spawner_script.hpp"
+#include "platform/engine/math.hpp"
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/log.hpp"
@@ -11,7 +12,7 @@ void BlockerSpawnerScript::Awake() {
   const int index = engine::Random::Shared().Range(0, static_cast<int32_t>(blockers.size()));
   if (static_cast<size_t>(index) < blockers.size() && blockers[static_cast<size_t>(index)]) {
     scene().Instantiate(*blockers[static_cast<size_t>(index)], transform().position(),
-                        glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+                        engine::kIdentityRotation);
   } else {
     log::Error("BlockerSpawnerScript on {}: no blocker template to create", gameObject().name());
   }

@@ -1,4 +1,5 @@
 #include "road/level_generator.hpp"
+#include "platform/engine/math.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -46,10 +47,7 @@ void LevelGenerator::Start() {
   ShuffleTileType();
   instantiatedPropSet = 1;
   tileCounterForBlockSpawm = 0;
-  engine::GameObject* gm = scene().FindWithTag("GM");
-  auto* upgrades = gm ? gm->GetComponent<UpgradeSystem>() : nullptr;
-  if (!upgrades) throw engine::MissingReference("no UpgradeSystem on the object tagged GM");
-  fetchedDistanceLevel = upgrades->SendDistanceLevel();
+  fetchedDistanceLevel = engine::RequireTagged<UpgradeSystem>(scene(), "GM").SendDistanceLevel();
   GenerateLevel();
 }
 
@@ -97,7 +95,7 @@ void LevelGenerator::Place(const std::vector<engine::PrefabRef>& list) {
     throw std::logic_error("LevelGenerator: no tile variant " + std::to_string(tileTypeSelector));
   }
   scene().Instantiate(*list[static_cast<size_t>(tileTypeSelector)], tilePos(tileOffsetZ),
-                      glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+                      engine::kIdentityRotation);
   ++tilesPlaced_;
 }
 

@@ -1,4 +1,5 @@
 #include "road/prop_engine.hpp"
+#include "platform/engine/math.hpp"
 
 #include <string>
 
@@ -13,16 +14,6 @@
 namespace bm {
 namespace {
 
-const glm::quat kNoRotation{1.0f, 0.0f, 0.0f, 0.0f};
-
-template <class T>
-T& Tagged(engine::Scene& scene, std::string_view tag) {
-  engine::GameObject* o = scene.FindWithTag(tag);
-  T* c = o ? o->GetComponent<T>() : nullptr;
-  if (!c) throw engine::MissingReference("no " + std::string(T::kTypeName) + " on an object tagged " + std::string(tag));
-  return *c;
-}
-
 const engine::Prefab& Need(const engine::PrefabRef& prefab, const char* what) {
   if (!prefab) throw engine::MissingReference(std::string("PropEngine has no ") + what);
   return *prefab;
@@ -33,17 +24,17 @@ const engine::Prefab& Need(const engine::PrefabRef& prefab, const char* what) {
 void PropEngine::Awake() {
   myEffectIndex = kNoEffect;
   col = gameObject().GetComponent<engine::Collider>();
-  LevelGenerator& level = Tagged<LevelGenerator>(scene(), "Level");
+  LevelGenerator& level = engine::RequireTagged<LevelGenerator>(scene(), "Level");
   mySet = level.instantiatedPropSet;
   myIndex = level.SendInstantiatedIndex(mySet);
   if (myIndex == 4) myEffectIndex = 0;
   if (myIndex == 5) myEffectIndex = 1;
-  myEffect = Tagged<RarityEffectsSpawner>(scene(), "VFX").sendEffect(myEffectIndex);
+  myEffect = engine::RequireTagged<RarityEffectsSpawner>(scene(), "VFX").sendEffect(myEffectIndex);
   const glm::vec3 here = transform().position();
   const glm::vec3 ground(here.x, 0.0f, here.z);
   if (myEffect) instantiatedEffect = &scene().Instantiate(*myEffect, ground);
   if (myIndex == kObstacleKind) {
-    scene().Instantiate(Need(obstacle, "obstacle"), ground, kNoRotation);
+    scene().Instantiate(Need(obstacle, "obstacle"), ground, engine::kIdentityRotation);
     gameObject().SetActive(false);
     return;
   }
@@ -62,12 +53,12 @@ void PropEngine::OnTriggerEnter(engine::Collider& other) {
   const glm::vec3 here = transform().position();
   if (engine::GameObject* marker = instantiatedEffect.get()) {
     scene().Instantiate(Need(starExplosionEffect, "starExplosionEffect"), glm::vec3(here.x, 0.0f, here.z));
-    Tagged<MusicPlayerScript>(scene(), "Sounds").starExplosionSound->Play();
+    engine::RequireTagged<MusicPlayerScript>(scene(), "Sounds").starExplosionSound->Play();
     marker->SetActive(false);
   }
   col->SetEnabled(false);
-  scene().Instantiate(Need(shatterEffect, "shatterEffect"), here, kNoRotation);
-  Tagged<UpgradeSystem>(scene(), "GM").IncreasePointsByPropValue(mySet, myIndex);
+  scene().Instantiate(Need(shatterEffect, "shatterEffect"), here, engine::kIdentityRotation);
+  engine::RequireTagged<UpgradeSystem>(scene(), "GM").IncreasePointsByPropValue(mySet, myIndex);
   gameObject().SetActive(false);
 }
 

@@ -1,4 +1,5 @@
 #include "road/prop_spawner_script.hpp"
+#include "platform/engine/math.hpp"
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/log.hpp"
@@ -14,7 +15,7 @@ void PropSpawnerScript::Awake() {
   if (static_cast<size_t>(index) < props.size() && props[static_cast<size_t>(index)]) {
     const glm::vec3 here = transform().position();
     scene().Instantiate(*props[static_cast<size_t>(index)], glm::vec3(static_cast<float>(lane), here.y, here.z),
-                        glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+                        engine::kIdentityRotation);
   } else {
     log::Error("PropSpawnerScript on {}: no prop template to create", gameObject().name());
   }

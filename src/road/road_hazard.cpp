@@ -1,4 +1,5 @@
 #include "road/road_hazard.hpp"
+#include "platform/engine/math.hpp"
 
 #include <string>
 
@@ -13,13 +14,10 @@ void OnContact(engine::Component& hazard, engine::Collider& other, engine::Ref<e
                const engine::PrefabRef& shatterEffect, const engine::ObjectRef& car) {
   const std::string& tag = other.gameObject().tag();
   if (tag == "BoostCollider") {
-    engine::GameObject* sounds = hazard.scene().FindWithTag("Sounds");
-    auto* player = sounds ? sounds->GetComponent<MusicPlayerScript>() : nullptr;
-    if (!player) throw engine::MissingReference("no MusicPlayerScript on an object tagged Sounds");
-    player->blockerSound->Play();
+    engine::RequireTagged<MusicPlayerScript>(hazard.scene(), "Sounds").blockerSound->Play();
     col->SetEnabled(false);
     if (!shatterEffect) throw engine::MissingReference(std::string(hazard.TypeName()) + " has no shatterEffect");
-    hazard.scene().Instantiate(*shatterEffect, hazard.transform().position(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    hazard.scene().Instantiate(*shatterEffect, hazard.transform().position(), engine::kIdentityRotation);
     hazard.gameObject().SetActive(false);
   } else if (tag == "Car") {
     engine::Require<CarController>(*car).CrashedIntoBlock();

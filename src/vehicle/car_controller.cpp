@@ -16,24 +16,9 @@
 #include "road/level_generator.hpp"
 
 namespace bm {
-namespace {
-
-const glm::quat kNoRotation{1.0f, 0.0f, 0.0f, 0.0f};
-
-engine::GameObject& NeedTagged(engine::Scene& scene, const char* tag) {
-  engine::GameObject* o = scene.FindWithTag(tag);
-  if (!o) throw engine::MissingReference(std::string("no active object tagged ") + tag);
-  return *o;
-}
 
 using engine::Require;
-
-template <class T>
-T& NeedOn(engine::Scene& scene, const char* tag) {
-  return Require<T>(NeedTagged(scene, tag));
-}
-
-}  // namespace
+using engine::RequireTagged;
 
 CarController::CarController() {
   RegisterOperation("ActivateBoost", [this](const engine::OperationArgs&) { ActivateBoost(); });
@@ -47,17 +32,17 @@ CarController::CarController() {
 void CarController::Awake() {
   scene().input().ResetInputAxes();
   canDrive = true;
-  auto& upgrades = NeedOn<UpgradeSystem>(scene(), "GM");
+  auto& upgrades = RequireTagged<UpgradeSystem>(scene(), "GM");
   const int32_t carIndex = upgrades.SendCurrentCar();
   if (carIndex >= 0 && static_cast<size_t>(carIndex) < playCar.size() && playCar[static_cast<size_t>(carIndex)]) {
-    carToDestroy = &scene().Instantiate(*playCar[static_cast<size_t>(carIndex)], transform().position(), kNoRotation,
+    carToDestroy = &scene().Instantiate(*playCar[static_cast<size_t>(carIndex)], transform().position(), engine::kIdentityRotation,
                                         &gameObject());
   } else {
     log::Error("CarController: there is no car body {} of {}", carIndex, playCar.size());
   }
   gameEnded = false;
   col = gameObject().GetComponent<engine::Collider>();
-  endGameZPos = NeedOn<LevelGenerator>(scene(), "Level").SendOffsetZ();
+  endGameZPos = RequireTagged<LevelGenerator>(scene(), "Level").SendOffsetZ();
   defaultCarSpeed = kDefaultSpeed;
   boostedCarSpeed = kBoostedSpeed;
   driveSpeed = kDefaultSpeed;
@@ -83,7 +68,7 @@ void CarController::FixedUpdate() {
   if (transform().position().z > static_cast<float>(endGameZPos)) {
     if (!gameEnded) {
       gameEnded = true;
-      NeedOn<GameManager>(scene(), "GM").EndPlay();
+      RequireTagged<GameManager>(scene(), "GM").EndPlay();
     }
     driveSpeed = 0;
   }
@@ -92,7 +77,7 @@ void CarController::FixedUpdate() {
 
 void CarController::Drive(float dt) {
   engine::Transform& t = transform();
-  t.SetRotation(engine::Slerp(t.rotation(), kNoRotation, kStraightenRate * dt));
+  t.SetRotation(engine::Slerp(t.rotation(), engine::kIdentityRotation, kStraightenRate * dt));
   const glm::vec3 p = t.position();
   // The target holds the car's own height: doubling it would drive a car above 0 away.
   glm::vec3 target(p.x, p.y, p.z + static_cast<float>(driveSpeed));
@@ -130,7 +115,7 @@ void CarController::ActivateBoost() {
     boostButton->interactable = false;
     canBoost = false;
     carBoostLimit -= 1;
-    auto& sounds = NeedOn<MusicPlayerScript>(scene(), "Sounds");
+    auto& sounds = RequireTagged<MusicPlayerScript>(scene(), "Sounds");
     sounds.PlayBoostSound();
     sounds.PlayDrivingSound();
   } else {
@@ -140,23 +125,23 @@ void CarController::ActivateBoost() {
 }
 
 void CarController::CrashedIntoBlock() {
-  NeedOn<GameManager>(scene(), "GM").DisableBackButtonOnCarCrash();
-  auto& sounds = NeedOn<MusicPlayerScript>(scene(), "Sounds");
+  RequireTagged<GameManager>(scene(), "GM").DisableBackButtonOnCarCrash();
+  auto& sounds = RequireTagged<MusicPlayerScript>(scene(), "Sounds");
   sounds.StopDrivingSound();
   sounds.PlayCrashSound();
-  NeedOn<CameraFollowScript>(scene(), "MainCamera").SetEnabled(false);
+  RequireTagged<CameraFollowScript>(scene(), "MainCamera").SetEnabled(false);
   controlCanvas->SetActive(false);
   col->SetEnabled(false);
   carToDestroy->SetActive(false);
   driveSpeed = 0;
   if (!carShatterEffect) throw engine::MissingReference("CarController.carShatterEffect is not set");
-  scene().Instantiate(*carShatterEffect, transform().position(), kNoRotation);
-  NeedOn<GeneralTimer>(scene(), "GM").CountDownTimer(GameManager::kFollowUpDelay, GeneralTimer::kCarCrashed);
+  scene().Instantiate(*carShatterEffect, transform().position(), engine::kIdentityRotation);
+  RequireTagged<GeneralTimer>(scene(), "GM").CountDownTimer(GameManager::kFollowUpDelay, GeneralTimer::kCarCrashed);
 }
 
 void CarController::ReviveCar() {
-  NeedOn<CameraFollowScript>(scene(), "MainCamera").SetEnabled(true);
-  NeedOn<GameManager>(scene(), "GM").EnableBackButtonOnRevive();
+  RequireTagged<CameraFollowScript>(scene(), "MainCamera").SetEnabled(true);
+  RequireTagged<GameManager>(scene(), "GM").EnableBackButtonOnRevive();
   controlCanvas->SetActive(true);
   col->SetEnabled(true);
   driveSpeed = defaultCarSpeed;
@@ -168,7 +153,7 @@ void CarController::InstantiateOnEarnedPointsEffect(int propValue) {
   if (!onEarnedDisplayObject) throw engine::MissingReference("CarController.onEarnedDisplayObject is not set");
   const glm::vec3 p = transform().position();
   engine::GameObject& label =
-      scene().Instantiate(*onEarnedDisplayObject, glm::vec3(p.x, 0.5f, p.z + 5.0f), kNoRotation);
+      scene().Instantiate(*onEarnedDisplayObject, glm::vec3(p.x, 0.5f, p.z + 5.0f), engine::kIdentityRotation);
   auto* text = label.GetComponentInChildren<engine::TextMesh>(true);
   if (!text) throw engine::MissingReference("the points label has no 3D text");
   text->text = std::to_string(propValue);

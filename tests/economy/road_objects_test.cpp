@@ -17,8 +17,6 @@ namespace {
 using test::EconomyRig;
 using test::Returning;
 
-const glm::quat kNoRotation{1.0f, 0.0f, 0.0f, 0.0f};
-
 class RoadRig : public EconomyRig {
  public:
   engine::PrefabRef shatter = engine::MakePrefab("Shatter", "Shatter", {});
@@ -64,7 +62,7 @@ class RoadRig : public EconomyRig {
 
   engine::GameObject& Prop(int set, int kind, glm::vec3 at) {
     ForceKind(set, kind);
-    return scene.Instantiate(*prop, at, kNoRotation);
+    return scene.Instantiate(*prop, at, engine::kIdentityRotation);
   }
 
   // A car that drives itself up the road from `at`, as in a run.
@@ -152,7 +150,7 @@ TEST(Props, KindSixBecomesAnObstacleThatNeverPays) {
   const auto obstacles = rig.scene.FindGameObjectsWithTag("Obstacle");
   ASSERT_EQ(obstacles.size(), 1u);
   EXPECT_EQ(obstacles[0]->transform().position(), glm::vec3(7.0f, 0.0f, 30.0f));
-  EXPECT_EQ(obstacles[0]->transform().rotation(), kNoRotation);
+  EXPECT_EQ(obstacles[0]->transform().rotation(), engine::kIdentityRotation);
   engine::GameObject& car = rig.Mover("Car", {7.0f, 0.0f, 25.0f});
   rig.MoveTo(car, {7.0f, 0.0f, 35.0f});
   EXPECT_EQ(rig.upgrades->duringPlayPoints, 0);
@@ -215,13 +213,13 @@ TEST(Obstacles, ThoseCloserThanSixtyToABlockerAreGoneAtTheFirstFrame) {
     bool kept;
   };
   RoadRig rig;
-  engine::GameObject& wall = rig.scene.Instantiate(*rig.blocker, {5.0f, 0.0f, 100.0f}, kNoRotation);
-  engine::GameObject& hidden = rig.scene.Instantiate(*rig.blocker, {5.0f, 0.0f, 300.0f}, kNoRotation);
+  engine::GameObject& wall = rig.scene.Instantiate(*rig.blocker, {5.0f, 0.0f, 100.0f}, engine::kIdentityRotation);
+  engine::GameObject& hidden = rig.scene.Instantiate(*rig.blocker, {5.0f, 0.0f, 300.0f}, engine::kIdentityRotation);
   hidden.SetActive(false);
   const Case cases[] = {{160.0f, true},  {159.99f, false}, {40.0f, true},  {40.01f, false},
                         {100.0f, false}, {200.0f, true},   {300.0f, true}};
   std::vector<engine::GameObject*> made;
-  for (const Case& c : cases) made.push_back(&rig.scene.Instantiate(*rig.obstacle, {5.0f, 0.0f, c.z}, kNoRotation));
+  for (const Case& c : cases) made.push_back(&rig.scene.Instantiate(*rig.obstacle, {5.0f, 0.0f, c.z}, engine::kIdentityRotation));
   // One replacing a prop counts as well.
   engine::GameObject& fromProp = rig.Prop(1, 6, {5.0f, 0.0f, 120.0f});
   ASSERT_FALSE(fromProp.activeSelf());
@@ -236,8 +234,8 @@ TEST(Obstacles, ThoseCloserThanSixtyToABlockerAreGoneAtTheFirstFrame) {
 TEST(Obstacles, TheBoostColliderSmashesObstaclesAndBlockersWithoutACrash) {
   RoadRig rig;
   rig.Drive({5.0f, 0.0f, 0.0f});
-  engine::GameObject& o = rig.scene.Instantiate(*rig.obstacle, {5.0f, 0.0f, 300.0f}, kNoRotation);
-  engine::GameObject& b = rig.scene.Instantiate(*rig.blocker, {5.0f, 0.0f, 400.0f}, kNoRotation);
+  engine::GameObject& o = rig.scene.Instantiate(*rig.obstacle, {5.0f, 0.0f, 300.0f}, engine::kIdentityRotation);
+  engine::GameObject& b = rig.scene.Instantiate(*rig.blocker, {5.0f, 0.0f, 400.0f}, engine::kIdentityRotation);
   rig.Frame();
   const int blockerSounds = rig.Plays(rig.sounds->blockerSound);
   for (engine::GameObject* target : {&o, &b}) {
@@ -259,7 +257,7 @@ TEST(Obstacles, TheCarsBodyCrashesOnAnObstacleAndOnABlocker) {
     RoadRig rig;
     rig.Drive({5.0f, 0.0f, 0.0f});
     engine::GameObject& target =
-        rig.scene.Instantiate(isBlocker ? *rig.blocker : *rig.obstacle, {5.0f, 0.0f, 15.0f}, kNoRotation);
+        rig.scene.Instantiate(isBlocker ? *rig.blocker : *rig.obstacle, {5.0f, 0.0f, 15.0f}, engine::kIdentityRotation);
     test::RunSteps(rig.scene, 60);
     EXPECT_EQ(rig.controller->driveSpeed, 0);
     EXPECT_EQ(rig.timer->reason, "CarCrashed");
@@ -280,7 +278,7 @@ TEST(Obstacles, ARevivedCarClearsWhatStandsCloserThanSixty) {
   const Case cases[] = {{&rig.obstacle, 40.1f, false}, {&rig.obstacle, 40.0f, true}, {&rig.blocker, 159.9f, false},
                         {&rig.blocker, 160.0f, true},  {&rig.blocker, 130.0f, false}, {&rig.obstacle, 400.0f, true}};
   std::vector<engine::GameObject*> made;
-  for (const Case& c : cases) made.push_back(&rig.scene.Instantiate(**c.what, {5.0f, 0.0f, c.z}, kNoRotation));
+  for (const Case& c : cases) made.push_back(&rig.scene.Instantiate(**c.what, {5.0f, 0.0f, c.z}, engine::kIdentityRotation));
   rig.controller->canDrive = false;  // stopped, as the revive offer leaves it
   rig.Frame();
   for (engine::GameObject* o : made) ASSERT_TRUE(o->activeSelf()) << "obstacles near a blocker are not in this test";

@@ -15,7 +15,7 @@
 namespace bm {
 namespace {
 
-engine::PrefabRef Piece(std::string name, glm::quat rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) {
+engine::PrefabRef Piece(std::string name, glm::quat rotation = engine::kIdentityRotation) {
   auto p = engine::MakePrefab(std::move(name), "Piece", {});
   p->rotation = rotation;
   return p;
@@ -83,7 +83,7 @@ TEST(BlockerSpawner, PlacesTheBlockerExactlyAtThePointWithNoRotation) {
   const auto placed = Pieces(scene);
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0]->transform().position(), glm::vec3(5.0f, 0.0f, 125.0f));
-  EXPECT_EQ(placed[0]->transform().rotation(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(placed[0]->transform().rotation(), engine::kIdentityRotation);
   EXPECT_FALSE(t.children()[0]->activeSelf());
 }
 

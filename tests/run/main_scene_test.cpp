@@ -6,6 +6,7 @@
 #include <set>
 
 #include "content/main_scene.hpp"
+#include "platform/engine/math.hpp"
 #include "content/road_tiles.hpp"
 #include "run_world.hpp"
 
@@ -113,7 +114,7 @@ TEST_F(MainScene, FourTileRolesWithAtLeastThreeTenUnitVariants) {
     ASSERT_GE(list->size(), 3u);
     EXPECT_EQ(list->size(), content::PropTiles().size());
     for (const auto& tile : *list) {
-      engine::GameObject& copy = scene.Instantiate(*tile, {0.0f, 0.0f, 100.0f}, glm::quat(1, 0, 0, 0));
+      engine::GameObject& copy = scene.Instantiate(*tile, {0.0f, 0.0f, 100.0f}, engine::kIdentityRotation);
       auto* renderer = copy.GetComponent<engine::MeshRenderer>();
       ASSERT_NE(renderer, nullptr) << tile->name;
       ASSERT_TRUE(renderer->mesh) << tile->name;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/main_scene.hpp"
+#include "platform/engine/math.hpp"
 #include "content/road_templates.hpp"
 #include "content/road_tiles.hpp"
 #include "road/blocker_engine.hpp"
@@ -47,7 +48,7 @@ class GameScene : public ::testing::Test {
     std::vector<float> blockerX;
   };
   TileContents Create(const engine::PrefabRef& tile) {
-    scene.Instantiate(*tile, {0.0f, 0.0f, kFarZ}, glm::quat(1, 0, 0, 0));
+    scene.Instantiate(*tile, {0.0f, 0.0f, kFarZ}, engine::kIdentityRotation);
     TileContents c;
     scene.ForEachObject([&](engine::GameObject& o) {
       const glm::vec3 p = o.transform().position();
@@ -82,7 +83,7 @@ class GameScene : public ::testing::Test {
     scene.ForEachObject([](engine::GameObject& o) {
       if (o.GetComponent<PropEngine>()) o.SetActive(false);
     });
-    engine::GameObject& placed = scene.Instantiate(*blocker, {5.0f, 0.0f, z}, glm::quat(1, 0, 0, 0));
+    engine::GameObject& placed = scene.Instantiate(*blocker, {5.0f, 0.0f, z}, engine::kIdentityRotation);
     scene.RunFrame(1.0f / 60.0f);  // its first frame finds the car
     return placed;
   }
@@ -91,7 +92,7 @@ class GameScene : public ::testing::Test {
   bool ClosesTheRoad(const engine::PrefabRef& blocker) {
     engine::GameObject& holder = scene.CreateObject("Holder");
     holder.SetActive(false);
-    engine::GameObject& b = scene.Instantiate(*blocker, {5.0f, 0.0f, 0.0f}, glm::quat(1, 0, 0, 0), &holder);
+    engine::GameObject& b = scene.Instantiate(*blocker, {5.0f, 0.0f, 0.0f}, engine::kIdentityRotation, &holder);
     const engine::Aabb box = b.GetComponent<engine::Collider>()->WorldBounds();
     return box.min.x <= 0.3f && box.max.x >= 9.7f;  // the car is 1.4 wide and keeps to x = 1..9
   }

@@ -2,6 +2,7 @@
 // A scene object: name, tag, own active flag, parent, transform and components.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -142,6 +143,15 @@ template <class T>
 T& Require(const GameObject& object) {
   if (T* t = object.GetComponent<T>()) return *t;
   throw MissingReference(std::string(T::kTypeName) + " missing on " + object.name());
+}
+
+// The active object tagged `tag`, which the scene must supply: none is a MissingReference.
+GameObject& RequireTagged(const Scene& scene, std::string_view tag);
+
+// A component the scene must supply on the active object tagged `tag`.
+template <class T>
+T& RequireTagged(const Scene& scene, std::string_view tag) {
+  return Require<T>(RequireTagged(scene, tag));
 }
 
 }  // namespace bm::engine

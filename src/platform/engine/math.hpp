@@ -7,6 +7,9 @@
 
 namespace bm::engine {
 
+// No rotation: glm's quaternion constructor takes w first.
+inline constexpr glm::quat kIdentityRotation{1.0f, 0.0f, 0.0f, 0.0f};
+
 glm::quat Euler(float xDeg, float yDeg, float zDeg);
 glm::quat Euler(const glm::vec3& deg);
 // Euler angles in degrees, each in [0, 360).

@@ -174,6 +174,11 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
   return nullptr;
 }
 
+GameObject& RequireTagged(const Scene& scene, std::string_view tag) {
+  if (GameObject* o = scene.FindWithTag(tag)) return *o;
+  throw MissingReference("no active object tagged " + std::string(tag));
+}
+
 std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
   for (const auto& [t, ids] : tagIndex_) {
