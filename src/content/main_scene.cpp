@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "content/car_templates.hpp"
-#include "content/marker_pulse_window.hpp"
 #include "content/palette.hpp"
 #include "content/road_templates.hpp"
 #include "content/road_tiles.hpp"
@@ -15,7 +14,9 @@
 #include "platform/engine/collider.hpp"
 #include "platform/engine/math.hpp"
 #include "platform/engine/renderers.hpp"
+#include "platform/ui/escape_key.hpp"
 #include "road/level_generator.hpp"
+#include "road/marker_pulse_window.hpp"
 #include "vehicle/car_controller.hpp"
 
 namespace bm::content {
@@ -317,7 +318,7 @@ void BuildMainScene(engine::Scene& scene) {
   BuildEconomyParts(parts);
   BuildAdsParts(parts);
   // The back key: leaves a run, or closes the panel that is open.
-  auto& escape = canvas.AddComponent<ui_kit::EscapeKey>();
+  auto& escape = canvas.AddComponent<ui::EscapeKey>();
   for (const char* name : {"SettingsCloseButton", "TutorialCloseButton", "backButton", "backToMainMenuButton"}) {
     engine::GameObject* o = scene.FindByName(name);
     if (!o || !o->GetComponent<ui::Button>()) throw std::logic_error(std::string("no button ") + name);

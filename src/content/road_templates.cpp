@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "content/marker_pulse_window.hpp"
 #include "content/palette.hpp"
 #include "content/road_models.hpp"
 #include "platform/engine/collider.hpp"
@@ -16,6 +15,7 @@
 #include "road/blocker_engine.hpp"
 #include "road/blocker_spawner_script.hpp"
 #include "road/left_bg_prop_spawner_script.hpp"
+#include "road/marker_pulse_window.hpp"
 #include "road/obstacle_engine.hpp"
 #include "road/prop_engine.hpp"
 #include "road/prop_spawner_script.hpp"

@@ -68,12 +68,4 @@ ui::Text& ButtonLabel(engine::GameObject& button) {
   throw std::logic_error("button " + button.name() + " has no label");
 }
 
-void EscapeKey::Update() {
-  if (!scene().input().GetKeyDown("escape")) return;
-  for (const engine::Ref<ui::Button>& ref : buttons) {
-    ui::Button* button = ref.get();
-    if (button && button->enabled() && button->Click()) return;
-  }
-}
-
 }  // namespace bm::content::ui_kit

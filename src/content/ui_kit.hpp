@@ -49,13 +49,4 @@ engine::GameObject& MakeButton(engine::GameObject& parent, std::string name, std
 // The label text of a button made by MakeButton.
 ui::Text& ButtonLabel(engine::GameObject& button);
 
-// Escape, the desktop's back key: presses the first of its buttons that is shown and
-// interactable (the in-run back control, or the close control of an open panel).
-class EscapeKey : public engine::Component {
-  BM_COMPONENT(EscapeKey)
- public:
-  std::vector<engine::Ref<ui::Button>> buttons;
-  void Update() override;
-};
-
 }  // namespace bm::content::ui_kit

@@ -2,10 +2,10 @@
 // step than a short one.
 #include <gtest/gtest.h>
 
-#include "content/marker_pulse_window.hpp"
 #include "content/road_templates.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/engine/scene.hpp"
+#include "road/marker_pulse_window.hpp"
 #include "vehicle/heart_pulse_script.hpp"
 
 namespace bm::content {

@@ -1,4 +1,4 @@
-#include "content/marker_pulse_window.hpp"
+#include "road/marker_pulse_window.hpp"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "platform/engine/scene.hpp"
 #include "vehicle/heart_pulse_script.hpp"
 
-namespace bm::content {
+namespace bm {
 
 void MarkerPulseWindow::Enlist(HeartPulseScript& pulse) {
   engine::GameObject* level = pulse.scene().FindWithTag("Level");
@@ -65,4 +65,4 @@ void MarkerPulseWindow::FixedUpdate() {
   toZ_ = z + reach;
 }
 
-}  // namespace bm::content
+}  // namespace bm

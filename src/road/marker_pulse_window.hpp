@@ -10,10 +10,8 @@
 #include "platform/engine/object_ref.hpp"
 
 namespace bm {
-class HeartPulseScript;
-}
 
-namespace bm::content {
+class HeartPulseScript;
 
 class MarkerPulseWindow : public engine::Component {
   BM_COMPONENT(MarkerPulseWindow)
@@ -46,4 +44,4 @@ class MarkerPulseWindow : public engine::Component {
   float toZ_ = 0.0f;
 };
 
-}  // namespace bm::content
+}  // namespace bm
