@@ -2,6 +2,14 @@
 // The base of every behaviour. The scene calls the hooks below; the order is fixed and written
 // beside each hook. Components also publish operations by name (timed invocation, the offerwall
 // reward, the scenario runner's `call`).
+//
+// The engine contract, in one place:
+// - Awake runs parent before children, and each object's components in the order they were added;
+//   OnDestroy runs children first, so every OnDestroy still sees its parent.
+// - Only the hooks a class overrides are registered: a component without Update or FixedUpdate
+//   costs nothing per frame or step, and the per-frame lists hold only active, enabled components.
+// - Inactive objects get no hooks and no contacts; a deactivated object stays until the scene
+//   reloads, and Destroy takes effect at the end of the frame.
 #include <functional>
 #include <stdexcept>
 #include <string>
