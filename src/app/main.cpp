@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <game_version.hpp>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "app/autoplay.hpp"
@@ -19,38 +22,39 @@
 
 namespace {
 
-// A fresh folder for a bot's save, so that autoplay never touches the player's own progress.
-std::string MakeTempDataDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlemoor-autoplay-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary data folder in " + pattern);
-  return pattern;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App cli{"Brindlemoor"};
+// Everything the command line can ask for, read once; each mode takes what it needs.
+struct CommandLine {
   bm::app::LaunchOptions options;
   bool headless = false;
   std::string script;
-  std::string settingsFile;
-  uint64_t seed = 0;
+  std::optional<uint64_t> seed;
   bm::app::WindowedRun windowed;
-  int autoplayRuns = 0;
+  std::optional<int> autoplayRuns;
   std::string policyName = "cheapest";
   std::string videosName = "all";
   bool jsonRuns = false;
   bool soak = false;
   int64_t memoryAllowanceMiB = 24;
   double lapses = 0.0;
-  cli.add_flag("--headless", headless, "run without a window");
-  cli.add_option("--script", script, "run a scenario script")->check(CLI::ExistingFile);
-  cli.add_option("--data-dir", options.dataDir, "the persistent-data folder");
+  std::optional<bm::app::BalanceOptions> balance;
+};
+
+// Fills `line` from argv. Returns an exit code when the process is done already (--help,
+// --version, a bad option), else nothing.
+std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
+  CLI::App cli{"Brindlemoor"};
+  cli.set_version_flag("--version", "brindlemoor " + std::string(bm::kGameVersion));
+  std::string settingsFile;
+  uint64_t seed = 0;
+  int autoplayRuns = 0;
+  cli.add_flag("--headless", line.headless, "run without a window");
+  cli.add_option("--script", line.script, "run a scenario script")->check(CLI::ExistingFile);
+  cli.add_option("--data-dir", line.options.dataDir, "the persistent-data folder");
   cli.add_option("--settings", settingsFile, "a settings file");
   auto* seedOption = cli.add_option("--seed", seed, "seed the shared random generator");
-  cli.add_option("--screenshot", windowed.screenshotPath, "save a PNG of the window after --frames frames, then exit");
-  cli.add_option("--frames", windowed.frames, "frames to run before --screenshot (default 60)")
+  cli.add_option("--screenshot", line.windowed.screenshotPath,
+                 "save a PNG of the window after --frames frames, then exit");
+  cli.add_option("--frames", line.windowed.frames, "frames to run before --screenshot (default 60)")
       ->check(CLI::NonNegativeNumber);
   auto* autoplayOption =
       cli.add_option("--autoplay", autoplayRuns,
@@ -58,20 +62,20 @@ int main(int argc, char** argv) {
                      "fresh temporary data folder (removed afterwards) unless --data-dir is given")
           ->check(CLI::PositiveNumber);
   auto policyCheck = CLI::IsMember({"cheapest", "car", "distance"});
-  cli.add_option("--policy", policyName,
+  cli.add_option("--policy", line.policyName,
                  "how the bot spends Gold: cheapest (cheapest purchase first), car (save for the next car), distance "
                  "(FUEL first)")
       ->check(policyCheck);
-  cli.add_option("--videos", videosName, "which offered test videos the bot watches: all, revive, triple, none")
+  cli.add_option("--videos", line.videosName, "which offered test videos the bot watches: all, revive, triple, none")
       ->check(CLI::IsMember({"all", "revive", "triple", "none"}));
   auto lapseCheck = CLI::Range(0.0, 600.0);
-  cli.add_option("--lapses", lapses,
+  cli.add_option("--lapses", line.lapses,
                  "autoplay: moments of inattention per minute of driving, 0.8 s each (default 0: the bot never looks away)")
       ->check(lapseCheck);
-  cli.add_flag("--json-runs", jsonRuns, "autoplay: one JSON object a run instead of the text line");
-  cli.add_flag("--soak", soak,
+  cli.add_flag("--json-runs", line.jsonRuns, "autoplay: one JSON object a run instead of the text line");
+  cli.add_flag("--soak", line.soak,
                "autoplay: drop the network and fail test videos at random moments, and fail when memory keeps growing");
-  cli.add_option("--memory-allowance", memoryAllowanceMiB,
+  cli.add_option("--memory-allowance", line.memoryAllowanceMiB,
                  "soak: MiB the resident memory may grow over its size after the warm-up (default 24)")
       ->check(CLI::PositiveNumber);
 
@@ -89,84 +93,121 @@ int main(int argc, char** argv) {
   balanceCmd->add_option("--seed", balance.seed, "the first player's seed; player i plays seed + i (default 1)");
   balanceCmd->add_option("--jobs", balance.jobs, "players simulated at once (default: the machine's cores)")
       ->check(CLI::PositiveNumber);
-  CLI11_PARSE(cli, argc, argv);
-
-  if (*balanceCmd) {
-    try {
-      return bm::app::RunBalance(balance, std::cerr);
-    } catch (const std::exception& e) {
-      std::cerr << "balance: " << e.what() << '\n';
-      return 2;
-    }
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
   }
 
+  if (*balanceCmd) line.balance = balance;
+  if (*seedOption) line.seed = seed;
+  if (*autoplayOption) line.autoplayRuns = autoplayRuns;
   // Scripted and screenshot runs keep the headless seeding, so they play the same with or
   // without a window; only interactive play draws a fresh seed.
-  options.headless = headless || !script.empty() || !windowed.screenshotPath.empty();
-  if (!settingsFile.empty()) options.settingsFile = settingsFile;
-  if (*seedOption) options.seed = seed;
+  line.options.headless = line.headless || !line.script.empty() || !line.windowed.screenshotPath.empty();
+  if (!settingsFile.empty()) line.options.settingsFile = settingsFile;
+  line.options.seed = line.seed;
+  return std::nullopt;
+}
 
+// A fresh folder for a bot's save, so that autoplay never touches the player's own progress.
+std::string MakeTempDataDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlemoor-autoplay-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary data folder in " + pattern);
+  return pattern;
+}
+
+int RunBalanceMode(const bm::app::BalanceOptions& balance) {
   try {
-    if (headless && !windowed.screenshotPath.empty()) {
+    return bm::app::RunBalance(balance, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "balance: " << e.what() << '\n';
+    return 2;
+  }
+}
+
+int RunAutoplayMode(CommandLine& line) {
+  if (!line.headless) {
+    std::cerr << "--autoplay plays headless: add --headless\n";
+    return 2;
+  }
+  if (!line.script.empty()) {
+    std::cerr << "--autoplay and --script do not go together\n";
+    return 2;
+  }
+  bm::app::LaunchOptions& options = line.options;
+  const bool ownFolder = options.dataDir.empty();
+  if (ownFolder) options.dataDir = MakeTempDataDir();
+  bm::app::AutoplayOptions autoplay;
+  autoplay.runs = *line.autoplayRuns;
+  autoplay.seed = line.seed.value_or(1);
+  options.seed = autoplay.seed;
+  autoplay.policy = *bm::app::ParseSpendPolicy(line.policyName);
+  autoplay.videos = *bm::app::ParseVideoChoice(line.videosName);
+  autoplay.jsonRuns = line.jsonRuns;
+  autoplay.soak = line.soak;
+  autoplay.lapsesPerMinute = line.lapses;
+  autoplay.memoryAllowanceKiB = line.memoryAllowanceMiB * 1024;
+  int rc = 0;
+  {
+    bm::app::GameApp app(options, bm::content::BuildMainScene);
+    // The bot's lines go to stdout; only warnings and errors of the game to the console.
+    bm::log::Logger().sinks().front()->set_level(spdlog::level::warn);
+    bm::app::FileSaveView save;
+    bm::app::Autoplay bot(app, autoplay, save, std::cout, std::cerr);
+    rc = bot.Run();
+  }
+  if (ownFolder) {
+    if (rc == 0) {
+      std::error_code ec;
+      std::filesystem::remove_all(options.dataDir, ec);
+    } else {
+      std::cerr << "autoplay: the save and log stay in " << options.dataDir << '\n';
+    }
+  }
+  return rc;
+}
+
+// With a window: play, or let the script drive the visible game, or take the screenshot.
+int RunWindowedMode(CommandLine& line) {
+  bm::app::GameApp app(line.options, bm::content::BuildMainScene);
+  line.windowed.script = line.script;
+  return bm::app::RunWindowed(app, line.windowed);
+}
+
+int RunHeadlessScriptMode(const CommandLine& line) {
+  bm::app::GameApp app(line.options, bm::content::BuildMainScene);
+  app.Start();
+  bm::app::ScenarioRunner runner(app, std::cout);
+  bm::app::AddHeadlessScreenshotCommand(runner);
+  return runner.RunFile(line.script);
+}
+
+int RunMode(CommandLine& line) {
+  if (line.balance) return RunBalanceMode(*line.balance);
+  try {
+    if (line.headless && !line.windowed.screenshotPath.empty()) {
       std::cerr << "--screenshot needs the window: drop --headless\n";
       return 2;
     }
-    if (*autoplayOption) {
-      if (!headless) {
-        std::cerr << "--autoplay plays headless: add --headless\n";
-        return 2;
-      }
-      if (!script.empty()) {
-        std::cerr << "--autoplay and --script do not go together\n";
-        return 2;
-      }
-      const bool ownFolder = options.dataDir.empty();
-      if (ownFolder) options.dataDir = MakeTempDataDir();
-      bm::app::AutoplayOptions autoplay;
-      autoplay.runs = autoplayRuns;
-      autoplay.seed = *seedOption ? seed : 1;
-      options.seed = autoplay.seed;
-      autoplay.policy = *bm::app::ParseSpendPolicy(policyName);
-      autoplay.videos = *bm::app::ParseVideoChoice(videosName);
-      autoplay.jsonRuns = jsonRuns;
-      autoplay.soak = soak;
-      autoplay.lapsesPerMinute = lapses;
-      autoplay.memoryAllowanceKiB = memoryAllowanceMiB * 1024;
-      int rc = 0;
-      {
-        bm::app::GameApp app(options, bm::content::BuildMainScene);
-        // The bot's lines go to stdout; only warnings and errors of the game to the console.
-        bm::log::Logger().sinks().front()->set_level(spdlog::level::warn);
-        bm::app::FileSaveView save;
-        bm::app::Autoplay bot(app, autoplay, save, std::cout, std::cerr);
-        rc = bot.Run();
-      }
-      if (ownFolder) {
-        if (rc == 0) {
-          std::error_code ec;
-          std::filesystem::remove_all(options.dataDir, ec);
-        } else {
-          std::cerr << "autoplay: the save and log stay in " << options.dataDir << '\n';
-        }
-      }
-      return rc;
-    }
-    bm::app::GameApp app(options, bm::content::BuildMainScene);
-    if (!headless) {
-      // With a window: play, or let the script drive the visible game.
-      windowed.script = script;
-      return bm::app::RunWindowed(app, windowed);
-    }
-    if (!script.empty()) {
-      app.Start();
-      bm::app::ScenarioRunner runner(app, std::cout);
-      bm::app::AddHeadlessScreenshotCommand(runner);
-      return runner.RunFile(script);
-    }
+    if (line.autoplayRuns) return RunAutoplayMode(line);
+    if (!line.headless) return RunWindowedMode(line);
+    if (!line.script.empty()) return RunHeadlessScriptMode(line);
+    // The data folder and settings are checked before saying there is nothing to do.
+    bm::app::GameApp app(line.options, bm::content::BuildMainScene);
     std::cerr << "nothing to do headless: give --script FILE or --autoplay N\n";
     return 2;
   } catch (const std::exception& e) {
     bm::log::Error("{}", e.what());
     return 2;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine line;
+  if (const auto done = ParseCommandLine(argc, argv, line)) return *done;
+  return RunMode(line);
 }
