@@ -1,5 +1,6 @@
 #include "content/main_scene.hpp"
 
+#include <game_version.hpp>
 #include <stdexcept>
 
 #include "content/car_templates.hpp"
@@ -101,6 +102,9 @@ void BuildSettings(engine::GameObject& canvas, SceneParts& parts) {
                        mainMenu->SetActive(true);
                      },
                      30.0f);
+  // Small, under the close control: what a player reads out when reporting a problem.
+  ui_kit::MakeText(card, "SettingsVersion", "VERSION " + std::string(bm::kGameVersion),
+                   Place{ui_kit::kBottom, {0, 22}, {320, 26}}, 16.0f, kSoftText);
   Hide(settings);
   parts.settings = &settings;
 }

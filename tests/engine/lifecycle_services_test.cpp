@@ -1,5 +1,6 @@
 // Focus and pause hooks, copies of templates, process-wide values and the engine log.
 #include <gtest/gtest.h>
+#include <game_version.hpp>
 #include <unistd.h>
 
 #include <filesystem>
@@ -114,6 +115,9 @@ TEST(EngineLog, LinesGoToLogTxtWithTheirLevelAndToTheCapture) {
   EXPECT_EQ(log::TakeCaptured(), (std::vector<std::string>{"tyre pressure 7", "engine stalled"}));
   EXPECT_TRUE(log::TakeCaptured().empty()) << "taken once";
   const std::string first = ReadAll(dir / "a" / "log.txt");
+  // Its first line names the build that wrote it.
+  const std::string firstLine = first.substr(0, first.find('\n'));
+  EXPECT_TRUE(firstLine.ends_with("[info] Brindlemoor " + std::string(kGameVersion))) << firstLine;
   EXPECT_NE(first.find("[warning] tyre pressure 7"), std::string::npos) << first;
   EXPECT_NE(first.find("[error] engine stalled"), std::string::npos) << first;
   // Moving the log to another folder leaves the first file alone.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <game_version.hpp>
 #include <thread>
 
 #include "platform/storage/data_folder.hpp"
@@ -86,6 +87,7 @@ TEST_P(CrashReportTest, ChildDiesByItsSignalAndLeavesAStackTrace) {
   ASSERT_EQ(::stat(reports[0].c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::string text = ReadText(reports[0].string());
+  EXPECT_TRUE(text.starts_with("Brindlemoor crash report\nversion: " + std::string(kGameVersion) + "\n")) << text;
   EXPECT_NE(text.find(std::string("signal: ") + c.signal_name), std::string::npos) << text;
   EXPECT_NE(text.find("raw frames:\n  0x"), std::string::npos) << text;
   EXPECT_NE(text.find("stack trace:"), std::string::npos) << text;

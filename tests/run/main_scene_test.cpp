@@ -2,6 +2,7 @@
 // visibility, unique control names, the tile lists and the car's two colliders.
 #include <gtest/gtest.h>
 
+#include <game_version.hpp>
 #include <map>
 #include <set>
 
@@ -90,6 +91,16 @@ TEST_F(MainScene, SettingsCloseReturnsToTheMenu) {
   ASSERT_TRUE(scene.FindByName("SettingsCloseButton")->GetComponent<ui::Button>()->Click());
   EXPECT_FALSE(scene.FindByName("Settings")->activeSelf());
   EXPECT_TRUE(scene.FindByName("MainMenu")->activeSelf());
+}
+
+TEST_F(MainScene, TheSettingsPanelShowsTheGameVersionSmall) {
+  engine::GameObject* version = scene.FindByName("SettingsVersion");
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->parent(), scene.FindByName("SettingsCard"));
+  const auto* text = version->GetComponent<ui::Text>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, "VERSION " + std::string(kGameVersion));
+  EXPECT_LT(text->fontSize, scene.FindByName("SettingsCloseButtonLabel")->GetComponent<ui::Text>()->fontSize);
 }
 
 TEST_F(MainScene, TheBoostBoxReachesFurtherAheadThanABoostedStep) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <game_version.hpp>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,10 @@ void Init(const std::string& folder) {
   try {
     auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
     file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    // Each start opens its part of the file with the version, so a log sent in says which build
+    // wrote it; only the file gets the line, the console and the capture stay as they were.
+    const std::string first = "Brindlemoor " + std::string(kGameVersion);
+    file->log(spdlog::details::log_msg(s.logger->name(), spdlog::level::info, first));
     sinks.push_back(file);
   } catch (const spdlog::spdlog_ex& e) {
     s.logger->error("cannot open the log file in {}: {}", folder, e.what());

@@ -3,6 +3,7 @@
 #include <backward.hpp>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <game_version.hpp>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -144,7 +145,8 @@ void* ProgramCounter(void* context) {
 
 // The part that needs no allocation: what happened and the raw return addresses.
 void WriteHeader(Out& out, int sig, const siginfo_t* info) {
-  out.Text("Brindlemoor crash report\nsignal: ").Text(SignalName(sig)).Text(" (").Dec(static_cast<unsigned>(sig));
+  out.Text("Brindlemoor crash report\nversion: ").Write(kGameVersion.data(), kGameVersion.size());
+  out.Text("\nsignal: ").Text(SignalName(sig)).Text(" (").Dec(static_cast<unsigned>(sig));
   out.Text(")\npid: ").Dec(static_cast<unsigned long long>(::getpid()));
   out.Text("\ntime: ").Dec(static_cast<unsigned long long>(::time(nullptr)));
   out.Text("\nfault address: ").Hex(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr));
