@@ -147,108 +147,280 @@ int64_t ResidentKiB() {
 
 // ---- the session --------------------------------------------------------------------------------
 
-Autoplay::Autoplay(GameApp& app, AutoplayOptions options, SaveView& save, std::ostream& out, std::ostream& err)
-    : app_(app), options_(std::move(options)), save_(save), out_(out), err_(err) {}
+namespace {
 
-int Autoplay::Run() {
-  // The device is online; the soak takes it off now and then.
-  net::Reachability::Override(true);
-  sdk::LocalAdNetwork& ads = sdk::LocalAdNetwork::Instance();
-  std::mt19937_64 chaos(options_.seed ^ 0x5eedc0ffeeULL);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  auto chance = [&](double perSecond) { return unit(chaos) < perSecond / 60.0; };
+// The soak's disturbances: network losses, ad fill changes and failing videos at random moments,
+// drawn from their own generator so the bot's own choices stay those of its seed. It also
+// watches the resident memory after every run.
+class Soak {
+ public:
+  Soak(GameApp& app, const AutoplayOptions& options) : app_(app), options_(options), chaos_(options.seed ^ 0x5eedc0ffeeULL) {}
 
-  EconomyAuditor auditor(save_);
-  int runsDone = 0;
-  int videoTries = 0;
-  SaveSnapshot atStart;
-  struct Totals {
-    int64_t points = 0, runPoints = 0, banked = 0, smashed = 0;
-    int crashes = 0, revives = 0, triples = 0, boosts = 0, lost = 0;
-    int boughtBoost = 0, boughtDistance = 0, boughtCar = 0;
-  } totals;
-  // Soak bookkeeping.
-  bool offline = false;
-  double offlineUntil = 0.0;
-  double offlineSince = 0.0;
-  bool lossWhileWatching = false;
-  int loadsAtLoss = 0;
-  double onlineSince = -1.0;  // back online at, while the connection screen is up
-  int netLosses = 0;
-  int64_t rssWarm = 0;
-  int64_t rssMax = 0;
-  std::string failure;
-
-  Bot::Options botOptions;
-  botOptions.policy = options_.policy;
-  botOptions.videos = options_.videos;
-  botOptions.lapsesPerMinute = options_.lapsesPerMinute;
-  botOptions.seed = options_.seed;
-  if (options_.soak) {
-    botOptions.videoOutcome = [&] {
-      ++videoTries;
-      const double r = unit(chaos);
-      if (r < 0.15) return VideoOutcome::Close;
-      if (r < 0.30) return VideoOutcome::FailDisplay;
-      return VideoOutcome::Watch;
-    };
-  } else {
-    botOptions.videoOutcome = [&] {
-      ++videoTries;
-      return VideoOutcome::Watch;
-    };
+  VideoOutcome NextVideo() {
+    const double r = unit_(chaos_);
+    if (r < 0.15) return VideoOutcome::Close;
+    if (r < 0.30) return VideoOutcome::FailDisplay;
+    return VideoOutcome::Watch;
   }
 
-  Bot::Events events;
-  double runStartedAt = 0.0;
-  events.runStarting = [&] {
-    atStart = auditor.Check("before run " + std::to_string(runsDone + 1));
-    videoTries = 0;
-    runStartedAt = app_.scene().time().time;
-  };
-  events.purchased = [&](const PurchaseSeen& p) {
-    auditor.Purchase(p.price);
-    const char* what = p.kind == PurchaseSeen::Kind::Boost ? "a boost level"
-                       : p.kind == PurchaseSeen::Kind::Distance ? "a FUEL level"
-                                                                : "a car";
-    (p.kind == PurchaseSeen::Kind::Boost ? totals.boughtBoost
-     : p.kind == PurchaseSeen::Kind::Distance ? totals.boughtDistance
-                                              : totals.boughtCar)++;
-    auditor.Check(std::string("after buying ") + what + " for " + std::to_string(p.price));
-  };
-  events.videoGranted = [&](bool) { auditor.VideoGranted(); };
-  events.runEnded = [&](const RunSeen& r) {
-    const int number = runsDone + 1;
-    const std::string when = "after run " + std::to_string(number);
-    if (r.banked) {
-      auditor.Banked(r.points);
-      if (r.tripled) auditor.Tripled(r.points);
-      if (r.lastDisplay >= 0 && r.lastDisplay != r.points) {
-        throw InvariantBroken(when + ": the end screen shows " + std::to_string(r.points) +
-                              " points, the run's display last showed " + std::to_string(r.lastDisplay));
-      }
-      const double bound = EconomyAuditor::RunSecondsBound(atStart.distanceLevel, r.startZ, r.crashes, videoTries);
-      if (r.seconds > bound) {
-        char text[160];
-        std::snprintf(text, sizeof text, ": the run lasted %.2f s, longer than its road allows (%.2f s at distance level %lld)",
-                      r.seconds, bound, static_cast<long long>(atStart.distanceLevel));
-        throw InvariantBroken(when + text);
-      }
+  // Before a frame: takes the network away or gives it back, changes the fill, and checks that
+  // the game noticed both in time.
+  void Step(double now, const Bot& bot) {
+    if (!offline_ && Chance(kNetLossPerSecond)) {
+      LoseNetwork(now);
+    } else if (offline_ && now >= offlineUntil_) {
+      RestoreNetwork(now, bot);
     }
-    const SaveSnapshot s = auditor.Check(when);
-    ++runsDone;
-    totals.points += r.banked ? r.points * (r.tripled ? 3 : 1) : 0;
-    totals.banked += r.banked ? 1 : 0;
-    totals.runPoints += r.banked ? r.points : 0;
-    totals.smashed += r.smashed;
-    totals.crashes += r.crashes;
-    totals.revives += r.revives;
-    totals.triples += r.tripled ? 1 : 0;
-    totals.boosts += r.boostsUsed;
-    totals.lost += r.lost ? 1 : 0;
+    if (Chance(kFillChangePerSecond)) sdk::LocalAdNetwork::Instance().SetFill(unit_(chaos_) < 0.7);
+    if (onlineSince_ >= 0.0) CheckMenuBack(now);
+  }
+
+  // After run `runsDone`: memory may grow only so far over its size just after the warm-up.
+  void CheckMemory(int runsDone, const std::string& when) {
+    const int64_t rss = ResidentKiB();
+    rssMax_ = std::max(rssMax_, rss);
+    if (runsDone <= options_.warmupRuns) {
+      rssWarm_ = std::max(rssWarm_, rss);
+    } else if (rssWarm_ > 0 && rss > rssWarm_ + options_.memoryAllowanceKiB) {
+      throw InvariantBroken(when + ": resident memory grew to " + std::to_string(rss / 1024) + " MiB, from " +
+                            std::to_string(rssWarm_ / 1024) + " MiB after the warm-up (allowed: " +
+                            std::to_string(options_.memoryAllowanceKiB / 1024) + " MiB more)");
+    }
+  }
+
+  json Summary() const {
+    return {{"networkLosses", netLosses_},
+            {"residentWarmKiB", rssWarm_},
+            {"residentMaxKiB", rssMax_},
+            {"residentEndKiB", ResidentKiB()}};
+  }
+
+ private:
+  bool Chance(double perSecond) { return unit_(chaos_) < perSecond / 60.0; }
+
+  bool ConnectionScreenShown() {
+    engine::GameObject* screen = app_.scene().FindByName("ConnectionScreen", true);
+    return screen && screen->activeInHierarchy();
+  }
+
+  void LoseNetwork(double now) {
+    offline_ = true;
+    ++netLosses_;
+    offlineSince_ = now;
+    offlineUntil_ = now + 0.2 + 2.8 * unit_(chaos_);
+    engine::GameObject* screen = app_.scene().FindByName("ConnectionScreen", true);
+    lossWhileWatching_ = screen && !screen->activeInHierarchy();
+    loadsAtLoss_ = app_.scene().loadCount();
+    onlineSince_ = -1.0;
+    net::Reachability::Override(false);
+  }
+
+  void RestoreNetwork(double now, const Bot& bot) {
+    offline_ = false;
+    if (lossWhileWatching_ && now - offlineSince_ >= kLossThatReloads && app_.scene().loadCount() == loadsAtLoss_ &&
+        bot.restarts() == 0) {
+      throw InvariantBroken("the network was off for " + std::to_string(now - offlineSince_) +
+                            " s during play, but the scene was not reloaded");
+    }
+    onlineSince_ = now;
+    net::Reachability::Override(true);
+  }
+
+  void CheckMenuBack(double now) {
+    if (!ConnectionScreenShown()) {
+      onlineSince_ = -1.0;
+    } else if (now - onlineSince_ > kMenuBackWithin) {
+      throw InvariantBroken("back online for " + std::to_string(now - onlineSince_) +
+                            " s, the connection screen is still up");
+    }
+  }
+
+  GameApp& app_;
+  const AutoplayOptions& options_;
+  std::mt19937_64 chaos_;
+  std::uniform_real_distribution<double> unit_{0.0, 1.0};
+  bool offline_ = false;
+  double offlineUntil_ = 0.0;
+  double offlineSince_ = 0.0;
+  bool lossWhileWatching_ = false;
+  int loadsAtLoss_ = 0;
+  double onlineSince_ = -1.0;  // back online at, while the connection screen is up
+  int netLosses_ = 0;
+  int64_t rssWarm_ = 0;
+  int64_t rssMax_ = 0;
+};
+
+// What the session's runs added up to.
+struct Totals {
+  int64_t points = 0, runPoints = 0, banked = 0, smashed = 0;
+  int crashes = 0, revives = 0, triples = 0, boosts = 0, lost = 0;
+  int boughtBoost = 0, boughtDistance = 0, boughtCar = 0;
+
+  void Add(const RunSeen& r) {
+    points += r.banked ? r.points * (r.tripled ? 3 : 1) : 0;
+    banked += r.banked ? 1 : 0;
+    runPoints += r.banked ? r.points : 0;
+    smashed += r.smashed;
+    crashes += r.crashes;
+    revives += r.revives;
+    triples += r.tripled ? 1 : 0;
+    boosts += r.boostsUsed;
+    lost += r.lost ? 1 : 0;
+  }
+
+  void Bought(PurchaseSeen::Kind kind) {
+    (kind == PurchaseSeen::Kind::Boost ? boughtBoost : kind == PurchaseSeen::Kind::Distance ? boughtDistance : boughtCar)++;
+  }
+
+  json Summary(int runsDone) const {
+    return {{"pointsBanked", points},
+            {"meanRunPoints", runsDone ? std::round(10.0 * static_cast<double>(runPoints) / runsDone) / 10.0 : 0.0},
+            {"smashed", smashed},
+            {"crashes", crashes},
+            {"revives", revives},
+            {"triples", triples},
+            {"boostsUsed", boosts},
+            {"lostRuns", lost}};
+  }
+};
+
+const char* PurchaseName(PurchaseSeen::Kind kind) {
+  return kind == PurchaseSeen::Kind::Boost ? "a boost level" : kind == PurchaseSeen::Kind::Distance ? "a FUEL level" : "a car";
+}
+
+}  // namespace
+
+// One session: the bot, the auditor that follows it, the totals and the soak.
+class Autoplay::Session {
+ public:
+  Session(GameApp& app, const AutoplayOptions& options, SaveView& save, std::ostream& out)
+      : app_(app), options_(options), save_(save), out_(out), auditor_(save), soak_(app, options),
+        bot_(app, BotOptions(), BotEvents()) {}
+
+  // Plays until every run is done or a rule breaks; the broken rule's message, or nothing.
+  std::string Play() {
+    try {
+      app_.Start();
+      auditor_.Begin();
+      atStart_ = auditor_.Check("at the start");
+      // A safety net on top of the per-run bound: no run, lost or not, may keep the bot forever.
+      const int64_t frameLimit = static_cast<int64_t>(options_.runs + 1) * 60 * 60 * 30;
+      for (int64_t frame = 0; runsDone_ < options_.runs; ++frame) {
+        if (frame > frameLimit) throw InvariantBroken("the bot made no progress for too long");
+        const double now = app_.scene().time().time;
+        CheckRunNotEndless(now);
+        if (options_.soak) soak_.Step(now, bot_);
+        bot_.Tick();
+        app_.Frame();
+        log::ClearCaptured();
+      }
+    } catch (const InvariantBroken& e) {
+      return e.what();
+    }
+    return {};
+  }
+
+  void PrintSummary(bool ok) {
+    const std::optional<SaveSnapshot> end = save_.Read();
+    json summary{{"summary", true},
+                 {"runs", runsDone_},
+                 {"seed", options_.seed},
+                 {"policy", ToString(options_.policy)},
+                 {"gold", end ? json(end->gold) : json()},
+                 {"distanceLevel", end ? json(end->distanceLevel) : json()},
+                 {"boostLevel", end ? json(end->boostLevel) : json()},
+                 {"cars", end ? json(end->cars) : json()},
+                 {"bestScore", end ? json(end->bestScore) : json()},
+                 {"rvWatched", end ? json(end->rvWatched) : json()}};
+    summary.update(totals_.Summary(runsDone_));
+    summary["restarts"] = bot_.restarts();
+    summary["bought"] = {{"boost", totals_.boughtBoost}, {"distance", totals_.boughtDistance}, {"car", totals_.boughtCar}};
+    summary["gameSeconds"] = std::round(app_.scene().time().time * 10.0) / 10.0;
+    summary["ok"] = ok;
+    if (options_.soak) summary["soak"] = soak_.Summary();
+    out_ << summary.dump() << '\n' << std::flush;
+  }
+
+ private:
+  Bot::Options BotOptions() {
+    Bot::Options o;
+    o.policy = options_.policy;
+    o.videos = options_.videos;
+    o.lapsesPerMinute = options_.lapsesPerMinute;
+    o.seed = options_.seed;
+    o.videoOutcome = [this] { return NextVideo(); };
+    return o;
+  }
+
+  Bot::Events BotEvents() {
+    Bot::Events e;
+    e.runStarting = [this] { RunStarting(); };
+    e.purchased = [this](const PurchaseSeen& p) { Purchased(p); };
+    e.videoGranted = [this](bool) { auditor_.VideoGranted(); };
+    e.runEnded = [this](const RunSeen& r) { RunEnded(r); };
+    return e;
+  }
+
+  VideoOutcome NextVideo() {
+    ++videoTries_;
+    return options_.soak ? soak_.NextVideo() : VideoOutcome::Watch;
+  }
+
+  void RunStarting() {
+    atStart_ = auditor_.Check("before run " + std::to_string(runsDone_ + 1));
+    videoTries_ = 0;
+    runStartedAt_ = app_.scene().time().time;
+  }
+
+  void Purchased(const PurchaseSeen& p) {
+    auditor_.Purchase(p.price);
+    totals_.Bought(p.kind);
+    auditor_.Check(std::string("after buying ") + PurchaseName(p.kind) + " for " + std::to_string(p.price));
+  }
+
+  void RunEnded(const RunSeen& r) {
+    const int number = runsDone_ + 1;
+    const std::string when = "after run " + std::to_string(number);
+    if (r.banked) CheckBankedRun(r, when);
+    const SaveSnapshot s = auditor_.Check(when);
+    ++runsDone_;
+    totals_.Add(r);
+    PrintRun(number, r, s);
+    if (options_.soak) soak_.CheckMemory(runsDone_, when);
+  }
+
+  void CheckBankedRun(const RunSeen& r, const std::string& when) {
+    auditor_.Banked(r.points);
+    if (r.tripled) auditor_.Tripled(r.points);
+    if (r.lastDisplay >= 0 && r.lastDisplay != r.points) {
+      throw InvariantBroken(when + ": the end screen shows " + std::to_string(r.points) +
+                            " points, the run's display last showed " + std::to_string(r.lastDisplay));
+    }
+    const double bound = EconomyAuditor::RunSecondsBound(atStart_.distanceLevel, r.startZ, r.crashes, videoTries_);
+    if (r.seconds > bound) {
+      char text[160];
+      std::snprintf(text, sizeof text, ": the run lasted %.2f s, longer than its road allows (%.2f s at distance level %lld)",
+                    r.seconds, bound, static_cast<long long>(atStart_.distanceLevel));
+      throw InvariantBroken(when + text);
+    }
+  }
+
+  // No run may go on far beyond what its road allows, even one that never reaches its end.
+  void CheckRunNotEndless(double now) {
+    if (!bot_.inRun() ||
+        now - runStartedAt_ <= EconomyAuditor::RunSecondsBound(atStart_.distanceLevel, 0.0, 10, videoTries_) + 60.0) {
+      return;
+    }
+    throw InvariantBroken("run " + std::to_string(runsDone_ + 1) + " has lasted " +
+                          std::to_string(static_cast<int>(now - runStartedAt_)) +
+                          " s and has not ended: longer than its road allows (" + bot_.Describe() + "; state " +
+                          GameState(app_.scene()) + ")");
+  }
+
+  void PrintRun(int number, const RunSeen& r, const SaveSnapshot& s) {
     if (options_.jsonRuns) {
-      json line{{"run", number},          {"distanceLevel", atStart.distanceLevel},
-                {"boostLevel", atStart.boostLevel}, {"cars", atStart.cars},
+      json line{{"run", number},          {"distanceLevel", atStart_.distanceLevel},
+                {"boostLevel", atStart_.boostLevel}, {"cars", atStart_.cars},
                 {"points", r.points},       {"tripled", r.tripled},
                 {"lost", r.lost},           {"smashed", r.smashed},
                 {"crashes", r.crashes},     {"revives", r.revives},
@@ -261,115 +433,39 @@ int Autoplay::Run() {
       char text[200];
       std::snprintf(text, sizeof text,
                     "run %4d  distance %5lld  points %7lld  smashed %4lld  crashes %d  revives %d  boosts %d  gold %9lld%s%s",
-                    number, static_cast<long long>(atStart.distanceLevel), static_cast<long long>(r.points),
+                    number, static_cast<long long>(atStart_.distanceLevel), static_cast<long long>(r.points),
                     static_cast<long long>(r.smashed), r.crashes, r.revives, r.boostsUsed,
                     static_cast<long long>(s.gold), r.tripled ? "  tripled" : "", r.lost ? "  lost" : "");
       out_ << text << '\n';
     }
     out_ << std::flush;
-    if (options_.soak) {
-      const int64_t rss = ResidentKiB();
-      rssMax = std::max(rssMax, rss);
-      if (runsDone <= options_.warmupRuns) {
-        rssWarm = std::max(rssWarm, rss);
-      } else if (rssWarm > 0 && rss > rssWarm + options_.memoryAllowanceKiB) {
-        throw InvariantBroken(when + ": resident memory grew to " + std::to_string(rss / 1024) + " MiB, from " +
-                              std::to_string(rssWarm / 1024) + " MiB after the warm-up (allowed: " +
-                              std::to_string(options_.memoryAllowanceKiB / 1024) + " MiB more)");
-      }
-    }
-  };
-
-  Bot bot(app_, botOptions, events);
-  try {
-    app_.Start();
-    auditor.Begin();
-    atStart = auditor.Check("at the start");
-    // A safety net on top of the per-run bound: no run, lost or not, may keep the bot forever.
-    const int64_t frameLimit = static_cast<int64_t>(options_.runs + 1) * 60 * 60 * 30;
-    for (int64_t frame = 0; runsDone < options_.runs; ++frame) {
-      if (frame > frameLimit) throw InvariantBroken("the bot made no progress for too long");
-      const double now = app_.scene().time().time;
-      // No run may go on far beyond what its road allows, even one that never reaches its end.
-      if (bot.inRun() &&
-          now - runStartedAt > EconomyAuditor::RunSecondsBound(atStart.distanceLevel, 0.0, 10, videoTries) + 60.0) {
-        throw InvariantBroken("run " + std::to_string(runsDone + 1) + " has lasted " +
-                              std::to_string(static_cast<int>(now - runStartedAt)) +
-                              " s and has not ended: longer than its road allows (" + bot.Describe() +
-                              "; state " + GameState(app_.scene()) + ")");
-      }
-      if (options_.soak) {
-        if (!offline && chance(kNetLossPerSecond)) {
-          offline = true;
-          ++netLosses;
-          offlineSince = now;
-          offlineUntil = now + 0.2 + 2.8 * unit(chaos);
-          engine::GameObject* screen = app_.scene().FindByName("ConnectionScreen", true);
-          lossWhileWatching = screen && !screen->activeInHierarchy();
-          loadsAtLoss = app_.scene().loadCount();
-          onlineSince = -1.0;
-          net::Reachability::Override(false);
-        } else if (offline && now >= offlineUntil) {
-          offline = false;
-          if (lossWhileWatching && now - offlineSince >= kLossThatReloads && app_.scene().loadCount() == loadsAtLoss &&
-              bot.restarts() == 0) {
-            throw InvariantBroken("the network was off for " + std::to_string(now - offlineSince) +
-                                  " s during play, but the scene was not reloaded");
-          }
-          onlineSince = now;
-          net::Reachability::Override(true);
-        }
-        if (chance(kFillChangePerSecond)) ads.SetFill(unit(chaos) < 0.7);
-        if (onlineSince >= 0.0) {
-          engine::GameObject* screen = app_.scene().FindByName("ConnectionScreen", true);
-          if (!screen || !screen->activeInHierarchy()) {
-            onlineSince = -1.0;
-          } else if (now - onlineSince > kMenuBackWithin) {
-            throw InvariantBroken("back online for " + std::to_string(now - onlineSince) +
-                                  " s, the connection screen is still up");
-          }
-        }
-      }
-      bot.Tick();
-      app_.Frame();
-      log::ClearCaptured();
-    }
-  } catch (const InvariantBroken& e) {
-    failure = e.what();
   }
+
+  GameApp& app_;
+  const AutoplayOptions& options_;
+  SaveView& save_;
+  std::ostream& out_;
+  EconomyAuditor auditor_;
+  Totals totals_;
+  Soak soak_;
+  int runsDone_ = 0;
+  int videoTries_ = 0;
+  SaveSnapshot atStart_;
+  double runStartedAt_ = 0.0;
+  Bot bot_;  // last: its options call back into the members above
+};
+
+Autoplay::Autoplay(GameApp& app, AutoplayOptions options, SaveView& save, std::ostream& out, std::ostream& err)
+    : app_(app), options_(std::move(options)), save_(save), out_(out), err_(err) {}
+
+int Autoplay::Run() {
+  // The device is online; the soak takes it off now and then.
   net::Reachability::Override(true);
-  if (options_.soak) ads.SetFill(true);
-
-  const std::optional<SaveSnapshot> end = save_.Read();
-  json summary{{"summary", true},
-               {"runs", runsDone},
-               {"seed", options_.seed},
-               {"policy", ToString(options_.policy)},
-               {"gold", end ? json(end->gold) : json()},
-               {"distanceLevel", end ? json(end->distanceLevel) : json()},
-               {"boostLevel", end ? json(end->boostLevel) : json()},
-               {"cars", end ? json(end->cars) : json()},
-               {"bestScore", end ? json(end->bestScore) : json()},
-               {"rvWatched", end ? json(end->rvWatched) : json()},
-               {"pointsBanked", totals.points},
-               {"meanRunPoints", runsDone ? std::round(10.0 * static_cast<double>(totals.runPoints) / runsDone) / 10.0 : 0.0},
-               {"smashed", totals.smashed},
-               {"crashes", totals.crashes},
-               {"revives", totals.revives},
-               {"triples", totals.triples},
-               {"boostsUsed", totals.boosts},
-               {"lostRuns", totals.lost},
-               {"restarts", bot.restarts()},
-               {"bought", {{"boost", totals.boughtBoost}, {"distance", totals.boughtDistance}, {"car", totals.boughtCar}}},
-               {"gameSeconds", std::round(app_.scene().time().time * 10.0) / 10.0},
-               {"ok", failure.empty()}};
-  if (options_.soak) {
-    summary["soak"] = {{"networkLosses", netLosses},
-                       {"residentWarmKiB", rssWarm},
-                       {"residentMaxKiB", rssMax},
-                       {"residentEndKiB", ResidentKiB()}};
-  }
-  out_ << summary.dump() << '\n' << std::flush;
+  Session session(app_, options_, save_, out_);
+  const std::string failure = session.Play();
+  net::Reachability::Override(true);
+  if (options_.soak) sdk::LocalAdNetwork::Instance().SetFill(true);
+  session.PrintSummary(failure.empty());
   if (!failure.empty()) {
     err_ << "autoplay: invariant broken: " << failure << '\n';
     return 1;

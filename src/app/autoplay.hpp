@@ -96,7 +96,7 @@ class Autoplay {
   int Run();
 
  private:
-  struct Impl;
+  class Session;
   GameApp& app_;
   AutoplayOptions options_;
   SaveView& save_;
