@@ -10,9 +10,13 @@ find_package(CLI11 CONFIG REQUIRED)
 pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
 if(BM_BUILD_DESKTOP)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-  pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
   pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
   find_package(ZLIB REQUIRED)  # PNG screenshots
+endif()
+if(BM_BUILD_DESKTOP OR EMSCRIPTEN)
+  # stb_truetype (Debian's libstb-dev) for the texts: its folder only, so a cross build sees no
+  # other host header.
+  find_path(STB_INCLUDE_DIR stb_truetype.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 endif()
 if(BM_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -35,7 +35,7 @@ bool HasWindow() { return true; }
 
 namespace {
 
-void UseGamePalette(desktop::RenderStyle& style) {
+void UseGamePalette(render::RenderStyle& style) {
   namespace pal = content::palette;
   style.skyTop = glm::vec3(pal::kSkyTop);
   style.skyHorizon = glm::vec3(pal::kFog);

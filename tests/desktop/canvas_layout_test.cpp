@@ -1,14 +1,14 @@
 // Canvas layout and hit testing: where canvas objects land on the reference canvas, in which
 // order they draw, and which button a press belongs to.
-#include "platform/desktop/canvas_layout.hpp"
+#include "platform/render/canvas_layout.hpp"
 
 #include <gtest/gtest.h>
 
-#include "platform/desktop/ui_renderer.hpp"
+#include "platform/render/ui_renderer.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/renderers.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 engine::GameObject& Rect(engine::Scene& s, const std::string& name, engine::GameObject* parent, glm::vec2 anchor,
@@ -178,4 +178,4 @@ TEST(CanvasMapping, KeepsTheCanvasAspectInsideAnyWindow) {
 }
 
 }  // namespace
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop/canvas_layout.hpp"
+#include "platform/render/canvas_layout.hpp"
 #include "platform/desktop/front_end.hpp"
-#include "platform/desktop/pixel_image.hpp"
-#include "platform/desktop/ui_renderer.hpp"
+#include "platform/render/pixel_image.hpp"
+#include "platform/render/ui_renderer.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/sdk/ad_network.hpp"
@@ -100,11 +100,11 @@ inline void PushWindowEvent(Uint8 event) {
 
 // Where on the window (pixels, y down) the centre of a canvas object is drawn.
 inline glm::ivec2 WindowPointOf(engine::Scene& scene, const engine::GameObject& object, glm::ivec2 windowSize) {
-  desktop::CanvasLayout layout(scene);
+  render::CanvasLayout layout(scene);
   layout.Update();
-  for (const desktop::CanvasItem& item : layout.items()) {
+  for (const render::CanvasItem& item : layout.items()) {
     if (item.id == object.id()) {
-      const glm::vec2 p = desktop::CanvasMapping::For(glm::vec2(windowSize)).ToTarget(item.rect.centre());
+      const glm::vec2 p = render::CanvasMapping::For(glm::vec2(windowSize)).ToTarget(item.rect.centre());
       return {static_cast<int>(p.x), windowSize.y - static_cast<int>(p.y)};
     }
   }
@@ -118,7 +118,7 @@ struct Rgb {
   int r, g, b;
 };
 
-inline Rgb PixelAt(const desktop::PixelImage& image, int x, int y) {
+inline Rgb PixelAt(const render::PixelImage& image, int x, int y) {
   const uint8_t* p = image.At(x, y);
   return {p[0], p[1], p[2]};
 }
@@ -133,7 +133,7 @@ inline bool Near(Rgb a, Rgb b, int tolerance) {
 }
 
 // Pixels in rows [y0, y1) and columns [x0, x1) for which pred holds.
-inline int CountPixels(const desktop::PixelImage& image, int x0, int y0, int x1, int y1,
+inline int CountPixels(const render::PixelImage& image, int x0, int y0, int x1, int y1,
                        const std::function<bool(Rgb)>& pred) {
   int n = 0;
   for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y) {
@@ -143,7 +143,7 @@ inline int CountPixels(const desktop::PixelImage& image, int x0, int y0, int x1,
 }
 
 // Distinct colours, coarsely quantised: a blank or single-colour frame has very few.
-inline size_t CoarseColourCount(const desktop::PixelImage& image) {
+inline size_t CoarseColourCount(const render::PixelImage& image) {
   std::vector<bool> seen(32 * 32 * 32, false);
   size_t n = 0;
   for (int y = 0; y < image.height; y += 2) {

@@ -8,8 +8,8 @@
 #include "content/main_scene.hpp"
 #include "desktop_test_support.hpp"
 #include "game_fixture.hpp"
-#include "platform/desktop/consent_overlay.hpp"
-#include "platform/desktop/png_writer.hpp"
+#include "platform/render/consent_overlay.hpp"
+#include "platform/render/png_writer.hpp"
 #include "png_reader.hpp"
 
 namespace bm::desktop {
@@ -53,10 +53,10 @@ class MainSceneTest : public test::GameFixture {
   }
   // Where a canvas object lies in the picture: rows y0..y1 (top down) and columns x0..x1.
   glm::ivec4 BoxOf(app::GameApp& game, const std::string& name) {
-    CanvasLayout layout(game.scene());
+    render::CanvasLayout layout(game.scene());
     layout.Update();
     const engine::GameObject& o = Find(game, name);
-    for (const CanvasItem& item : layout.items()) {
+    for (const render::CanvasItem& item : layout.items()) {
       if (item.id == o.id()) {
         return {static_cast<int>(item.rect.min.x), 960 - static_cast<int>(item.rect.max.y),
                 static_cast<int>(item.rect.max.x), 960 - static_cast<int>(item.rect.min.y)};
@@ -66,20 +66,20 @@ class MainSceneTest : public test::GameFixture {
     return {0, 0, 0, 0};
   }
   // Keeps the picture where a person can look at it (BM_SCREENSHOT_DIR), else in the temp folder.
-  void Keep(const PixelImage& shot, const std::string& file) {
+  void Keep(const render::PixelImage& shot, const std::string& file) {
     const char* keep = std::getenv("BM_SCREENSHOT_DIR");
     const std::string path = keep ? std::string(keep) + "/" + file : dir / file;
     std::string why;
-    ASSERT_TRUE(WritePng(shot, path, &why)) << why;
+    ASSERT_TRUE(render::WritePng(shot, path, &why)) << why;
     const auto back = test::ReadPngFile(path, &why);
     ASSERT_TRUE(back) << why;
     EXPECT_EQ(back->rgba, shot.rgba);
   }
-  void CheckNotBlank(const PixelImage& shot) {
+  void CheckNotBlank(const render::PixelImage& shot) {
     ASSERT_EQ(shot.width, 540);
     ASSERT_EQ(shot.height, 960);
     EXPECT_GT(test::CoarseColourCount(shot), 60u);
-    EXPECT_GT(test::CoarseColourCount(PixelImage{shot.width, shot.height / 2,
+    EXPECT_GT(test::CoarseColourCount(render::PixelImage{shot.width, shot.height / 2,
                                                  std::vector<uint8_t>(shot.rgba.begin() + static_cast<long>(shot.rgba.size() / 2),
                                                                       shot.rgba.end())}),
               20u)
@@ -97,13 +97,13 @@ TEST_F(MainSceneTest, TheMenuThenARunThroughClicksOnTheWindow) {
   // First launch: the tutorial stands in front of the menu.
   ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
   // The consent screen stands over it until the device's answer closes it.
-  for (int i = 0; i < 60 && ConsentOverlay::Showing(); ++i) game.Frame();
-  ASSERT_FALSE(ConsentOverlay::Showing());
+  for (int i = 0; i < 60 && render::ConsentOverlay::Showing(); ++i) game.Frame();
+  ASSERT_FALSE(render::ConsentOverlay::Showing());
   ClickThroughWindow(game, *fe, "TutorialCloseButton");
   ASSERT_TRUE(RunUntilShown(game, "MainMenu", 5));
   for (int i = 0; i < 30; ++i) game.Frame();
   fe->Draw();
-  const PixelImage menu = fe->Capture();
+  const render::PixelImage menu = fe->Capture();
   Keep(menu, "main_menu.png");
   CheckNotBlank(menu);
   const glm::ivec4 play = BoxOf(game, "PlayButton");
@@ -119,7 +119,7 @@ TEST_F(MainSceneTest, TheMenuThenARunThroughClicksOnTheWindow) {
   for (int i = 0; i < 150; ++i) game.Frame();
   ASSERT_TRUE(Shown(game, "Car"));
   fe->Draw();
-  const PixelImage run = fe->Capture();
+  const render::PixelImage run = fe->Capture();
   Keep(run, "run.png");
   CheckNotBlank(run);
   const int lowerHalf = run.width * run.height / 2;
@@ -144,7 +144,7 @@ TEST_F(MainSceneTest, OfflineTheConnectionScreenCoversTheGame) {
   fe->Draw();
   // Offline the capture guard never hears from its feed, so the window stays secure: the test
   // reads the frame itself, as no screenshot may.
-  const PixelImage shot = fe->Capture();
+  const render::PixelImage shot = fe->Capture();
   Keep(shot, "connection.png");
   CheckNotBlank(shot);
   const glm::ivec4 title = BoxOf(game, "ConnectionTitle");

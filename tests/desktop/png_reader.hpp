@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/pixel_image.hpp"
+#include "platform/render/pixel_image.hpp"
 
 namespace bm::test {
 
@@ -25,7 +25,7 @@ inline int Paeth(int a, int b, int c) {
   return pb <= pc ? b : c;
 }
 
-inline std::optional<desktop::PixelImage> DecodePng(const std::vector<uint8_t>& bytes, std::string* error) {
+inline std::optional<render::PixelImage> DecodePng(const std::vector<uint8_t>& bytes, std::string* error) {
   auto fail = [error](const char* why) {
     if (error) *error = why;
     return std::nullopt;
@@ -33,7 +33,7 @@ inline std::optional<desktop::PixelImage> DecodePng(const std::vector<uint8_t>& 
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return fail("no PNG signature");
   size_t pos = 8;
-  desktop::PixelImage image;
+  render::PixelImage image;
   std::vector<uint8_t> packed;
   bool ended = false;
   while (pos + 12 <= bytes.size() && !ended) {
@@ -90,7 +90,7 @@ inline std::optional<desktop::PixelImage> DecodePng(const std::vector<uint8_t>& 
   return image;
 }
 
-inline std::optional<desktop::PixelImage> ReadPngFile(const std::string& path, std::string* error = nullptr) {
+inline std::optional<render::PixelImage> ReadPngFile(const std::string& path, std::string* error = nullptr) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot open " + path;

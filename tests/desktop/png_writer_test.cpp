@@ -1,12 +1,12 @@
 // Screenshots as PNG files: what is written reads back pixel for pixel and is a valid file.
-#include "platform/desktop/png_writer.hpp"
+#include "platform/render/png_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include "desktop_test_support.hpp"
 #include "png_reader.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 PixelImage Gradient(int w, int h) {
@@ -76,4 +76,4 @@ TEST(PngWriter, AnUnwritablePathFails) {
 }
 
 }  // namespace
-}  // namespace bm::desktop
+}  // namespace bm::render

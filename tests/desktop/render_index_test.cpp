@@ -1,6 +1,6 @@
 // The Z-bucket index of renderables: it finds what the camera sees, keeps up with objects that
 // are created, moved, hidden or destroyed, and its work does not grow with the road's length.
-#include "platform/desktop/render_index.hpp"
+#include "platform/render/render_index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/engine/mesh_builder.hpp"
 #include "platform/engine/renderers.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 engine::MeshPtr UnitBox() {
@@ -221,4 +221,4 @@ TEST(Frustum, TransformedBoxCoversTheRotatedCorners) {
 }
 
 }  // namespace
-}  // namespace bm::desktop
+}  // namespace bm::render

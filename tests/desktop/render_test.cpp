@@ -4,7 +4,7 @@
 
 #include "desktop_test_support.hpp"
 #include "platform/desktop/game_window.hpp"
-#include "platform/desktop/scene_renderer.hpp"
+#include "platform/render/scene_renderer.hpp"
 #include "platform/engine/math.hpp"
 #include "platform/engine/mesh_builder.hpp"
 #include "platform/engine/renderers.hpp"
@@ -74,7 +74,7 @@ TEST_F(RenderTest, DrawsTheRoadTheBoxAndTheText) {
   BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
   Build(scene);
   fe->Draw();
-  const PixelImage shot = fe->Capture();
+  const render::PixelImage shot = fe->Capture();
   ASSERT_EQ(shot.width, 540);
   ASSERT_EQ(shot.height, 960);
   const int w = shot.width, h = shot.height;
@@ -100,7 +100,7 @@ TEST_F(RenderTest, HiddenObjectsAreNotDrawn) {
   t.box->SetActive(false);
   t.text->SetActive(false);
   fe->Draw();
-  const PixelImage shot = fe->Capture();
+  const render::PixelImage shot = fe->Capture();
   EXPECT_EQ(test::CountPixels(shot, 0, 0, shot.width, shot.height, IsBox), 0);
   EXPECT_EQ(test::CountPixels(shot, 0, 0, shot.width, shot.height, IsText), 0);
   EXPECT_GT(test::CountPixels(shot, 0, shot.height / 2, shot.width, shot.height, IsRoad), 1000);
@@ -111,7 +111,7 @@ TEST_F(RenderTest, WorldRightIsScreenRight) {
   const TestScene t = Build(scene);
   t.box->transform().SetPosition({8.5f, 0.0f, 6.0f});  // to the right of the camera's x = 5
   fe->Draw();
-  const PixelImage shot = fe->Capture();
+  const render::PixelImage shot = fe->Capture();
   const int left = test::CountPixels(shot, 0, 0, shot.width / 2, shot.height, IsBox);
   const int right = test::CountPixels(shot, shot.width / 2, 0, shot.width, shot.height, IsBox);
   EXPECT_GT(right, 300);
@@ -128,7 +128,7 @@ TEST_F(RenderTest, TheBoxFacesTheCameraFromEverySide) {
       t.box->transform().SetRotation(engine::Euler(0.0f, yaw + 20.0f, 0.0f));
       t.box->transform().SetLocalScale({mirror, 1.0f, 1.0f});
       fe->Draw();
-      const PixelImage shot = fe->Capture();
+      const render::PixelImage shot = fe->Capture();
       EXPECT_GT(test::CountPixels(shot, 0, 0, shot.width, shot.height, IsBox), 800)
           << "yaw " << yaw << " mirror " << mirror;
     }
@@ -144,7 +144,7 @@ TEST_F(RenderTest, AWiderWindowKeepsTheTextInTheCentredCanvas) {
   SDL_SetWindowSize(window, 1080, 960);
   fe->PumpEvents();
   fe->Draw();
-  const PixelImage shot = fe->Capture();
+  const render::PixelImage shot = fe->Capture();
   ASSERT_EQ(shot.width, 1080);
   EXPECT_EQ(engine::Screen::width, 1080);
   // The canvas (540 wide at scale 1) sits in the middle: no letters in the outer quarters.
@@ -175,8 +175,8 @@ TEST(SceneRendererTest, DrawCallsFollowWhatIsNearNotTheRoadLength) {
     o.transform().SetPosition({5.0f, 0.0f, static_cast<float>(i)});
     o.AddComponent<engine::MeshRenderer>().mesh = box;
   }
-  TextRenderer text;
-  SceneRenderer renderer(scene, text);
+  render::TextRenderer text;
+  render::SceneRenderer renderer(scene, text);
   window->BeginFrame();
   renderer.Draw(270, 480);
   // The camera's far plane is 220 units away: about that many boxes, plus the sky.

@@ -15,9 +15,9 @@
 #include "desktop_test_support.hpp"
 #include "game_fixture.hpp"
 #include "game/game_manager.hpp"
-#include "platform/desktop/canvas_layout.hpp"
-#include "platform/desktop/text_renderer.hpp"
-#include "platform/desktop/ui_renderer.hpp"
+#include "platform/render/canvas_layout.hpp"
+#include "platform/render/text_renderer.hpp"
+#include "platform/render/ui_renderer.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace bm::desktop {
@@ -74,24 +74,24 @@ TEST_F(ScreensTest, EverySpriteTheScreensNameIsOneTheRendererDraws) {
   for (const char* expected : {"Icon_Gold", "Icon_Lock", "Icon_MusicOn", "Icon_MusicOff", "Icon_SoundOn", "Icon_SoundOff"}) {
     EXPECT_TRUE(names.count(expected)) << expected << " is no longer named by the scene";
   }
-  for (const std::string& name : names) EXPECT_TRUE(UiRenderer::KnownSprite(name)) << name << " would draw as a blank square";
-  EXPECT_FALSE(UiRenderer::KnownSprite("Icon_Nothing"));
+  for (const std::string& name : names) EXPECT_TRUE(render::UiRenderer::KnownSprite(name)) << name << " would draw as a blank square";
+  EXPECT_FALSE(render::UiRenderer::KnownSprite("Icon_Nothing"));
 }
 
 // ---- Texts
 
 // The shown texts that do not fit their boxes at their own size (the renderer would wrap them
 // out of the box or shrink them), as "name: text".
-std::vector<std::string> TextsThatDoNotFit(engine::Scene& scene, TextRenderer& fonts) {
-  CanvasLayout layout(scene);
+std::vector<std::string> TextsThatDoNotFit(engine::Scene& scene, render::TextRenderer& fonts) {
+  render::CanvasLayout layout(scene);
   layout.Update();
   std::vector<std::string> bad;
-  for (const CanvasItem& item : layout.items()) {
+  for (const render::CanvasItem& item : layout.items()) {
     if (!item.text || item.text->text.empty()) continue;
     const ui::Text& t = *item.text;
     const glm::vec2 box = item.rect.size();
     const int size = static_cast<int>(std::lround(t.fontSize));
-    const TextLayout& laid = fonts.Layout(t.text, size, t.bold, box.x, box.y);
+    const render::TextLayout& laid = fonts.Layout(t.text, size, t.bold, box.x, box.y);
     if (laid.pixelSize != size || laid.width > box.x + 0.5f || laid.height > box.y * 1.15f) {
       bad.push_back(scene.Get(item.id)->name() + ": " + t.text);
     }
@@ -100,7 +100,7 @@ std::vector<std::string> TextsThatDoNotFit(engine::Scene& scene, TextRenderer& f
 }
 
 TEST_F(ScreensTest, EveryShownTextFitsItsBoxOnEveryScreen) {
-  TextRenderer fonts;
+  render::TextRenderer fonts;
   if (!fonts.ready()) GTEST_SKIP() << "no DejaVu fonts here";
   app::GameApp game(options, content::BuildMainScene);
   game.Start();
@@ -141,7 +141,7 @@ TEST_F(ScreensTest, EveryShownTextFitsItsBoxOnEveryScreen) {
 }
 
 TEST_F(ScreensTest, TheConnectionScreenTextsFit) {
-  TextRenderer fonts;
+  render::TextRenderer fonts;
   if (!fonts.ready()) GTEST_SKIP() << "no DejaVu fonts here";
   std::ofstream(*options.settingsFile) << "[network]\nreachability = \"offline\"\n[consent]\nanswer = \"accept\"\n";
   app::GameApp game(options, content::BuildMainScene);

@@ -6,15 +6,15 @@
 #include <thread>
 
 #include "platform/android/activity.hpp"
-#include "platform/desktop/ad_overlay.hpp"
-#include "platform/desktop/consent_overlay.hpp"
+#include "platform/render/ad_overlay.hpp"
+#include "platform/render/consent_overlay.hpp"
 #include "platform/desktop/game_window.hpp"
 #include "platform/desktop/input_router.hpp"
-#include "platform/desktop/png_writer.hpp"
-#include "platform/desktop/scene_renderer.hpp"
+#include "platform/render/png_writer.hpp"
+#include "platform/render/scene_renderer.hpp"
 #include "platform/desktop/sdl_audio_device.hpp"
-#include "platform/desktop/text_renderer.hpp"
-#include "platform/desktop/ui_renderer.hpp"
+#include "platform/render/text_renderer.hpp"
+#include "platform/render/ui_renderer.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/storage/data_folder.hpp"
@@ -41,12 +41,12 @@ struct FrontEnd::Impl {
 
   engine::Scene& scene;
   GameWindow window;  // first: the renderers below need its OpenGL context, and go before it
-  TextRenderer text;
-  SceneRenderer world;
-  UiRenderer ui;
+  render::TextRenderer text;
+  render::SceneRenderer world;
+  render::UiRenderer ui;
   InputRouter input;
-  AdOverlay ads;
-  ConsentOverlay consent;
+  render::AdOverlay ads;
+  render::ConsentOverlay consent;
   bool soundInstalled = false;
   bool closed = false;
   bool modalWasShowing = false;
@@ -72,7 +72,7 @@ bool FrontEnd::Impl::ToOverlay(const SDL_Event& e) {
       // A screen over the game takes the keys as a phone's does the back key; releases still
       // reach the game, so nothing held before it opened stays down. F11 and F12 stay the window's.
       const SDL_Keycode key = e.key.keysym.sym;
-      return key != SDLK_F11 && key != SDLK_F12 && (ads.videoShowing() || ConsentOverlay::Showing());
+      return key != SDLK_F11 && key != SDLK_F12 && (ads.videoShowing() || render::ConsentOverlay::Showing());
     }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -86,7 +86,7 @@ bool FrontEnd::Impl::ToOverlay(const SDL_Event& e) {
       return false;
   }
   const glm::vec2 size(window.windowSize());
-  const glm::vec2 canvas = CanvasMapping::For(size).ToCanvas({windowPoint.x, size.y - windowPoint.y});
+  const glm::vec2 canvas = render::CanvasMapping::For(size).ToCanvas({windowPoint.x, size.y - windowPoint.y});
   // The consent screen stands above everything, the video above the game.
   if (phase == 0) return consent.PressDown(canvas) || ads.PressDown(canvas);
   if (phase == 1) return consent.PressMove(canvas) || ads.PressMove(canvas);
@@ -120,7 +120,7 @@ bool FrontEnd::PumpEvents() {
   Impl& m = *impl_;
   m.ads.Update();
   // A screen that opens over the game lets go of whatever the game was holding.
-  const bool modal = m.ads.videoShowing() || ConsentOverlay::Showing();
+  const bool modal = m.ads.videoShowing() || render::ConsentOverlay::Showing();
   if (modal && !m.modalWasShowing) m.input.ReleaseAll();
   m.modalWasShowing = modal;
   SDL_Event e;
@@ -149,16 +149,16 @@ void FrontEnd::Draw() {
   m.ads.Update();
   m.ui.Begin(size.x, size.y);
   const glm::vec2 target(size);
-  m.ads.Draw(m.ui, CanvasMapping::For(target), target);
-  m.consent.Draw(m.ui, CanvasMapping::For(target), target);
+  m.ads.Draw(m.ui, render::CanvasMapping::For(target), target);
+  m.consent.Draw(m.ui, render::CanvasMapping::For(target), target);
   m.ui.End();
   m.text.EndFrame();
   m.window.Present();
 }
 
-PixelImage FrontEnd::Capture() { return impl_->window.ReadFrame(); }
+render::PixelImage FrontEnd::Capture() { return impl_->window.ReadFrame(); }
 
-RenderStyle& FrontEnd::style() { return impl_->world.style(); }
+render::RenderStyle& FrontEnd::style() { return impl_->world.style(); }
 
 bool FrontEnd::closed() const { return impl_->closed; }
 
@@ -184,7 +184,7 @@ ScreenshotResult FrontEnd::SaveScreenshot(const std::string& path) {
     return ScreenshotResult::Refused;
   }
   std::string why;
-  if (!WritePng(Capture(), path, &why)) {
+  if (!render::WritePng(Capture(), path, &why)) {
     log::Error("screenshot not saved: {}", why);
     return ScreenshotResult::Failed;
   }

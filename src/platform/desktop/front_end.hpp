@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop/pixel_image.hpp"
-#include "platform/desktop/render_style.hpp"
+#include "platform/render/pixel_image.hpp"
+#include "platform/render/render_style.hpp"
 #include "platform/engine/scene.hpp"
 
 namespace bm::desktop {
@@ -36,7 +36,7 @@ class FrontEnd {
   // Draws the scene and its canvas and shows them.
   void Draw();
   // The last drawn frame.
-  PixelImage Capture();
+  render::PixelImage Capture();
 
   // Saves the last drawn frame as a PNG, unless the window is secure ("screenshot refused: the
   // window is secure" in the log). Failures are logged too.
@@ -44,7 +44,7 @@ class FrontEnd {
   // A new file name in the data folder's screenshots folder.
   static std::string NextScreenshotPath();
 
-  RenderStyle& style();
+  render::RenderStyle& style();
   // Sleeps as needed to keep to the scene's target frame rate when vsync is not there.
   void Pace();
   bool closed() const;

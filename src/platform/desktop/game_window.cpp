@@ -133,8 +133,8 @@ void GameWindow::Present() {
   SDL_GL_SwapWindow(window_);
 }
 
-PixelImage GameWindow::ReadFrame() {
-  PixelImage image;
+render::PixelImage GameWindow::ReadFrame() {
+  render::PixelImage image;
   if (!fbo_ || targetSize_.x <= 0 || targetSize_.y <= 0) return image;
   image.width = targetSize_.x;
   image.height = targetSize_.y;

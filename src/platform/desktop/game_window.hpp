@@ -9,7 +9,7 @@
 #include <glm/glm.hpp>
 #include <string>
 
-#include "platform/desktop/pixel_image.hpp"
+#include "platform/render/pixel_image.hpp"
 
 namespace bm::desktop {
 
@@ -41,7 +41,7 @@ class GameWindow {
   // Shows the drawn frame and swaps.
   void Present();
   // The last frame drawn, top row first.
-  PixelImage ReadFrame();
+  render::PixelImage ReadFrame();
 
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_; }

@@ -29,8 +29,8 @@ std::string KeyName(SDL_Keycode key) {
 
 void InputRouter::SetWindowSize(glm::ivec2 size) { windowSize_ = glm::max(size, glm::ivec2(1)); }
 
-PressState InputRouter::press() const {
-  PressState s;
+render::PressState InputRouter::press() const {
+  render::PressState s;
   if (engine::GameObject* o = pressedButton_.get()) {
     s.button = o->id();
     s.held = true;
@@ -42,7 +42,7 @@ PressState InputRouter::press() const {
 ui::Button* InputRouter::ButtonUnder(glm::vec2 window) {
   // The layout of what is on screen now: a click earlier in this batch may have changed it.
   layout_.Update();
-  const CanvasMapping map = CanvasMapping::For(glm::vec2(windowSize_));
+  const render::CanvasMapping map = render::CanvasMapping::For(glm::vec2(windowSize_));
   return layout_.ButtonAt(map.ToCanvas(ToGame(window)));
 }
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/desktop/canvas_layout.hpp"
-#include "platform/desktop/ui_renderer.hpp"
+#include "platform/render/canvas_layout.hpp"
+#include "platform/render/ui_renderer.hpp"
 #include "platform/engine/scene.hpp"
 
 namespace bm::desktop {
@@ -26,8 +26,8 @@ class InputRouter {
   void SetWindowSize(glm::ivec2 size);
   WindowAction Handle(const SDL_Event& event);
 
-  PressState press() const;
-  CanvasLayout& layout() { return layout_; }
+  render::PressState press() const;
+  render::CanvasLayout& layout() { return layout_; }
 
   // Lets go of everything held (focus lost): no stuck drags or half-pressed buttons.
   void ReleaseAll();
@@ -49,7 +49,7 @@ class InputRouter {
   void UpdateTouches();
 
   engine::Scene& scene_;
-  CanvasLayout layout_;
+  render::CanvasLayout layout_;
   glm::ivec2 windowSize_{540, 960};
 
   // A press held on a button.

@@ -1,8 +1,8 @@
-#include "platform/desktop/mesh_cache.hpp"
+#include "platform/render/mesh_cache.hpp"
 
 #include <cstddef>
 
-namespace bm::desktop {
+namespace bm::render {
 
 MeshCache::~MeshCache() {
   for (auto& [key, entry] : entries_) Free(entry.gpu);
@@ -76,4 +76,4 @@ void MeshCache::Free(GpuMesh& gpu) {
   gpu = GpuMesh{};
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

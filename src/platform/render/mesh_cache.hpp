@@ -1,6 +1,6 @@
 #pragma once
 // GPU copies of the scene's meshes, uploaded at first use and dropped once the mesh is gone.
-#include <epoxy/gl.h>
+#include "platform/render/gl.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include "platform/engine/mesh.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 
 struct GpuMesh {
   GLuint vao = 0;
@@ -42,4 +42,4 @@ class MeshCache {
   std::unordered_map<const engine::Mesh*, Entry> entries_;
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/pixel_image.hpp"
+#include "platform/render/pixel_image.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 
 // The PNG file's bytes; empty when the picture is empty.
 std::vector<uint8_t> EncodePng(const PixelImage& image);
 // Writes the PNG to path (creating its folder); false with a reason in *error on failure.
 bool WritePng(const PixelImage& image, const std::string& path, std::string* error = nullptr);
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace bm::desktop {
+namespace bm::render {
 
 struct Aabb {
   glm::vec3 min{0.0f};
@@ -29,4 +29,4 @@ class Frustum {
   Aabb bounds_;
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -1,14 +1,14 @@
-#include "platform/desktop/ui_renderer.hpp"
+#include "platform/render/ui_renderer.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/engine/game_object.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
-const char* kUiVs = R"(#version 330 core
+const char* kUiVs = R"(
 uniform vec4 uRect;  // x, y, width, height in pixels, y up
 uniform vec2 uViewport;
 out vec2 vLocal;  // 0..1 across the quad
@@ -22,7 +22,7 @@ void main() {
 }
 )";
 
-const char* kUiFs = R"(#version 330 core
+const char* kUiFs = R"(
 in vec2 vLocal;
 in vec2 vPixel;
 uniform int uMode;
@@ -395,4 +395,4 @@ void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int w
   End();
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

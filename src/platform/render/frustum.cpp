@@ -1,9 +1,9 @@
-#include "platform/desktop/frustum.hpp"
+#include "platform/render/frustum.hpp"
 
 #include <cmath>
 #include <limits>
 
-namespace bm::desktop {
+namespace bm::render {
 
 Aabb Aabb::Transformed(const Aabb& local, const glm::mat4& m) {
   // Arvo's method: each output extent is the sum of the matrix columns' extreme contributions.
@@ -59,4 +59,4 @@ bool Frustum::Intersects(const Aabb& box) const {
   return true;
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -1,13 +1,14 @@
 #pragma once
-// A linked GLSL program with cached uniform locations. Needs a current OpenGL 3.3 core context.
-#include <epoxy/gl.h>
+// A linked GLSL program with cached uniform locations. Needs a current OpenGL 3.3 core or
+// OpenGL ES 3.0 context; sources are written without a #version line (see kShaderPrelude).
+#include "platform/render/gl.hpp"
 #include <glm/glm.hpp>
 
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-namespace bm::desktop {
+namespace bm::render {
 
 class GlProgram {
  public:
@@ -43,4 +44,4 @@ class GlProgram {
   std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> locations_;
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -1,11 +1,11 @@
-#include "platform/desktop/gl_program.hpp"
+#include "platform/render/gl_program.hpp"
 
 #include <glm/gtc/type_ptr.hpp>
 
 #include <stdexcept>
 #include <utility>
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 std::string InfoLog(GLuint object, bool isProgram) {
@@ -27,7 +27,9 @@ std::string InfoLog(GLuint object, bool isProgram) {
 
 GLuint Compile(GLenum type, const char* source) {
   const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  // The sources carry no #version: the prelude names the desktop's or the browser's language.
+  const char* parts[] = {kShaderPrelude, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -103,4 +105,4 @@ void GlProgram::Set(const char* name, const glm::mat4& v) {
   glUniformMatrix4fv(Location(name), 1, GL_FALSE, glm::value_ptr(v));
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

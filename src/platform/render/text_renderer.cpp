@@ -1,17 +1,18 @@
-#include "platform/desktop/text_renderer.hpp"
+#include "platform/render/text_renderer.hpp"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
+#include <stb_truetype.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/engine/log.hpp"
 #include "platform/ui/widgets.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 constexpr int64_t kUnusedFrames = 180;
@@ -29,6 +30,32 @@ std::string FindFont(const char* file) {
 }
 
 int ClampSize(int size) { return std::clamp(size, TextRenderer::kMinPixelSize, TextRenderer::kMaxPixelSize); }
+
+// The next code point of UTF-8 text at i (moved past it); a broken sequence reads as U+FFFD.
+char32_t NextCodePoint(const std::string& s, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i++);
+  if (lead < 0x80) return lead;
+  int extra = 0;
+  char32_t cp = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    return 0xFFFD;
+  }
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (byte(i++) & 0x3F);
+  }
+  return cp > 0x10FFFF ? 0xFFFD : cp;
+}
 
 // Words keep their trailing blanks so a run measures as it renders.
 struct Token {
@@ -69,6 +96,34 @@ std::string TrimRight(std::string s) {
 
 }  // namespace
 
+// A font file held in memory for stb_truetype, which reads it in place.
+struct TextRenderer::Face {
+  std::vector<unsigned char> bytes;
+  stbtt_fontinfo info{};
+
+  static std::unique_ptr<Face> Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    auto face = std::make_unique<Face>();
+    face->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (face->bytes.empty()) return nullptr;
+    const int offset = stbtt_GetFontOffsetForIndex(face->bytes.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&face->info, face->bytes.data(), offset)) return nullptr;
+    return face;
+  }
+  int Glyph(char32_t cp) const { return stbtt_FindGlyphIndex(&info, static_cast<int>(cp)); }
+  // Whole pixels, as a hinted font advances.
+  int Advance(int glyph, float scale) const {
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&info, glyph, &advance, &bearing);
+    return static_cast<int>(std::lround(static_cast<float>(advance) * scale));
+  }
+  int Kern(int previous, int glyph, float scale) const {
+    if (previous < 0) return 0;
+    return static_cast<int>(std::lround(static_cast<float>(stbtt_GetGlyphKernAdvance(&info, previous, glyph)) * scale));
+  }
+};
+
 TextRenderer::TextRenderer() {
   regularPath_ = FindFont("DejaVuSans.ttf");
   boldPath_ = FindFont("DejaVuSans-Bold.ttf");
@@ -77,51 +132,58 @@ TextRenderer::TextRenderer() {
     log::Error("text: DejaVuSans.ttf not found (install fonts-dejavu-core); texts are not drawn");
     return;
   }
-  if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-    log::Error("text: SDL_ttf does not start: {}", TTF_GetError());
+  regular_ = Face::Load(regularPath_);
+  bold_ = boldPath_ == regularPath_ ? nullptr : Face::Load(boldPath_);
+  if (!regular_) {
+    log::Error("text: {} cannot be read as a font; texts are not drawn", regularPath_);
     regularPath_.clear();
-    return;
   }
-  ttfStarted_ = true;
 }
 
 TextRenderer::~TextRenderer() {
   for (auto& [key, cached] : textures_) glDeleteTextures(1, &cached.texture.id);
-  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
-  if (ttfStarted_) TTF_Quit();
 }
 
-TTF_Font* TextRenderer::Font(int pixelSize, bool bold) {
+const TextRenderer::Sized* TextRenderer::Font(int pixelSize, bool bold) {
   if (!ready()) return nullptr;
   const int size = ClampSize(pixelSize);
   auto key = std::make_pair(size, bold);
   auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), size);
-  if (!font) log::Error("text: cannot open the font at {} px: {}", size, TTF_GetError());
-  if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-  fonts_.emplace(key, font);
-  return font;
+  if (it != fonts_.end()) return &it->second;
+  Sized sized;
+  sized.face = bold && bold_ ? bold_.get() : regular_.get();
+  // The size is the em square in pixels, as a 72 dpi point size is.
+  sized.scale = stbtt_ScaleForMappingEmToPixels(&sized.face->info, static_cast<float>(size));
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&sized.face->info, &ascent, &descent, &gap);
+  sized.ascent = static_cast<int>(std::ceil(static_cast<float>(ascent) * sized.scale));
+  sized.descent = static_cast<int>(std::ceil(static_cast<float>(-descent) * sized.scale));
+  sized.lineSkip = static_cast<int>(std::ceil(static_cast<float>(ascent - descent + gap) * sized.scale));
+  return &fonts_.emplace(key, sized).first->second;
 }
 
 float TextRenderer::Measure(const std::string& s, int pixelSize, bool bold) {
-  TTF_Font* font = Font(pixelSize, bold);
+  const Sized* font = Font(pixelSize, bold);
   if (!font || s.empty()) return 0.0f;
-  int w = 0, h = 0;
-  if (TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0.0f;
-  return static_cast<float>(w);
+  int width = 0, previous = -1;
+  for (size_t i = 0; i < s.size();) {
+    const int glyph = font->face->Glyph(NextCodePoint(s, i));
+    width += font->face->Kern(previous, glyph, font->scale) + font->face->Advance(glyph, font->scale);
+    previous = glyph;
+  }
+  return static_cast<float>(std::max(width, 0));
 }
 
 float TextRenderer::Ascent(int pixelSize, bool bold) {
-  TTF_Font* font = Font(pixelSize, bold);
-  return font ? static_cast<float>(TTF_FontAscent(font)) : static_cast<float>(pixelSize);
+  const Sized* font = Font(pixelSize, bold);
+  return font ? static_cast<float>(font->ascent) : static_cast<float>(pixelSize);
 }
 
 TextLayout TextRenderer::Build(const std::string& text, int pixelSize, bool bold, float maxWidth) {
   TextLayout layout;
   layout.pixelSize = pixelSize;
-  TTF_Font* font = Font(pixelSize, bold);
-  layout.lineHeight = font ? static_cast<float>(TTF_FontLineSkip(font)) : static_cast<float>(pixelSize) * 1.2f;
+  const Sized* font = Font(pixelSize, bold);
+  layout.lineHeight = font ? static_cast<float>(font->lineSkip) : static_cast<float>(pixelSize) * 1.2f;
   const float spriteWidth = std::round(static_cast<float>(pixelSize) * kSpriteWidth);
 
   TextLine line;
@@ -233,23 +295,39 @@ const TextTexture* TextRenderer::RunTexture(const std::string& run, int pixelSiz
     return &it->second.texture;
   }
   const std::string key = probe;
-  TTF_Font* font = Font(size, bold);
+  const Sized* font = Font(size, bold);
   if (!font) return nullptr;
-  SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, run.c_str(), SDL_Color{255, 255, 255, 255});
-  if (!rendered) return nullptr;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(rendered);
-  if (!rgba) return nullptr;
-  // Keep only the coverage: the colour comes from the caller.
-  std::vector<uint8_t> alpha(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h));
-  SDL_LockSurface(rgba);
-  for (int y = 0; y < rgba->h; ++y) {
-    const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-    for (int x = 0; x < rgba->w; ++x) alpha[static_cast<size_t>(y) * rgba->w + x] = row[x * 4 + 3];
+  const int width = static_cast<int>(Measure(run, size, bold));
+  const int height = font->ascent + font->descent;
+  if (width <= 0 || height <= 0) return nullptr;
+  // Coverage only: the colour comes from the caller. Glyphs that overlap keep the stronger cover.
+  std::vector<uint8_t> alpha(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  std::vector<unsigned char> glyphBits;
+  int pen = 0, previous = -1;
+  for (size_t i = 0; i < run.size();) {
+    const int glyph = font->face->Glyph(NextCodePoint(run, i));
+    pen += font->face->Kern(previous, glyph, font->scale);
+    previous = glyph;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBox(&font->face->info, glyph, font->scale, font->scale, &x0, &y0, &x1, &y1);
+    const int gw = x1 - x0, gh = y1 - y0;
+    if (gw > 0 && gh > 0) {
+      glyphBits.assign(static_cast<size_t>(gw) * static_cast<size_t>(gh), 0);
+      stbtt_MakeGlyphBitmap(&font->face->info, glyphBits.data(), gw, gh, gw, font->scale, font->scale, glyph);
+      for (int gy = 0; gy < gh; ++gy) {
+        const int y = font->ascent + y0 + gy;
+        if (y < 0 || y >= height) continue;
+        for (int gx = 0; gx < gw; ++gx) {
+          const int x = pen + x0 + gx;
+          if (x < 0 || x >= width) continue;
+          uint8_t& dst = alpha[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+          dst = std::max<uint8_t>(dst, glyphBits[static_cast<size_t>(gy) * static_cast<size_t>(gw) + static_cast<size_t>(gx)]);
+        }
+      }
+    }
+    pen += font->face->Advance(glyph, font->scale);
   }
-  SDL_UnlockSurface(rgba);
-  TextTexture texture{0, rgba->w, rgba->h};
-  SDL_FreeSurface(rgba);
+  TextTexture texture{0, width, height};
 
   glGenTextures(1, &texture.id);
   glBindTexture(GL_TEXTURE_2D, texture.id);
@@ -277,4 +355,4 @@ void TextRenderer::EndFrame() {
   std::erase_if(layouts_, [this](const auto& kv) { return frame_ - kv.second.lastUsed > kUnusedFrames; });
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -1,8 +1,8 @@
 #pragma once
-// Text for the UI and the 3D labels: DejaVu Sans through SDL2_ttf, laid out into lines (wrapping at
-// blanks, inline sprite tags as their own runs) and rasterised into cached alpha textures, one per
-// run of text. Needs a current OpenGL context.
-#include <epoxy/gl.h>
+// Text for the UI and the 3D labels: DejaVu Sans through stb_truetype, laid out into lines (wrapping
+// at blanks, inline sprite tags as their own runs) and rasterised into cached alpha textures, one
+// per run of text. Needs a current OpenGL context.
+#include "platform/render/gl.hpp"
 
 #include <cstdint>
 #include <map>
@@ -11,9 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-struct _TTF_Font;
-
-namespace bm::desktop {
+namespace bm::render {
 
 struct TextRun {
   bool sprite = false;
@@ -77,18 +75,27 @@ class TextRenderer {
     int64_t lastUsed = 0;
   };
 
-  _TTF_Font* Font(int pixelSize, bool bold);
+  struct Face;
+  // One face at one size: the metrics in whole pixels, as the texts are laid out and drawn.
+  struct Sized {
+    const Face* face = nullptr;
+    float scale = 0.0f;  // font units to pixels
+    int ascent = 0;      // pixels above the baseline
+    int descent = 0;     // pixels below it (positive)
+    int lineSkip = 0;
+  };
+  const Sized* Font(int pixelSize, bool bold);
   float Measure(const std::string& s, int pixelSize, bool bold);
   TextLayout Build(const std::string& text, int pixelSize, bool bold, float maxWidth);
 
   std::string regularPath_;
   std::string boldPath_;
-  bool ttfStarted_ = false;
-  std::map<std::pair<int, bool>, _TTF_Font*> fonts_;
+  std::unique_ptr<Face> regular_, bold_;
+  std::map<std::pair<int, bool>, Sized> fonts_;
   std::unordered_map<std::string, CachedTexture> textures_;
   std::unordered_map<std::string, CachedLayout> layouts_;
   std::string layoutKey_, textureKey_;  // lookup buffers, kept for their capacity
   int64_t frame_ = 0;
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -1,4 +1,4 @@
-#include "platform/desktop/scene_renderer.hpp"
+#include "platform/render/scene_renderer.hpp"
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,10 +11,10 @@
 #include "platform/engine/mesh_builder.hpp"
 #include "platform/engine/renderers.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
-const char* kMeshVs = R"(#version 330 core
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -33,7 +33,7 @@ void main() {
 }
 )";
 
-const char* kMeshFs = R"(#version 330 core
+const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -58,7 +58,7 @@ void main() {
 }
 )";
 
-const char* kSkyVs = R"(#version 330 core
+const char* kSkyVs = R"(
 out vec2 vNdc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
@@ -67,7 +67,7 @@ void main() {
 }
 )";
 
-const char* kSkyFs = R"(#version 330 core
+const char* kSkyFs = R"(
 in vec2 vNdc;
 uniform mat4 uInverseViewProjection;
 uniform vec3 uEye;
@@ -86,7 +86,7 @@ void main() {
 }
 )";
 
-const char* kLabelVs = R"(#version 330 core
+const char* kLabelVs = R"(
 uniform mat4 uViewProjection;
 uniform vec3 uCentre;
 uniform vec3 uRight;  // half extents along the camera's axes
@@ -101,7 +101,7 @@ void main() {
 )";
 
 // Text coverage with a dark outline found by sampling a ring around each texel.
-const char* kLabelFs = R"(#version 330 core
+const char* kLabelFs = R"(
 in vec2 vUv;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
@@ -351,4 +351,4 @@ void SceneRenderer::DrawLabel(const engine::TextMesh& t, const glm::mat4& world,
   meshProgram_.Use();
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

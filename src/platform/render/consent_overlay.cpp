@@ -1,8 +1,8 @@
-#include "platform/desktop/consent_overlay.hpp"
+#include "platform/render/consent_overlay.hpp"
 
 #include "platform/sdk/consent_tool.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 sdk::ConsentTool& Tool() { return sdk::ConsentTool::Instance(); }
@@ -79,4 +79,4 @@ void ConsentOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 ta
            ui::Align::Center, false);
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/desktop/ui_renderer.hpp"
+#include "platform/render/ui_renderer.hpp"
 #include "platform/engine/scene.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 
 class AdOverlay {
  public:
@@ -51,4 +51,4 @@ class AdOverlay {
   bool bannerHeld_ = false;
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

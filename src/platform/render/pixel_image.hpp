@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace bm::desktop {
+namespace bm::render {
 
 struct PixelImage {
   int width = 0;
@@ -15,4 +15,4 @@ struct PixelImage {
   const uint8_t* At(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

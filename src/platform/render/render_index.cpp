@@ -1,4 +1,4 @@
-#include "platform/desktop/render_index.hpp"
+#include "platform/render/render_index.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/renderers.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 constexpr int64_t kMoverCooldownFrames = 300;
@@ -248,4 +248,4 @@ void RenderIndex::Unplace(uint32_t index) {
   item.bucketHi = -1;
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -1,4 +1,4 @@
-#include "platform/desktop/png_writer.hpp"
+#include "platform/render/png_writer.hpp"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
@@ -81,4 +81,4 @@ bool WritePng(const PixelImage& image, const std::string& path, std::string* err
   return true;
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -3,9 +3,9 @@
 // show: its title, its text and its two buttons, which press the tool's Accept and Reject.
 #include <glm/glm.hpp>
 
-#include "platform/desktop/ui_renderer.hpp"
+#include "platform/render/ui_renderer.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 
 class ConsentOverlay {
  public:
@@ -29,4 +29,4 @@ class ConsentOverlay {
   bool over_ = false;
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -14,7 +14,7 @@
 #include "platform/engine/scene.hpp"
 #include "platform/ui/widgets.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 
 struct CanvasRect {
   glm::vec2 min{0.0f};  // reference pixels, origin bottom left, y up
@@ -65,4 +65,4 @@ class CanvasLayout {
   int lastLoad_ = -1;
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

@@ -5,15 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "platform/desktop/gl_program.hpp"
-#include "platform/desktop/mesh_cache.hpp"
-#include "platform/desktop/render_index.hpp"
-#include "platform/desktop/render_style.hpp"
-#include "platform/desktop/text_renderer.hpp"
+#include "platform/render/gl_program.hpp"
+#include "platform/render/mesh_cache.hpp"
+#include "platform/render/render_index.hpp"
+#include "platform/render/render_style.hpp"
+#include "platform/render/text_renderer.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/engine/scene.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 
 class SceneRenderer {
  public:
@@ -63,4 +63,4 @@ class SceneRenderer {
   int64_t frames_ = 0;
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

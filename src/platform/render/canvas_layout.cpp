@@ -1,8 +1,8 @@
-#include "platform/desktop/canvas_layout.hpp"
+#include "platform/render/canvas_layout.hpp"
 
 #include "platform/engine/game_object.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 bool IsCanvasObject(const engine::GameObject& o) {
@@ -93,4 +93,4 @@ ui::Button* CanvasLayout::ButtonAt(glm::vec2 p) const {
   return nullptr;
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

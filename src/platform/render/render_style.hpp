@@ -3,7 +3,7 @@
 // defaults keep a bright day on their own.
 #include <glm/glm.hpp>
 
-namespace bm::desktop {
+namespace bm::render {
 
 struct RenderStyle {
   glm::vec3 skyTop{0.32f, 0.62f, 0.95f};
@@ -16,4 +16,4 @@ struct RenderStyle {
   float fogStart = 0.45f;  // share of the camera's far distance where fog begins
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

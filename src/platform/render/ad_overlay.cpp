@@ -1,4 +1,4 @@
-#include "platform/desktop/ad_overlay.hpp"
+#include "platform/render/ad_overlay.hpp"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 #include "platform/sdk/ad_network.hpp"
 #include "platform/ui/widgets.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 namespace {
 
 // Drawn every frame: made once, not as a temporary per frame.
@@ -145,4 +145,4 @@ void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target)
   ui.Label("\xC3\x97", at(c - glm::vec2(r)), at(c + glm::vec2(r)), 40.0f * s, true, kNight, ui::Align::Center, false);
 }
 
-}  // namespace bm::desktop
+}  // namespace bm::render

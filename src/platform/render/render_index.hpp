@@ -12,10 +12,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/desktop/frustum.hpp"
+#include "platform/render/frustum.hpp"
 #include "platform/engine/scene.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 
 enum class RenderKind { Mesh, Particles, Text };
 
@@ -91,4 +91,4 @@ class RenderIndex {
   size_t scans_ = 0;
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render

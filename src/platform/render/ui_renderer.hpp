@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/canvas_layout.hpp"
-#include "platform/desktop/gl_program.hpp"
-#include "platform/desktop/text_renderer.hpp"
+#include "platform/render/canvas_layout.hpp"
+#include "platform/render/gl_program.hpp"
+#include "platform/render/text_renderer.hpp"
 
-namespace bm::desktop {
+namespace bm::render {
 
 // The canvas inside a window (or framebuffer) of the given size: uniform scale, centred.
 struct CanvasMapping {
@@ -69,4 +69,4 @@ class UiRenderer {
   glm::vec2 viewport_{1.0f};
 };
 
-}  // namespace bm::desktop
+}  // namespace bm::render
