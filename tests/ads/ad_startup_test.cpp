@@ -3,7 +3,7 @@
 
 #include "ads/ad_sdk_starter.hpp"
 #include "ads/ads.hpp"
-#include "ads_world.hpp"
+#include "support/ads_world.hpp"
 
 namespace bm {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-#include "ads_world.hpp"
+#include "support/ads_world.hpp"
 #include "content/road_templates.hpp"
 #include "platform/engine/scene.hpp"
 

@@ -1,0 +1,106 @@
+// The persistent-data folder: where it is, what is created, and what is left alone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "platform/storage/data_folder.hpp"
+#include "support/temp_dir.hpp"
+
+namespace bm::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the scope; restores the old value after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+class DataFolderTest : public ::testing::Test {
+ protected:
+  // Back to the folder of before, unless it never existed (nothing is made in the real home).
+  void TearDown() override {
+    if (fs::is_directory(previous_)) DataFolder::Use(previous_);
+  }
+  const std::string previous_ = DataFolder::Path();
+  test::TempFolder dir_;
+};
+
+TEST_F(DataFolderTest, DefaultIsUnderXdgDataHomeElseUnderHome) {
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", "/xdg/data");
+    EXPECT_EQ(DataFolder::DefaultPath(), "/xdg/data/brindlemoor");
+  }
+  ScopedEnv home("HOME", "/home/player");
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    ScopedEnv xdg("XDG_DATA_HOME", unset);
+    EXPECT_EQ(DataFolder::DefaultPath(), "/home/player/.local/share/brindlemoor");
+  }
+}
+
+TEST_F(DataFolderTest, EmptyChoiceUsesTheDefault) {
+  ScopedEnv xdg("XDG_DATA_HOME", dir_.path().c_str());
+  DataFolder::Use("");
+  EXPECT_EQ(DataFolder::Path(), dir_ / "brindlemoor");
+  EXPECT_TRUE(fs::is_directory(dir_ / "brindlemoor"));
+}
+
+TEST_F(DataFolderTest, AMissingFolderIsCreatedForTheUserOnlyWithoutLeftovers) {
+  const std::string folder = dir_ / "a/b/data";
+  DataFolder::Use(folder + "//");
+  EXPECT_EQ(DataFolder::Path(), folder) << "no trailing separator";
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  EXPECT_TRUE(fs::is_empty(folder)) << "the write probe is removed";
+}
+
+// A folder the player names may be shared (a home folder, /tmp): its mode is not ours to change.
+TEST_F(DataFolderTest, AnExistingFolderKeepsItsMode) {
+  const std::string folder = dir_ / "shared";
+  fs::create_directory(folder);
+  ::chmod(folder.c_str(), 01777);
+  DataFolder::Use(folder);
+  EXPECT_EQ(ModeOf(folder), 01777u);
+}
+
+TEST_F(DataFolderTest, AFolderThatCannotBeMadeIsAClearError) {
+  test::WriteText(dir_ / "file", "x");
+  const std::string folder = dir_ / "file/sub";
+  try {
+    DataFolder::Use(folder);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(folder), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(DataFolder::Path(), previous_) << "a failed choice changes nothing";
+}
+
+}  // namespace
+}  // namespace bm::storage
