@@ -4,12 +4,12 @@
 #include "platform/storage/data_folder.hpp"
 #include "progression/nrbf_save_stream.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/storage/durable_file.hpp"
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,9 +21,8 @@ using Step = SaveSystem::Step;
 using Fault = SaveSystem::Fault;
 
 // A real record is about 2 KB; anything this large is not one and is not read into memory.
-constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+constexpr std::uintmax_t kMaxFileSize = 16 * 1024 * 1024;
 constexpr int kMaxCorruptCopies = 10000;
-constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
 
 SaveSystem::FaultHook& Hook() {
   static SaveSystem::FaultHook hook;
@@ -32,196 +31,109 @@ SaveSystem::FaultHook& Hook() {
 
 Fault FaultAt(Step step) { return Hook() ? Hook()(step) : Fault::None; }
 
+std::string& LastFailureText() {
+  static std::string text;
+  return text;
+}
+
 std::string ErrorText(int error) { return std::strerror(error); }
 
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now so that a failed close is seen.
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
-
-enum class ReadResult { Ok, Missing, Failed };
-
-ReadResult ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-  out.clear();
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.ok()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileSize) {
-    return ReadResult::Failed;
-  }
-  out.resize(static_cast<size_t>(info.st_size) + 1);
-  size_t size = 0;
-  for (;;) {
-    if (size == out.size()) {
-      if (out.size() > static_cast<size_t>(kMaxFileSize)) return ReadResult::Failed;  // grew while read
-      out.resize(out.size() * 2);
-    }
-    const ssize_t got = ::read(file.get(), out.data() + size, out.size() - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return ReadResult::Failed;
-    if (got == 0) break;
-    size += static_cast<size_t>(got);
-  }
-  out.resize(size);
-  return ReadResult::Ok;
-}
+std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 std::optional<SaveData> ReadRecord(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (ReadFile(path, bytes) != ReadResult::Ok) return std::nullopt;
-  return ReadSaveStream(bytes);
+  const storage::ReadResult read = storage::ReadFile(path, kMaxFileSize);
+  if (read.status != storage::ReadStatus::Ok) return std::nullopt;
+  return ReadSaveStream(Bytes(read.bytes));
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
-bool SyncFolder() {
-  FileHandle folder(::open(storage::DataFolder::Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.ok()) return false;
-  // Some file systems cannot sync a folder; the rename is then as durable as they make it.
-  return ::fsync(folder.get()) == 0 || errno == EINVAL;
-}
-
-// A new file holding bytes, created for the user only; never replaces an existing one.
-bool CreateExclusive(const std::string& path, const std::vector<uint8_t>& bytes, int& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kUserOnly);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  FileHandle file(fd);
-  if (!WriteAll(file.get(), bytes.data(), bytes.size()) || ::fsync(file.get()) != 0 || !file.Close()) {
-    error = errno;
-    ::unlink(path.c_str());
-    return false;
-  }
-  return true;
-}
-
-// Keeps the bytes of an unreadable save as svd.qnd.corrupt-<n> with the first free n.
-bool SetAside(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  bool haveBytes = false;
-  for (int n = 1; n <= kMaxCorruptCopies; ++n) {
-    const std::string copy = path + ".corrupt-" + std::to_string(n);
-    // A second name for the same bytes: nothing is copied, nothing can be half-written.
-    if (::link(path.c_str(), copy.c_str()) == 0) {
-      ::chmod(copy.c_str(), kUserOnly);
-      log::Error("the unreadable save file was kept as {}", copy);
+// Keeps what is at svd.qnd but cannot be read as a record: its bytes are copied to
+// svd.qnd.corrupt-<n> with the first free n. What holds no bytes of ours (a link, a FIFO, a
+// folder) or cannot be read is moved aside as the entry it is; a link's target is never touched.
+bool SetAside(const std::string& path, const storage::ReadResult& read) {
+  storage::FileError error;
+  if (read.status == storage::ReadStatus::Ok) {
+    if (std::optional<std::string> copy = storage::CopyAside(path, read.bytes, ".corrupt-", kMaxCorruptCopies, error)) {
+      log::Error("the unreadable save file was copied to {}", *copy);
       return true;
     }
-    if (errno == EEXIST) continue;
-    // No hard links here: copy the bytes instead.
-    if (!haveBytes && ReadFile(path, bytes) != ReadResult::Ok) break;
-    haveBytes = true;
-    int error = 0;
-    if (CreateExclusive(copy, bytes, error)) {
-      log::Error("the unreadable save file was copied to {}", copy);
-      return true;
-    }
-    if (error != EEXIST) break;
+  } else if (std::optional<std::string> moved = storage::MoveAside(path, ".corrupt-", kMaxCorruptCopies, error)) {
+    log::Error("{}; it was moved aside to {}", read.error.message, *moved);
+    return true;
   }
-  log::Error("cannot keep the unreadable save file {} aside, so it is not replaced", path);
+  log::Error("cannot keep the unreadable save file {} aside ({}), so it is not replaced", path, error.message);
   return false;
 }
 
-// Before the new file replaces svd.qnd: a good file becomes the backup; an unreadable one is
-// set aside, and the backup from its good days stays.
+// Before the new file replaces svd.qnd: a good file's bytes become the backup; an unreadable
+// one is set aside, and the backup from its good days stays.
 bool KeepPrevious(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  const ReadResult read = ReadFile(path, bytes);
-  if (read == ReadResult::Missing) return true;
-  if (read == ReadResult::Failed || !ReadSaveStream(bytes)) return SetAside(path);
-  const std::string backup = path + ".bak";
-  const std::string staged = backup + ".tmp";
-  ::unlink(staged.c_str());
-  if (::link(path.c_str(), staged.c_str()) != 0) {
-    int error = 0;
-    if (!CreateExclusive(staged, bytes, error)) {
-      log::Warn("cannot keep a backup of the save file: {}", ErrorText(error));
-      return true;  // the older backup stays; the save itself can go on
-    }
-  }
-  ::chmod(staged.c_str(), kUserOnly);
-  if (::rename(staged.c_str(), backup.c_str()) != 0) {
-    log::Warn("cannot keep a backup of the save file: {}", ErrorText(errno));
-    ::unlink(staged.c_str());
+  const storage::ReadResult read = storage::ReadFile(path, kMaxFileSize);
+  if (read.status == storage::ReadStatus::Missing) return true;
+  if (read.status != storage::ReadStatus::Ok || !ReadSaveStream(Bytes(read.bytes))) return SetAside(path, read);
+  storage::FileError error;
+  if (!storage::WriteFileDurably(path + ".bak", read.bytes, error)) {
+    log::Warn("cannot keep a backup of the save file: {}", error.message);  // the older backup stays
   }
   return true;
 }
 
-// Cleans up after a failed step; the live file was not touched.
-bool Abandon(const std::string& temp, std::string_view what, int error) {
-  ::unlink(temp.c_str());
+// The live file was not touched; the temporary file goes with its owner.
+bool Abandon(std::string_view what, int error) {
+  LastFailureText() = ErrorText(error);
   log::Error("saving failed ({}): {}; the previous save file is kept", what, ErrorText(error));
   return false;
 }
 
 bool WriteDurably(const std::vector<uint8_t>& bytes) {
   const std::string path = SaveSystem::GetPath();
-  const std::string temp = path + ".tmp";
+  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  storage::FileError error;
 
   Fault fault = FaultAt(Step::CreateTemp);
   if (fault == Fault::Crash) return false;
-  ::unlink(temp.c_str());  // a leftover of an interrupted save
-  FileHandle file(fault == Fault::Fail ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kUserOnly));
-  if (!file.ok()) {
-    const int error = fault == Fault::Fail ? EIO : errno;
-    return Abandon(temp, "create " + temp, error);
-  }
+  std::unique_ptr<storage::TempFile> temp = fault == Fault::Fail ? nullptr : storage::TempFile::Create(path, error);
+  if (!temp) return Abandon("create a temporary file", fault == Fault::Fail ? EIO : error.code);
 
   fault = FaultAt(Step::WriteTemp);
   if (fault == Fault::Crash) {
-    WriteAll(file.get(), bytes.data(), bytes.size() / 2);
+    temp->Write(data.substr(0, data.size() / 2), error);
+    temp->Keep();
     return false;
   }
-  if (fault == Fault::Fail || !WriteAll(file.get(), bytes.data(), bytes.size())) {
-    return Abandon(temp, "write", fault == Fault::Fail ? ENOSPC : errno);
-  }
+  if (fault == Fault::Fail || !temp->Write(data, error)) return Abandon("write", fault == Fault::Fail ? ENOSPC : error.code);
 
   fault = FaultAt(Step::SyncTemp);
-  if (fault == Fault::Crash) return false;
-  if (fault == Fault::Fail || ::fsync(file.get()) != 0 || !file.Close()) {
-    return Abandon(temp, "flush", fault == Fault::Fail ? EIO : errno);
+  if (fault == Fault::Crash) {
+    temp->Keep();
+    return false;
   }
+  if (fault == Fault::Fail || !temp->Sync(error)) return Abandon("flush", fault == Fault::Fail ? EIO : error.code);
 
   fault = FaultAt(Step::KeepBackup);
-  if (fault == Fault::Crash) return false;
-  if (fault == Fault::Fail || !KeepPrevious(path)) return Abandon(temp, "keep the previous file", EIO);
+  if (fault == Fault::Crash) {
+    temp->Keep();
+    return false;
+  }
+  if (fault == Fault::Fail || !KeepPrevious(path)) return Abandon("keep the previous file", EIO);
 
   fault = FaultAt(Step::Replace);
-  if (fault == Fault::Crash) return false;
-  if (fault == Fault::Fail || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = fault == Fault::Fail ? EIO : errno;
-    return Abandon(temp, "replace " + path, error);
+  if (fault == Fault::Crash) {
+    temp->Keep();
+    return false;
+  }
+  if (fault == Fault::Fail || !temp->RenameOverTarget(error)) {
+    return Abandon("replace " + path, fault == Fault::Fail ? EIO : error.code);
   }
 
   fault = FaultAt(Step::SyncFolder);
   if (fault == Fault::Crash) return false;
-  if (fault == Fault::Fail || !SyncFolder()) {
-    log::Error("the save file was replaced but the folder could not be flushed: {}", ErrorText(fault == Fault::Fail ? EIO : errno));
+  if (fault == Fault::Fail || !temp->SyncFolder(error)) {
+    const int code = fault == Fault::Fail ? EIO : error.code;
+    LastFailureText() = ErrorText(code);
+    log::Error("the save file was replaced but the folder could not be flushed: {}", ErrorText(code));
     return false;
   }
+  LastFailureText().clear();
   return true;
 }
 
@@ -232,6 +144,7 @@ std::string SaveSystem::GetPath() { return storage::DataFolder::Path() + "/svd.q
 bool SaveSystem::Save(const SaveData& data) {
   std::vector<uint8_t> bytes;
   if (!WriteSaveStream(data, bytes)) {
+    LastFailureText() = "the record is too large for the save format";
     log::Error("saving failed: the record is too large for the save format");
     return false;
   }
@@ -240,14 +153,15 @@ bool SaveSystem::Save(const SaveData& data) {
 
 std::optional<SaveData> SaveSystem::Load() {
   const std::string path = GetPath();
-  std::vector<uint8_t> bytes;
-  switch (ReadFile(path, bytes)) {
-    case ReadResult::Ok:
+  const storage::ReadResult read = storage::ReadFile(path, kMaxFileSize);
+  switch (read.status) {
+    case storage::ReadStatus::Ok:
       break;
-    case ReadResult::Failed:
-      log::Warn("cannot read the save file {} (no access, not a file, or too large)", path);
+    case storage::ReadStatus::NotRegular:
+    case storage::ReadStatus::Failed:
+      log::Warn("cannot read the save file: {}", read.error.message);
       return std::nullopt;
-    case ReadResult::Missing: {
+    case storage::ReadStatus::Missing: {
       // Only an outside hand removes svd.qnd; a good backup then still holds the progress.
       std::optional<SaveData> record = ReadRecord(path + ".bak");
       if (record) {
@@ -259,7 +173,7 @@ std::optional<SaveData> SaveSystem::Load() {
       return record;
     }
   }
-  std::optional<SaveData> record = ReadSaveStream(bytes);
+  std::optional<SaveData> record = ReadSaveStream(Bytes(read.bytes));
   if (!record) log::Warn("the save file {} holds no readable save record", path);
   return record;
 }
@@ -279,5 +193,7 @@ SaveData SaveSystem::LoadOrRecover() {
 }
 
 void SaveSystem::SetFaultHookForTesting(FaultHook hook) { Hook() = std::move(hook); }
+
+const std::string& SaveSystem::LastFailure() { return LastFailureText(); }
 
 }  // namespace bm

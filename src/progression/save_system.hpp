@@ -1,10 +1,12 @@
 #pragma once
 // Reads and writes the save record at the data folder's "/svd.qnd". Stateless; main thread only.
 //
-// Saving never truncates the live file: the stream goes to svd.qnd.tmp, is flushed to storage,
-// the previous good file is kept as svd.qnd.bak, and the new file is renamed over svd.qnd, so
-// an interruption at any point leaves the old or the new record readable. An unreadable file is
-// never overwritten: its bytes are kept as svd.qnd.corrupt-<n>.
+// Saving never truncates the live file: the stream goes to a new temporary file beside it, is
+// flushed to storage, the previous good file's bytes are kept as svd.qnd.bak, and the new file
+// is renamed over svd.qnd, so an interruption at any point leaves the old or the new record
+// readable. An unreadable file is never overwritten: its bytes are kept as svd.qnd.corrupt-<n>
+// (what is not a regular file there is moved aside as it is). The file operations themselves
+// are the storage module's; this is the policy.
 #include "progression/save_data.hpp"
 
 #include <functional>
@@ -21,6 +23,8 @@ class SaveSystem {
   static std::optional<SaveData> Load();
   // Replaces the whole file. False, logged, with the previous file intact, when it fails.
   static bool Save(const SaveData& data);
+  // Why the last Save() failed ("No space left on device"), empty when it succeeded.
+  static const std::string& LastFailure();
   static std::string GetPath();
 
   // What every caller uses: Load(); if that gives nothing, the backup if it reads, else the

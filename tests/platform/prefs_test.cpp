@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/engine/log.hpp"
-#include "platform/storage/atomic_file.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "support/temp_dir.hpp"
 

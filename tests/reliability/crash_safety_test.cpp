@@ -131,6 +131,11 @@ class CrashSafetyTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   std::string File(const std::string& suffix = "") const { return dir_ + "/svd.qnd" + suffix; }
+  int TempFiles() const {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) n += entry.path().filename().string().find(".tmp") != std::string::npos;
+    return n;
+  }
   std::vector<std::string> SetAside() const {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -208,7 +213,7 @@ TEST_F(CrashSafetyTest, OnAFullDiskTheSaveFailsLoudlyAndThePreviousRecordStays) 
         << log;
     EXPECT_EQ(ReadText(File()), before);
     EXPECT_EQ(ReadText(File(".bak")), backupBefore);
-    EXPECT_FALSE(fs::exists(File(".tmp"))) << "the half-written file was left behind";
+    EXPECT_EQ(TempFiles(), 0) << "the half-written file was left behind";
     EXPECT_EQ(SaveSystem::Load(), test::ChurnRecord(41));
   }
   EXPECT_TRUE(SetAside().empty());

@@ -2,6 +2,8 @@
 // from an unreadable file without losing its bytes.
 #include "platform/engine/log.hpp"
 #include "platform/storage/data_folder.hpp"
+#include "platform/storage/durable_file.hpp"
+#include "platform/storage/prefs.hpp"
 #include "progression/nrbf_save_stream.hpp"
 #include "progression/save_system.hpp"
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -64,6 +67,12 @@ class SaveSystemTest : public ::testing::Test {
   }
 
   std::string File(const std::string& suffix = "") const { return dir_ + "/svd.qnd" + suffix; }
+  // Temporary files of saves (svd.qnd.tmp-XXXXXX and the backup's) left in the folder.
+  int TempFiles() const {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) n += entry.path().filename().string().find(".tmp") != std::string::npos;
+    return n;
+  }
   std::optional<SaveData> RecordIn(const std::string& path) const { return ReadSaveStream(ReadBytes(path)); }
 
   std::string dir_;
@@ -81,7 +90,7 @@ TEST_F(SaveSystemTest, FirstLoadCreatesTheDefaultFileForTheUserOnly) {
   EXPECT_EQ(bytes.size(), 1923 + kSaveLibraryName.size());
   EXPECT_EQ(bytes, WriteSaveStream(SaveData{}));
   EXPECT_EQ(Mode(File()), 0600u);
-  EXPECT_FALSE(fs::exists(File(".tmp")));
+  EXPECT_EQ(TempFiles(), 0);
 }
 
 TEST_F(SaveSystemTest, SaveReplacesTheFileAndKeepsThePreviousAsBackup) {
@@ -91,7 +100,7 @@ TEST_F(SaveSystemTest, SaveReplacesTheFileAndKeepsThePreviousAsBackup) {
   EXPECT_EQ(RecordIn(File(".bak")), Record(1));
   EXPECT_EQ(Mode(File()), 0600u);
   EXPECT_EQ(Mode(File(".bak")), 0600u);
-  EXPECT_FALSE(fs::exists(File(".tmp")));
+  EXPECT_EQ(TempFiles(), 0);
 }
 
 TEST_F(SaveSystemTest, UnreadableFilesGiveNoRecordAndStayAsTheyAre) {
@@ -117,8 +126,52 @@ TEST_F(SaveSystemTest, AFailedWriteIsLoggedAndLeavesThePreviousFile) {
     log::ClearCaptured();
     EXPECT_FALSE(SaveSystem::Save(Record(2))) << static_cast<int>(step);
     EXPECT_EQ(ReadBytes(File()), before) << static_cast<int>(step);
-    EXPECT_FALSE(fs::exists(File(".tmp"))) << static_cast<int>(step);
+    EXPECT_EQ(TempFiles(), 0) << static_cast<int>(step);
     EXPECT_FALSE(log::TakeCaptured().empty()) << static_cast<int>(step);
+  }
+}
+
+// The save file and the stored preferences alike: the temporary file is synced before the rename
+// that puts it in place, and the folder after it; without the first a power cut can leave an
+// empty file under the real name.
+TEST_F(SaveSystemTest, TheTempFileIsSyncedBeforeItIsRenamedOverTheFile) {
+  struct Case {
+    const char* name;
+    std::string target;
+    std::function<bool()> write;
+  };
+  ASSERT_TRUE(SaveSystem::Save(Record(1)));  // so that the backup is written too
+  const Case cases[] = {
+      {"save file", File(), [] { return SaveSystem::Save(Record(2)); }},
+      {"preferences", dir_ + "/prefs.json", [this] {
+         storage::Prefs prefs(dir_ + "/prefs.json");
+         prefs.SetInt("k", 1);
+         return prefs.Flush();
+       }},
+  };
+  using storage::Call;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<Call, std::string>> calls;
+    storage::SetFaultHookForTesting([&](Call call, const std::string& path) {
+      calls.emplace_back(call, path);
+      return 0;
+    });
+    const bool written = c.write();
+    storage::SetFaultHookForTesting(nullptr);
+    ASSERT_TRUE(written);
+    const std::string temp = c.target + ".tmp-";
+    int sync = -1, rename = -1, folder = -1;
+    for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+      const auto& [call, path] = calls[i];
+      if (call == Call::Sync && path.rfind(temp, 0) == 0 && sync < 0) sync = i;
+      if (call == Call::Rename && path == c.target) rename = i;
+      if (call == Call::SyncFolder && rename >= 0 && folder < 0) folder = i;
+    }
+    ASSERT_GE(sync, 0) << "the temporary file was never synced";
+    ASSERT_GE(rename, 0);
+    EXPECT_LT(sync, rename);
+    EXPECT_GT(folder, rename) << "the folder was not synced after the rename";
   }
 }
 

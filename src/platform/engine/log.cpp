@@ -1,18 +1,15 @@
 #include "platform/engine/log.hpp"
 
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <deque>
 #include <game_version.hpp>
 #include <iterator>
 #include <memory>
 #include <mutex>
+
+#include "platform/storage/durable_file.hpp"
 
 namespace bm::log {
 namespace {
@@ -61,15 +58,45 @@ State& TheState() {
   return state;
 }
 
-// The log names files and moments of the player's game: it is created for the user only, and
-// an older one that others could read is narrowed first (spdlog would create it by the umask).
-void PrepareLogFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-  if (fd < 0) return;  // the sink reports why it cannot open the file
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(fd, S_IRUSR | S_IWUSR);
-  ::close(fd);
-}
+// log.txt through the storage module (never through a link, never a FIFO, for the user only),
+// rotated at a bounded size: log.txt, log.txt.1 ... log.txt.<kKeptFiles>, oldest last.
+class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit RotatingFileSink(std::string path) : path_(std::move(path)) {}
+
+  bool Open(storage::FileError& error) {
+    std::lock_guard lock(mutex_);
+    file_ = storage::AppendFile::Open(path_, error);
+    return file_ != nullptr;
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    if (!file_) return;
+    if (file_->Size() > 0 && file_->Size() + line.size() > kMaxFileBytes) Rotate();
+    if (!file_) return;
+    storage::FileError error;
+    // A failed line cannot be logged; the console has it anyway.
+    file_->Append(std::string_view(line.data(), line.size()), error);
+  }
+  void flush_() override {}
+
+ private:
+  void Rotate() {
+    file_.reset();
+    storage::FileError error;
+    for (int n = kKeptFiles - 1; n >= 1; --n) {
+      storage::Rename(path_ + "." + std::to_string(n), path_ + "." + std::to_string(n + 1), error);
+    }
+    storage::Rename(path_, path_ + ".1", error);
+    file_ = storage::AppendFile::Open(path_, error);
+  }
+
+  std::string path_;
+  std::unique_ptr<storage::AppendFile> file_;
+};
 
 }  // namespace
 
@@ -79,19 +106,18 @@ void Init(const std::string& folder) {
   // Keep console and capture; replace any earlier file sink.
   sinks.resize(2);
   if (folder.empty()) return;
-  const std::string path = folder + "/log.txt";
-  PrepareLogFile(path);
-  try {
-    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
-    file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
-    // Each start opens its part of the file with the version, so a log sent in says which build
-    // wrote it; only the file gets the line, the console and the capture stay as they were.
-    const std::string first = "Brindlemoor " + std::string(kGameVersion);
-    file->log(spdlog::details::log_msg(s.logger->name(), spdlog::level::info, first));
-    sinks.push_back(file);
-  } catch (const spdlog::spdlog_ex& e) {
-    s.logger->error("cannot open the log file in {}: {}", folder, e.what());
+  auto file = std::make_shared<RotatingFileSink>(folder + "/log.txt");
+  storage::FileError error;
+  if (!file->Open(error)) {
+    s.logger->error("cannot open the log file in {}: {}", folder, error.message);
+    return;
   }
+  file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+  // Each start opens its part of the file with the version, so a log sent in says which build
+  // wrote it; only the file gets the line, the console and the capture stay as they were.
+  const std::string first = "Brindlemoor " + std::string(kGameVersion);
+  file->log(spdlog::details::log_msg(s.logger->name(), spdlog::level::info, first));
+  sinks.push_back(file);
 }
 
 std::vector<std::string> TakeCaptured() { return TheState().capture->Take(); }

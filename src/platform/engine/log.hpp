@@ -8,6 +8,10 @@
 
 namespace bm::log {
 
+// A log file holds at most this much before it is rotated; kKeptFiles older ones are kept.
+inline constexpr std::size_t kMaxFileBytes = 1 << 20;
+inline constexpr int kKeptFiles = 3;
+
 // Opens log.txt in the given folder (empty: console only). Safe to call again to move the file.
 void Init(const std::string& folder);
 

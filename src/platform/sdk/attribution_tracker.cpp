@@ -14,6 +14,7 @@
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/storage/data_folder.hpp"
+#include "platform/storage/durable_file.hpp"
 
 namespace bm::sdk {
 namespace {
@@ -39,35 +40,15 @@ int64_t NowMilliseconds() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Appends one line in a single write, creating the folder (0700) and the file (0600) as needed;
-// a file that others could read is narrowed to its owner first.
+// Appends one line, creating the folder (0700) and the file (0600) as needed.
 void AppendLine(const std::string& line) {
-  const std::string folder = storage::DataFolder::Path() + "/analytics";
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    log::Error("attribution: cannot create {}: {}", folder, std::strerror(errno));
+  storage::FileError error;
+  if (!storage::EnsureFolder(storage::DataFolder::Path() + "/analytics", error)) {
+    log::Error("attribution: cannot record the event: {}", error.message);
     return;
   }
-  const std::string path = AttributionTracker::EventsFilePath();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    log::Error("attribution: cannot open {}: {}", path, std::strerror(errno));
-    return;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
-  const char* data = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      log::Error("attribution: cannot write {}: {}", path, std::strerror(errno));
-      break;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  ::close(fd);
+  std::unique_ptr<storage::AppendFile> file = storage::AppendFile::Open(AttributionTracker::EventsFilePath(), error);
+  if (!file || !file->Append(line, error)) log::Error("attribution: cannot record the event: {}", error.message);
 }
 
 void Record(nlohmann::json entry) {

@@ -25,6 +25,7 @@
 
 #include "platform/engine/log.hpp"
 #include "platform/storage/data_folder.hpp"
+#include "platform/storage/durable_file.hpp"
 
 namespace bm::sdk {
 namespace {
@@ -126,7 +127,7 @@ int OpenReport(char* path, size_t size) {
   const long long now = static_cast<long long>(::time(nullptr));
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!ReportName(path, size, now, static_cast<long>(::getpid()), attempt)) return -1;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = storage::CreateReportFile(path);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -262,11 +263,8 @@ DependencyStatus StatusOf(const std::error_code& ec) {
 }
 
 DependencyStatus CheckFolder(const std::string& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return StatusOf(ec);
-  if (!fs::is_directory(folder, ec)) return DependencyStatus::UnavailableInvalid;
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);  // reports are private
+  storage::FileError error;  // reports are private: the folder is made (or narrowed to) 0700
+  if (!storage::EnsureFolder(folder, error)) return StatusOf(std::error_code(error.code, std::generic_category()));
   std::string probe = folder + "/.probe-XXXXXX";
   const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
   if (fd < 0) return StatusOf(std::error_code(errno, std::generic_category()));
@@ -332,9 +330,10 @@ CrashReporter& CrashReporter::DefaultInstance() {
 }
 
 CrashReporter::CrashReporter(std::string folder) : folder_(std::move(folder)) {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  if (folder_.size() < sizeof g_folder) {
+  storage::FileError error;
+  if (!storage::EnsureFolder(folder_, error)) {
+    bm::log::Error("crash reporter: {}; reports go to stderr only", error.message);
+  } else if (folder_.size() < sizeof g_folder) {
     std::memcpy(g_folder, folder_.c_str(), folder_.size() + 1);
   } else {
     bm::log::Error("crash reporter: the crashes folder path is too long; reports go to stderr only");

@@ -3,20 +3,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
-#include <system_error>
+#include <optional>
 
 #include "platform/engine/log.hpp"
-#include "platform/storage/atomic_file.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "platform/storage/data_folder.hpp"
 
 namespace bm::storage {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A preference store is small; anything bigger is not a file we wrote.
 constexpr std::uintmax_t kMaxFileBytes = 8u << 20;
@@ -72,38 +67,39 @@ void Prefs::ResetForNewProcess() {
 }
 
 void Prefs::Load() {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path_, ec);
-  if (status.type() == fs::file_type::not_found) return;
-  if (ec) return MoveAside("cannot be examined: " + ec.message());
-  if (!fs::is_regular_file(status)) return MoveAside("is not a regular file");
-  const std::uintmax_t size = fs::file_size(path_, ec);
-  if (ec || size > kMaxFileBytes) return MoveAside("is too large");
-  std::ifstream in(path_, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) return MoveAside("cannot be read");
-  nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return MoveAside("is not valid JSON");
-  if (!doc.is_object()) return MoveAside("does not hold a JSON object");
+  const ReadResult read = ReadFile(path_, kMaxFileBytes);
+  switch (read.status) {
+    case ReadStatus::Missing: return;
+    case ReadStatus::NotRegular: return SetAside(read, "is not a regular file");
+    case ReadStatus::Failed: return SetAside(read, "cannot be read (" + read.error.message + ")");
+    case ReadStatus::Ok: break;
+  }
+  nlohmann::json doc = nlohmann::json::parse(read.bytes, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) return SetAside(read, "is not valid JSON");
+  if (!doc.is_object()) return SetAside(read, "does not hold a JSON object");
   for (const auto& [key, value] : doc.items()) {
-    if (!Fits(value)) return MoveAside("holds an unsupported value under \"" + key + "\"");
+    if (!Fits(value)) return SetAside(read, "holds an unsupported value under \"" + key + "\"");
   }
   values_ = std::move(doc);
 }
 
-void Prefs::MoveAside(const std::string& reason) {
+// A damaged file's bytes are copied aside and the file removed; what is not a regular file (a
+// link, a FIFO) is moved aside as the entry it is, never followed.
+void Prefs::SetAside(const ReadResult& read, const std::string& reason) {
   values_ = nlohmann::json::object();
-  for (int n = 1; n <= kMaxCorruptCopies; ++n) {
-    const std::string aside = path_ + ".corrupt-" + std::to_string(n);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(aside, ec))) continue;
-    fs::rename(path_, aside, ec);
-    if (ec) break;
-    bm::log::Error("stored preferences {} {}; moved to {} and starting empty", path_, reason, aside);
-    return;
+  FileError error;
+  std::optional<std::string> aside;
+  if (read.status == ReadStatus::Ok) {
+    aside = CopyAside(path_, read.bytes, ".corrupt-", kMaxCorruptCopies, error);
+    if (aside) Remove(path_, error);
+  } else {
+    aside = MoveAside(path_, ".corrupt-", kMaxCorruptCopies, error);
   }
-  bm::log::Error("stored preferences {} {}; could not move it aside, starting empty", path_, reason);
+  if (aside) {
+    bm::log::Error("stored preferences {} {}; moved to {} and starting empty", path_, reason, *aside);
+  } else {
+    bm::log::Error("stored preferences {} {}; could not move it aside ({}), starting empty", path_, reason, error.message);
+  }
 }
 
 bool Prefs::Store(const std::string& key, nlohmann::json value) {
@@ -171,13 +167,10 @@ bool Prefs::Flush() {
     std::lock_guard lock(mutex_);
     text = values_.dump(2) + "\n";
   }
-  try {
-    WriteFileAtomically(path_, text);
-    return true;
-  } catch (const std::system_error& e) {
-    bm::log::Error("stored preferences not written: {}", e.what());
-    return false;
-  }
+  FileError error;
+  if (WriteFileDurably(path_, text, error)) return true;
+  bm::log::Error("stored preferences not written: {}", error.message);
+  return false;
 }
 
 nlohmann::json Prefs::Snapshot() const {

@@ -11,10 +11,12 @@
 
 namespace bm::storage {
 
+struct ReadResult;
+
 class Prefs {
  public:
-  // Reads the file at path; a missing file is an empty store, a damaged one is logged and moved
-  // aside to "<path>.corrupt-<n>" so that nothing is lost and the store starts empty.
+  // Reads the file at path; a missing file is an empty store, a damaged one is logged and its
+  // bytes kept as "<path>.corrupt-<n>" so that nothing is lost and the store starts empty.
   explicit Prefs(std::string path);
 
   // The process-wide store on DataFolder::Path() + "/prefs.json", read at first use.
@@ -48,7 +50,7 @@ class Prefs {
 
  private:
   void Load();
-  void MoveAside(const std::string& reason);
+  void SetAside(const ReadResult& read, const std::string& reason);
   bool Store(const std::string& key, nlohmann::json value);
 
   std::string path_;
