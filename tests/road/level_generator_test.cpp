@@ -2,6 +2,7 @@
 // variants, the prop sets the tiles' contents read, the kind draw and bad template lists.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 #include "support/run_world.hpp"
@@ -74,6 +75,9 @@ TEST(RoadLayout, StartTilesReadSetOneAndEndTilesTheLastMiddleSet) {
 }
 
 TEST(RoadLayout, BlockersComeEvery10To15MiddleTiles) {
+  // Over many seeds every gap stays within 10..15 and each of them occurs, so a bound moved by
+  // one either way shows (the first gap counts from the start of the middle stretch).
+  std::set<int> gaps;
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     RunWorld world({.distanceLevel = 600, .seed = seed});
     world.StartRun();
@@ -85,12 +89,14 @@ TEST(RoadLayout, BlockersComeEvery10To15MiddleTiles) {
       const int number = static_cast<int>(i) + 1;
       EXPECT_GE(number - previous, 10) << "seed " << seed;
       EXPECT_LE(number - previous, 15) << "seed " << seed;
+      gaps.insert(number - previous);
       previous = number;
       ++blockers;
     }
     EXPECT_LE(static_cast<int>(middle.size()) - previous, 15) << "seed " << seed;
     EXPECT_EQ(world.generator().blockerTilesPlaced(), blockers);
   }
+  EXPECT_EQ(gaps, (std::set<int>{10, 11, 12, 13, 14, 15}));
 }
 
 TEST(RoadLayout, VariantChangesOnlyRightAfterABlockerTile) {
