@@ -4,9 +4,11 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
+#include "app/road_dump.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/net/reachability.hpp"
@@ -282,10 +284,18 @@ void ScenarioRunner::AddCoreCommands() {
          r.DrainLog();
          r.app_.Restart();
        }},
-      {"dump", "dump", 0,
-       [](ScenarioRunner& r, const Args&) {
-         r.out_ << r.Dump().dump() << '\n' << std::flush;
-         r.pendingLog_.clear();
+      {"dump", "dump | dump road [Z0 Z1]", kAnyCount,
+       [](ScenarioRunner& r, const Args& a) {
+         if (a.empty()) {
+           r.out_ << r.Dump().dump() << '\n' << std::flush;
+           r.pendingLog_.clear();
+           return;
+         }
+         if (a[0] != "road" || (a.size() != 1 && a.size() != 3)) Bad("usage: dump | dump road [Z0 Z1]");
+         std::optional<std::pair<float, float>> range;
+         if (a.size() == 3) range.emplace(static_cast<float>(ParseNumber(a[1])), static_cast<float>(ParseNumber(a[2])));
+         r.lastRoad_ = RoadObjects(r.app_.scene(), range);
+         r.out_ << nlohmann::json{{"road", *r.lastRoad_}}.dump() << '\n' << std::flush;
        }},
       {"expect", "expect PATH OP VALUE", 3,
        [](ScenarioRunner& r, const Args& a) {
@@ -294,8 +304,12 @@ void ScenarioRunner::AddCoreCommands() {
          for (const char* op : kOps) okOp = okOp || a[1] == op;
          if (!okOp) Bad("unknown comparison " + a[1]);
          const std::string section = a[0].substr(0, a[0].find('.'));
-         if (section != "log" && !r.dump_.Has(section)) Bad("dump key " + section + " is not available yet");
-         const nlohmann::json d = r.Dump();
+         // `road` is the list of the last `dump road`, as it was then.
+         if (section == "road" && !r.lastRoad_) Bad("no dump road yet to read road from");
+         if (section != "log" && section != "road" && !r.dump_.Has(section)) {
+           Bad("dump key " + section + " is not available yet");
+         }
+         const nlohmann::json d = section == "road" ? nlohmann::json{{"road", *r.lastRoad_}} : r.Dump();
          const nlohmann::json actual = Lookup(d, a[0]);
          const nlohmann::json expected = ParseValue(a[2]);
          if (!Compare(actual, a[1], expected)) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ class ScenarioRunner {
   StateDump dump_;
   std::map<std::string, Command> commands_;
   std::vector<std::string> pendingLog_;
+  std::optional<nlohmann::json> lastRoad_;  // the list of the last `dump road`
   bool quit_ = false;
 };
 

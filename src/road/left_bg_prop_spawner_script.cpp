@@ -4,6 +4,7 @@
 #include "platform/engine/log.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/engine/scene.hpp"
+#include "road/level_generator.hpp"
 
 namespace bm {
 
@@ -14,7 +15,8 @@ void LeftBGPropSpawnerScript::Awake() {
   transform().SetPosition(here);
   const int index = random.Range(0, static_cast<int32_t>(backgroundProps.size()));
   if (static_cast<size_t>(index) < backgroundProps.size() && backgroundProps[static_cast<size_t>(index)]) {
-    scene().Instantiate(*backgroundProps[static_cast<size_t>(index)], here);
+    const engine::GameObject& piece = scene().Instantiate(*backgroundProps[static_cast<size_t>(index)], here);
+    if (LevelGenerator* level = LevelGenerator::Building()) level->road().Add(piece, RoadKind::Scenery, RoadIndex::kNone, index);
   } else {
     log::Error("LeftBGPropSpawnerScript on {}: no scenery template to create", gameObject().name());
   }

@@ -53,8 +53,17 @@ void LevelGenerator::Start() {
 
 void LevelGenerator::GenerateLevel() {
   CheckTemplates();
+  // A pass that does not continue the road already indexed starts the index anew.
+  if (road_.tileCount() == 0 || road_.nextTileZ() != static_cast<float>(tileOffsetZ)) {
+    road_.Reset(static_cast<float>(tileOffsetZ), static_cast<float>(kTileLength));
+  }
+  struct Pass {
+    explicit Pass(LevelGenerator* g) : previous(building_) { building_ = g; }
+    ~Pass() { building_ = previous; }
+    LevelGenerator* previous;
+  } pass(this);
   for (int i = 0; i < kStartTiles; ++i) {
-    Place(startingTiles);
+    Place(startingTiles, RoadIndex::kNone);
     tileOffsetZ += kTileLength;
   }
   int64_t c = static_cast<int64_t>(fetchedDistanceLevel) + kLevelExtra;
@@ -69,19 +78,19 @@ void LevelGenerator::GenerateLevel() {
     // Set before the tile is created: its props read it while they are being created.
     instantiatedPropSet = PropSetForCount(c);
     if (tileCounterForBlockSpawm == blockerRndCount) {
-      Place(blockerTiles);
+      Place(blockerTiles, instantiatedPropSet);
       ++blockerTilesPlaced_;
       ShuffleTileType();
       NewBlockerRndCount();
     } else {
-      Place(propTiles);
+      Place(propTiles, instantiatedPropSet);
     }
     ++middleTilesPlaced_;
     tileOffsetZ += kTileLength;
     c -= kCountPerTile;
   }
   for (int i = 0; i < kEndTiles; ++i) {
-    Place(endingTiles);
+    Place(endingTiles, RoadIndex::kNone);
     tileOffsetZ += kTileLength;
   }
   generated_ = true;
@@ -89,13 +98,15 @@ void LevelGenerator::GenerateLevel() {
   carControlCanvas->SetActive(true);
 }
 
-void LevelGenerator::Place(const std::vector<engine::PrefabRef>& list) {
+void LevelGenerator::Place(const std::vector<engine::PrefabRef>& list, int set) {
   if (tileTypeSelector < 0 || static_cast<size_t>(tileTypeSelector) >= list.size() ||
       !list[static_cast<size_t>(tileTypeSelector)]) {
     throw std::logic_error("LevelGenerator: no tile variant " + std::to_string(tileTypeSelector));
   }
-  scene().Instantiate(*list[static_cast<size_t>(tileTypeSelector)], tilePos(tileOffsetZ),
-                      engine::kIdentityRotation);
+  road_.BeginTile(set, tileTypeSelector);
+  const engine::GameObject& tile = scene().Instantiate(*list[static_cast<size_t>(tileTypeSelector)],
+                                                       tilePos(tileOffsetZ), engine::kIdentityRotation);
+  road_.SetTileObject(tile);
   ++tilesPlaced_;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/engine/component.hpp"
 #include "platform/engine/object_ref.hpp"
 #include "platform/engine/prefab.hpp"
+#include "road/road_index.hpp"
 
 namespace bm {
 
@@ -79,14 +80,22 @@ class LevelGenerator : public engine::Component {
   int32_t middleTilesPlaced() const { return middleTilesPlaced_; }
   int32_t blockerTilesPlaced() const { return blockerTilesPlaced_; }
   bool generated() const { return generated_; }
+  // Every tile and what it holds, by tile (see road_index.hpp).
+  const RoadIndex& road() const { return road_; }
+  RoadIndex& road() { return road_; }
+  // The generator whose pass is running now, for the spawner points and props to register what
+  // they create; null outside a pass. Main thread only.
+  static LevelGenerator* Building() { return building_; }
 
  private:
-  void Place(const std::vector<engine::PrefabRef>& list);
+  void Place(const std::vector<engine::PrefabRef>& list, int set);
 
   int32_t tilesPlaced_ = 0;
   int32_t middleTilesPlaced_ = 0;
   int32_t blockerTilesPlaced_ = 0;
   bool generated_ = false;
+  RoadIndex road_;
+  static inline LevelGenerator* building_ = nullptr;
 };
 
 }  // namespace bm

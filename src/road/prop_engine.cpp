@@ -32,9 +32,17 @@ void PropEngine::Awake() {
   myEffect = engine::RequireTagged<RarityEffectsSpawner>(scene(), "VFX").sendEffect(myEffectIndex);
   const glm::vec3 here = transform().position();
   const glm::vec3 ground(here.x, 0.0f, here.z);
-  if (myEffect) instantiatedEffect = &scene().Instantiate(*myEffect, ground);
+  // Laid by the road pass: the road's index learns the prop and what it brings.
+  RoadIndex* road = LevelGenerator::Building() ? &LevelGenerator::Building()->road() : nullptr;
+  if (road) road->Add(gameObject(), RoadKind::Prop, mySet, myIndex);
+  if (myEffect) {
+    engine::GameObject& marker = scene().Instantiate(*myEffect, ground);
+    instantiatedEffect = &marker;
+    if (road) road->Add(marker, RoadKind::Marker, mySet, myEffectIndex);
+  }
   if (myIndex == kObstacleKind) {
-    scene().Instantiate(Need(obstacle, "obstacle"), ground, engine::kIdentityRotation);
+    const engine::GameObject& replacement = scene().Instantiate(Need(obstacle, "obstacle"), ground, engine::kIdentityRotation);
+    if (road) road->Add(replacement, RoadKind::Obstacle, mySet);
     gameObject().SetActive(false);
     return;
   }
