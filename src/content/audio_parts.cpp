@@ -18,7 +18,7 @@ namespace {
 
 using ui_kit::Place;
 
-const glm::vec4 kToggleColor{0.26f, 0.30f, 0.40f, 1.0f};
+using palette::kToggleColor;
 
 engine::Ref<audio::AudioSource> AddSource(engine::GameObject& object, Sound sound, float volume = 1.0f) {
   auto& source = object.AddComponent<audio::AudioSource>();

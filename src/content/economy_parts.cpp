@@ -17,10 +17,9 @@ namespace {
 using ui_kit::Place;
 namespace pal = palette;
 
-const glm::vec4 kBuyGreen{0.20f, 0.72f, 0.32f, 1.0f};
-const glm::vec4 kBrowseGrey{0.30f, 0.32f, 0.40f, 0.9f};
-const glm::vec4 kAlert{0.94f, 0.42f, 0.10f, 0.97f};
-const glm::vec4 kMuted{1.0f, 1.0f, 1.0f, 0.75f};
+using pal::kAlert;
+using pal::kBrowseGrey;
+using pal::kMuted;
 // Where the camera sits relative to the car: behind and above it.
 const glm::vec3 kCameraOffset{0.0f, 4.0f, -8.0f};
 
@@ -44,7 +43,7 @@ void UpgradeCard(engine::GameObject& menu, const std::string& key, const std::st
   Label(card, key + "Title", title, Place{ui_kit::kTop, {0, -22}, {220, 36}}, 24.0f, kMuted, true);
   levelText = &Label(card, key + "LevelText", "", Place{ui_kit::kCenter, {0, 10}, {220, 50}}, 40.0f, pal::kUiText, true);
   auto& button = ui_kit::MakeButton(card, "buy" + key + "Button", "", Place{ui_kit::kBottom, {0, 30}, {200, 50}},
-                                    kBuyGreen, std::move(buy), 26.0f);
+                                    pal::kPlayGreen, std::move(buy), 26.0f);
   costText = &LabelOf(button);
 }
 
@@ -80,7 +79,7 @@ void BuildGarageControls(engine::GameObject& menu, UpgradeSystem& upgrades) {
   price.SetActive(false);
   upgrades.carCostDisplay = &price;
 
-  auto& buy = ui_kit::MakeButton(menu, "buyCarButton", "BUY", Place{ui_kit::kCenter, {100, 100}, {160, 56}}, kBuyGreen,
+  auto& buy = ui_kit::MakeButton(menu, "buyCarButton", "BUY", Place{ui_kit::kCenter, {100, 100}, {160, 56}}, pal::kPlayGreen,
                                  [u] { u->BuyNewCar(); }, 30.0f);
   buy.SetActive(false);
   upgrades.buyCarButton = &buy;

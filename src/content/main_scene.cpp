@@ -25,17 +25,16 @@ namespace {
 
 using ui_kit::Place;
 
-const glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
-const glm::vec4 kShade{0.04f, 0.05f, 0.10f, 0.78f};
-const glm::vec4 kOffline{0.06f, 0.07f, 0.12f, 1.0f};
-const glm::vec4 kPlayGreen{0.20f, 0.72f, 0.32f, 1.0f};
-const glm::vec4 kButtonBlue{0.20f, 0.50f, 0.95f, 1.0f};
-const glm::vec4 kButtonGrey{0.38f, 0.40f, 0.46f, 1.0f};
-const glm::vec4 kBoostOrange{0.98f, 0.50f, 0.10f, 1.0f};
-// Behind a panel that opens over the garage: the car stays in view, dimmed.
-const glm::vec4 kDim{0.03f, 0.04f, 0.09f, 0.55f};
-const glm::vec4 kCard{0.11f, 0.13f, 0.22f, 0.97f};
-const glm::vec4 kSoftText{1.0f, 1.0f, 1.0f, 0.78f};
+using palette::kBoostOrange;
+using palette::kButtonBlue;
+using palette::kButtonGrey;
+using palette::kCard;
+using palette::kClear;
+using palette::kDim;
+using palette::kOffline;
+using palette::kPlayGreen;
+using palette::kShade;
+using palette::kSoftText;
 
 const glm::vec3 kCarStart{5.0f, 0.0f, 0.0f};
 // The body's box, and the boost box reaching further ahead than a boosting car moves in one

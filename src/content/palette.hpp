@@ -58,6 +58,23 @@ inline constexpr glm::vec4 kUiGold{1.00f, 0.80f, 0.20f, 1.0f};
 inline constexpr glm::vec4 kUiGoldDark{0.80f, 0.55f, 0.10f, 1.0f};
 inline constexpr glm::vec4 kUiText{1.00f, 1.00f, 1.00f, 1.0f};
 inline constexpr glm::vec4 kUiPanel{0.10f, 0.12f, 0.20f, 0.85f};
+
+// Interface: cards, shades and buttons of the game's own screens
+inline constexpr glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
+inline constexpr glm::vec4 kShade{0.04f, 0.05f, 0.10f, 0.78f};
+inline constexpr glm::vec4 kOffline{0.06f, 0.07f, 0.12f, 1.0f};
+// Behind a panel that opens over the garage: the car stays in view, dimmed.
+inline constexpr glm::vec4 kDim{0.03f, 0.04f, 0.09f, 0.55f};
+inline constexpr glm::vec4 kCard{0.11f, 0.13f, 0.22f, 0.97f};
+inline constexpr glm::vec4 kSoftText{1.0f, 1.0f, 1.0f, 0.78f};
+inline constexpr glm::vec4 kMuted{1.0f, 1.0f, 1.0f, 0.75f};
+inline constexpr glm::vec4 kPlayGreen{0.20f, 0.72f, 0.32f, 1.0f};  // PLAY, buy
+inline constexpr glm::vec4 kButtonBlue{0.20f, 0.50f, 0.95f, 1.0f};
+inline constexpr glm::vec4 kButtonGrey{0.38f, 0.40f, 0.46f, 1.0f};
+inline constexpr glm::vec4 kBrowseGrey{0.30f, 0.32f, 0.40f, 0.9f};
+inline constexpr glm::vec4 kToggleColor{0.26f, 0.30f, 0.40f, 1.0f};
+inline constexpr glm::vec4 kBoostOrange{0.98f, 0.50f, 0.10f, 1.0f};
+inline constexpr glm::vec4 kAlert{0.94f, 0.42f, 0.10f, 0.97f};
 inline constexpr glm::vec4 kBoostFlame{1.00f, 0.55f, 0.10f, 1.0f};
 inline constexpr glm::vec4 kSparkle{1.00f, 1.00f, 0.85f, 1.0f};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/render/stand_in_palette.hpp"
 #include "platform/sdk/ad_config.hpp"
 #include "platform/sdk/ad_network.hpp"
 #include "platform/ui/widgets.hpp"
@@ -14,12 +15,12 @@ const std::string kBannerTitle = "Brindlemoor test ads";
 
 sdk::LocalAdNetwork& Network() { return sdk::LocalAdNetwork::Instance(); }
 
-constexpr glm::vec4 kNight{0.05f, 0.06f, 0.13f, 0.96f};
-constexpr glm::vec4 kCard{0.12f, 0.14f, 0.26f, 1.0f};
-constexpr glm::vec4 kGold{1.00f, 0.80f, 0.20f, 1.0f};
-constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr glm::vec4 kSoft{0.75f, 0.80f, 0.95f, 1.0f};
-constexpr glm::vec4 kGreen{0.30f, 0.82f, 0.42f, 1.0f};
+using stand_in_palette::kCard;
+using stand_in_palette::kGold;
+using stand_in_palette::kNight;
+using stand_in_palette::kWhite;
+constexpr glm::vec4 kSoft = stand_in_palette::kSoftText;
+constexpr glm::vec4 kGreen = stand_in_palette::kBrightGreen;
 
 }  // namespace
 

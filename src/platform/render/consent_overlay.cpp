@@ -1,5 +1,6 @@
 #include "platform/render/consent_overlay.hpp"
 
+#include "platform/render/stand_in_palette.hpp"
 #include "platform/sdk/consent_tool.hpp"
 
 namespace bm::render {
@@ -11,12 +12,12 @@ bool Inside(glm::vec2 p, glm::vec2 min, glm::vec2 max) {
   return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
 }
 
-constexpr glm::vec4 kShade{0.03f, 0.04f, 0.10f, 0.72f};
-constexpr glm::vec4 kCard{0.12f, 0.14f, 0.26f, 1.0f};
-constexpr glm::vec4 kGold{1.00f, 0.80f, 0.20f, 1.0f};
-constexpr glm::vec4 kText{0.88f, 0.90f, 0.98f, 1.0f};
-constexpr glm::vec4 kGreen{0.20f, 0.72f, 0.33f, 1.0f};
-constexpr glm::vec4 kGrey{0.38f, 0.40f, 0.46f, 1.0f};
+using stand_in_palette::kCard;
+using stand_in_palette::kGold;
+using stand_in_palette::kGreen;
+using stand_in_palette::kGrey;
+using stand_in_palette::kShade;
+using stand_in_palette::kText;
 
 }  // namespace
 
