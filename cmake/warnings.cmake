@@ -19,6 +19,19 @@ function(bm_folder_library name)
   bm_library(${name} "${_sources}" ${ARG_DEPS})
 endfunction()
 
+# Adds a game folder's sources to bm_game. A source in the folder that its list leaves out stops
+# the configure, rather than failing later as a missing symbol.
+function(bm_game_sources)
+  file(GLOB _present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_source IN LISTS _present)
+    if(NOT _source IN_LIST ARGN)
+      file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+      message(FATAL_ERROR "${_folder}/${_source} is not listed in ${_folder}/CMakeLists.txt")
+    endif()
+  endforeach()
+  target_sources(bm_game PRIVATE ${ARGN})
+endfunction()
+
 # A static library of the given sources (an interface library while a folder is still empty).
 function(bm_library name sources)
   if(sources)
