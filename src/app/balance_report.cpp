@@ -243,7 +243,7 @@ std::string PriceTables() {
        "price</th></tr>";
   std::vector<int> levels = {55, 60, 75, 100, 105, 150, 200, 205, 300, 400, 405, 500, 700, 705, 1000, 1200, 1205, 1500, 1800, 1805, 2500};
   for (int d : levels) {
-    const int32_t price = d == upgrade_prices::kFixedDistanceLevel ? upgrade_prices::kFixedPrice : upgrade_prices::DistancePrice(d);
+    const int32_t price = d == upgrade_prices::FixedDistanceLevel() ? upgrade_prices::FixedPrice() : upgrade_prices::DistancePrice(d);
     s << "<tr><td>" << d << "</td><td>" << Grouped(price) << "</td></tr>";
   }
   s << "</table><table><caption>Boost price by new boost level and distance level</caption><tr><th>boost \\ FUEL</th>";
@@ -253,7 +253,7 @@ std::string PriceTables() {
   for (int b = 4; b <= 15; ++b) {
     s << "<tr><td>" << b << "</td>";
     for (int d : fuels) {
-      const int32_t price = b == upgrade_prices::kFixedBoostLevel ? upgrade_prices::kFixedPrice : upgrade_prices::BoostPrice(b, d);
+      const int32_t price = b == upgrade_prices::FixedBoostLevel() ? upgrade_prices::FixedPrice() : upgrade_prices::BoostPrice(b, d);
       s << "<td>" << Grouped(price) << "</td>";
     }
     s << "</tr>";

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "progression/economy.hpp"
+
 namespace bm {
 
 inline constexpr int kCarCount = 70;
 // Car tables are indexed by car number 1..70; entry 0 belongs to no car.
 inline constexpr int kCarTableSize = kCarCount + 1;
 
-// The price table the record starts with: car n costs n * 1500 * tier (car 1 is free).
+// The price table the record starts with: the economy's car prices (built in: car n costs n * 1500 * tier, car 1 free).
 std::vector<int32_t> DefaultCarCosts();
 // The name table the record starts with; entry 0 is absent.
 std::vector<std::optional<std::string>> DefaultCarNames();
@@ -26,11 +28,12 @@ struct SaveData {
   explicit SaveData(ZeroValues);
 
   // Member order is the member order of the file's class record.
-  int32_t totalPoints = 0;
-  int32_t boostCost = 300;
-  int32_t distanceCost = 300;
-  int32_t boostLevel = 3;
-  int32_t distanceLevel = 50;
+  // A new record starts with the economy's starting values.
+  int32_t totalPoints = economy::Current().startGold;
+  int32_t boostCost = economy::Current().startBoostPrice;
+  int32_t distanceCost = economy::Current().startDistancePrice;
+  int32_t boostLevel = economy::Current().startBoostLevel;
+  int32_t distanceLevel = economy::Current().startDistanceLevel;
   int32_t muteMusic = 0;
   int32_t muteSounds = 0;
   std::optional<std::vector<int32_t>> eventData;
@@ -38,7 +41,7 @@ struct SaveData {
   std::optional<std::vector<int32_t>> carEventData;
   std::optional<std::vector<bool>> isCarEventOnce;
   int32_t highestScore = 0;
-  int32_t myCars = 1;
+  int32_t myCars = economy::Current().startCars;
   int32_t currentCar = 1;
   std::vector<int32_t> carCost = DefaultCarCosts();
   std::vector<std::optional<std::string>> carNames = DefaultCarNames();

@@ -1,9 +1,10 @@
 #include "progression/upgrade_prices.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
+
+#include "progression/economy.hpp"
 
 namespace bm::upgrade_prices {
 namespace {
@@ -11,58 +12,54 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-constexpr std::array<std::array<int32_t, 6>, 6> kPropValues{{
-    {5, 5, 8, 10, 35, 60},
-    {10, 10, 16, 20, 70, 120},
-    {15, 15, 24, 30, 105, 180},
-    {20, 20, 32, 40, 140, 240},
-    {25, 25, 40, 50, 175, 300},
-    {30, 30, 60, 200, 300, 500},
-}};
-
 }  // namespace
 
-int32_t maxSetMultiplier(int32_t d) {
-  if (d <= 200) return 30;
-  if (d <= 400) return 60;
-  if (d <= 700) return 90;
-  if (d <= 1200) return 120;
-  if (d <= 1800) return 150;
-  return 180;
+int32_t maxSetMultiplier(int32_t d) { return maxSetMultiplier(economy::Current(), d); }
+
+int32_t maxSetMultiplier(const economy::Economy& e, int32_t d) {
+  for (const economy::Step<int32_t>& step : e.multiplier) {
+    if (d <= step.upTo) return step.value;
+  }
+  return e.multiplierAbove;
 }
 
-float CostToLevelRatio(int32_t d) {
-  if (d <= 100) return 0.6f;
-  if (d <= 200) return 1.0f;
-  if (d <= 300) return 1.5f;
-  if (d <= 400) return 2.0f;
-  if (d <= 500) return 2.5f;
-  if (d <= 600) return 3.0f;
-  if (d <= 700) return 3.5f;
-  if (d <= 800) return 4.0f;
-  return static_cast<float>(d / 100 - 3);
+float CostToLevelRatio(int32_t d) { return CostToLevelRatio(economy::Current(), d); }
+
+float CostToLevelRatio(const economy::Economy& e, int32_t d) {
+  for (const economy::Step<float>& step : e.ratio) {
+    if (d <= step.upTo) return step.value;
+  }
+  // Integer division first, as the rule is written; a divisor of 0 cannot come from a checked file.
+  const int32_t divisor = e.ratioAboveDivisor > 0 ? e.ratioAboveDivisor : 1;
+  return static_cast<float>(static_cast<int64_t>(d / divisor) - e.ratioAboveOffset);
 }
 
 float BoostPriceValue(int32_t boostLevel, int32_t distanceLevel) {
+  return BoostPriceValue(economy::Current(), boostLevel, distanceLevel);
+}
+
+float BoostPriceValue(const economy::Economy& e, int32_t boostLevel, int32_t distanceLevel) {
   const float b = static_cast<float>(boostLevel);
   const float d = static_cast<float>(distanceLevel);
-  const float multiplier = static_cast<float>(maxSetMultiplier(distanceLevel));
-  const float perLevel = d / 20.0f;
+  const float multiplier = static_cast<float>(maxSetMultiplier(e, distanceLevel));
+  const float perLevel = d / e.boostDivisor;
   const float levels = perLevel * b;
   const float scaled = levels * multiplier;
-  const float rated = CostToLevelRatio(distanceLevel) * scaled;
-  const float marked = rated * 1.5f;
+  const float rated = CostToLevelRatio(e, distanceLevel) * scaled;
+  const float marked = rated * e.boostMarkup;
   return marked + b;
 }
 
-float DistancePriceValue(int32_t distanceLevel) {
-  // The level plus 150 is an integer sum; done wide so a huge level cannot overflow it.
-  const float reach = static_cast<float>(static_cast<int64_t>(distanceLevel) + 150);
-  const float multiplier = static_cast<float>(maxSetMultiplier(distanceLevel));
-  const float fuel = reach * 0.3f;
+float DistancePriceValue(int32_t distanceLevel) { return DistancePriceValue(economy::Current(), distanceLevel); }
+
+float DistancePriceValue(const economy::Economy& e, int32_t distanceLevel) {
+  // The level plus the reach is an integer sum; done wide so a huge level cannot overflow it.
+  const float reach = static_cast<float>(static_cast<int64_t>(distanceLevel) + e.fuelReach);
+  const float multiplier = static_cast<float>(maxSetMultiplier(e, distanceLevel));
+  const float fuel = reach * e.fuelFactor;
   const float scaled = fuel * multiplier;
-  const float rated = CostToLevelRatio(distanceLevel) * scaled;
-  const float marked = rated * 1.5f;
+  const float rated = CostToLevelRatio(e, distanceLevel) * scaled;
+  const float marked = rated * e.fuelMarkup;
   return marked + static_cast<float>(distanceLevel);
 }
 
@@ -83,21 +80,34 @@ int32_t BoostPrice(int32_t boostLevel, int32_t distanceLevel) {
   return RoundPrice(BoostPriceValue(boostLevel, distanceLevel));
 }
 
+int32_t BoostPrice(const economy::Economy& e, int32_t boostLevel, int32_t distanceLevel) {
+  return RoundPrice(BoostPriceValue(e, boostLevel, distanceLevel));
+}
+
 int32_t DistancePrice(int32_t distanceLevel) { return RoundPrice(DistancePriceValue(distanceLevel)); }
+
+int32_t DistancePrice(const economy::Economy& e, int32_t distanceLevel) {
+  return RoundPrice(DistancePriceValue(e, distanceLevel));
+}
+
+int32_t FixedBoostLevel() { return economy::Current().fixedBoostLevel; }
+int32_t FixedDistanceLevel() { return economy::Current().fixedDistanceLevel; }
+int32_t FixedPrice() { return economy::Current().fixedPrice; }
 
 std::optional<int32_t> PropValue(int32_t propSet, int32_t propKind) {
   if (propSet < 1 || propSet > 6 || propKind < 0 || propKind > 5) return std::nullopt;
-  return kPropValues[static_cast<size_t>(propSet - 1)][static_cast<size_t>(propKind)];
+  return economy::Current().propValues[static_cast<size_t>(propSet - 1)][static_cast<size_t>(propKind)];
 }
 
-std::optional<int32_t> CarTierMinimum(int32_t car) {
+std::optional<int32_t> CarTierMinimum(int32_t car) { return CarTierMinimum(economy::Current(), car); }
+
+std::optional<int32_t> CarTierMinimum(const economy::Economy& e, int32_t car) {
   if (car < 1 || car > 70) return std::nullopt;
-  if (car <= 12) return 50;
-  if (car <= 23) return 200;
-  if (car <= 34) return 400;
-  if (car <= 45) return 700;
-  if (car <= 56) return 1200;
-  return 1800;
+  std::optional<int32_t> minimum;
+  for (const economy::CarTier& tier : e.carTiers) {
+    if (car >= tier.firstCar) minimum = tier.distance;
+  }
+  return minimum;
 }
 
 int32_t SaturatingAdd(int32_t a, int64_t b) {

@@ -201,10 +201,10 @@ int32_t UpgradeSystem::SendDistanceLevel() {
 }
 
 void UpgradeSystem::CheckIfUpgradeCostIsFixed() {
-  isDistanceCostFixed = saveData.distanceLevel == prices::kFixedDistanceLevel;
-  if (isDistanceCostFixed) saveData.distanceCost = prices::kFixedPrice;
-  isBoostCostFixed = saveData.boostLevel == prices::kFixedBoostLevel;
-  if (isBoostCostFixed) saveData.boostCost = prices::kFixedPrice;
+  isDistanceCostFixed = saveData.distanceLevel == prices::FixedDistanceLevel();
+  if (isDistanceCostFixed) saveData.distanceCost = prices::FixedPrice();
+  isBoostCostFixed = saveData.boostLevel == prices::FixedBoostLevel();
+  if (isBoostCostFixed) saveData.boostCost = prices::FixedPrice();
 }
 
 int32_t UpgradeSystem::maxSetMultiplier() const { return prices::maxSetMultiplier(saveData.distanceLevel); }
