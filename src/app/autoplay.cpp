@@ -467,7 +467,9 @@ int Autoplay::Run() {
   if (options_.soak) sdk::LocalAdNetwork::Instance().SetFill(true);
   session.PrintSummary(failure.empty());
   if (!failure.empty()) {
-    err_ << "autoplay: invariant broken: " << failure << '\n';
+    err_ << "autoplay: invariant broken: " << failure;
+    if (!options_.replayPath.empty()) err_ << " (replay: " << options_.replayPath << ")";
+    err_ << '\n';
     return 1;
   }
   return 0;

@@ -84,6 +84,7 @@ struct AutoplayOptions {
   // Soak: memory may grow this much over the largest resident size seen just after warm-up.
   int64_t memoryAllowanceKiB = 24 * 1024;
   int warmupRuns = 20;
+  std::string replayPath;  // the run's replay, named when a rule is broken
 };
 
 // The resident memory of this process in KiB (0 when /proc is unavailable).

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "platform/engine/log.hpp"
+#include "platform/engine/renderers.hpp"
 
 #if BM_WITH_DESKTOP
 #include "content/palette.hpp"
@@ -93,6 +95,33 @@ int Play(GameApp& app, desktop::FrontEnd& fe) {
 
 }  // namespace
 
+ReplayPlayer::Status PlayReplayInWindow(GameApp& app, ReplayPlayer& player, int& windowCode) {
+  desktop::FrontEndOptions options;
+  options.watchOnly = true;
+  options.vsync = false;  // the replay's own frame times set the pace
+  options.width = engine::Screen::width;
+  options.height = engine::Screen::height;
+  std::string error;
+  auto fe = desktop::FrontEnd::Open(app.scene(), options, &error);
+  if (!fe) {
+    log::Error("cannot open the window: {} (use --headless to play the replay without one)", error);
+    windowCode = 2;
+    return ReplayPlayer::Status::Unusable;
+  }
+  UseGamePalette(fe->style());
+  const auto start = std::chrono::steady_clock::now();
+  ReplayPlayer::Status status = ReplayPlayer::Status::Playing;
+  while (status == ReplayPlayer::Status::Playing && fe->PumpEvents()) {
+    status = player.Step();
+    fe->Draw();
+    // Real speed: each frame is shown when as much time has passed as the recording had.
+    const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(player.clock()));
+    std::this_thread::sleep_until(due);
+  }
+  return status == ReplayPlayer::Status::Playing ? player.Run() : status;
+}
+
 int RunWindowed(GameApp& app, const WindowedRun& run) {
   desktop::FrontEndOptions options;
   std::string error;
@@ -111,6 +140,12 @@ int RunWindowed(GameApp& app, const WindowedRun& run) {
 #else
 
 bool HasWindow() { return false; }
+
+ReplayPlayer::Status PlayReplayInWindow(GameApp& /*app*/, ReplayPlayer& /*player*/, int& windowCode) {
+  log::Error("this build has no window; play the replay with --headless");
+  windowCode = 2;
+  return ReplayPlayer::Status::Unusable;
+}
 
 int RunWindowed(GameApp& /*app*/, const WindowedRun& /*run*/) {
   log::Error("this build has no window; run with --headless");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/game_app.hpp"
+#include "app/replay_player.hpp"
 #include "app/scenario_runner.hpp"
 
 namespace bm::app {
@@ -22,6 +23,11 @@ bool HasWindow();
 // The scene must not be started yet: the sound device has to be in place before its sources are
 // made. Returns the process's exit code.
 int RunWindowed(GameApp& app, const WindowedRun& run);
+
+// Plays a replay in a window that only shows it, at the speed it was recorded. windowCode is 2
+// when no window could be opened; once the window is closed the rest plays as fast as it goes,
+// so every check is still made.
+ReplayPlayer::Status PlayReplayInWindow(GameApp& app, ReplayPlayer& player, int& windowCode);
 
 // The runner's `screenshot FILE` without a window: exit 2.
 void AddHeadlessScreenshotCommand(ScenarioRunner& runner);

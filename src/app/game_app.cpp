@@ -48,6 +48,12 @@ std::string GameApp::BundledFeedsDir() {
   return std::string(BM_SOURCE_DIR) + "/feeds";
 }
 
+void GameApp::ResetProcess() {
+  engine::ProcessValues::ResetAll();
+  storage::Prefs::ResetForNewProcess();
+  for (auto& hook : RestartHooks()) hook();
+}
+
 void GameApp::AddRestartHook(std::function<void()> hook) { RestartHooks().push_back(std::move(hook)); }
 
 GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(options) {
@@ -67,19 +73,23 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
 
 GameApp::~GameApp() { scene_.Clear(); }
 
-void GameApp::Start() { scene_.Load(); }
+void GameApp::Start() {
+  if (observer_) observer_->BeforeStart();
+  scene_.Load();
+}
 
 void GameApp::Frame(float dt) {
+  if (observer_) observer_->BeforeFrame(dt);
   scene_.RunFrame(dt);
+  if (observer_) observer_->AfterFrame();
   if (frameHook_) frameHook_();
 }
 
 void GameApp::Restart() {
+  if (observer_) observer_->BeforeRestart();
   // The process ends: its objects, its statics and its unflushed preferences go.
   scene_.Clear();
-  engine::ProcessValues::ResetAll();
-  storage::Prefs::ResetForNewProcess();
-  for (auto& hook : RestartHooks()) hook();
+  ResetProcess();
   scene_.ResetClock();
   scene_.Load();
 }

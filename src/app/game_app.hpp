@@ -18,6 +18,20 @@ struct LaunchOptions {
   bool headless = true;
 };
 
+// Sees the process's life from outside the game: the replay recorder.
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  // Before the scene is built by Start().
+  virtual void BeforeStart() {}
+  // Before each frame, with its length.
+  virtual void BeforeFrame(float /*dt*/) {}
+  // After each frame, before the frame hook.
+  virtual void AfterFrame() {}
+  // Before Restart() ends the process.
+  virtual void BeforeRestart() {}
+};
+
 class GameApp {
  public:
   using Builder = engine::Scene::Builder;
@@ -40,6 +54,11 @@ class GameApp {
 
   // Called after every frame (the desktop front end draws here).
   void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+  // One observer at a time (null: none).
+  void SetObserver(FrameObserver* observer) { observer_ = observer; }
+  FrameObserver* observer() const { return observer_; }
+  // Every process-wide value anew, as in a new process (Restart does this between its scenes).
+  static void ResetProcess();
   // Called when a process ends and a new one begins (services reset their process state here).
   static void AddRestartHook(std::function<void()> hook);
 
@@ -51,6 +70,7 @@ class GameApp {
   settings::Settings settings_;
   engine::Scene scene_;
   std::function<void()> frameHook_;
+  FrameObserver* observer_ = nullptr;
 };
 
 }  // namespace bm::app

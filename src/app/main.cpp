@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <game_version.hpp>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -14,6 +15,8 @@
 #include "app/balance.hpp"
 #include "app/desktop_hooks.hpp"
 #include "app/game_app.hpp"
+#include "app/replay_player.hpp"
+#include "app/replay_recorder.hpp"
 #include "app/scenario_runner.hpp"
 #include "content/main_scene.hpp"
 #include "platform/engine/log.hpp"
@@ -37,6 +40,8 @@ struct CommandLine {
   int64_t memoryAllowanceMiB = 24;
   double lapses = 0.0;
   std::optional<bm::app::BalanceOptions> balance;
+  std::string record;  // --record: the replay goes here instead of the data folder's replays/
+  std::string replay;  // --replay: play this replay back
 };
 
 // Fills `line` from argv. Returns an exit code when the process is done already (--help,
@@ -61,6 +66,13 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
                      "with --headless: the bot plays N runs and prints one line a run and a JSON summary; it plays on a "
                      "fresh temporary data folder (removed afterwards) unless --data-dir is given")
           ->check(CLI::PositiveNumber);
+  cli.add_option("--record", line.record,
+                 "record the run (scenario runner, autoplay) into this replay file instead of the data folder's "
+                 "replays/; the file must not exist yet");
+  cli.add_option("--replay", line.replay,
+                 "play a replay back on a temporary data folder and check every stored state: exit 0 when all match, 1 "
+                 "at the first difference, 2 for a file that cannot be used; in the window at the recorded speed, "
+                 "with --headless as fast as it goes");
   auto policyCheck = CLI::IsMember({"cheapest", "car", "distance"});
   cli.add_option("--policy", line.policyName,
                  "how the bot spends Gold: cheapest (cheapest purchase first), car (save for the next car), distance "
@@ -118,6 +130,28 @@ std::string MakeTempDataDir() {
   return pattern;
 }
 
+// Every run is recorded: into --record FILE, else a new file in the data folder's replays/. A
+// replay that cannot be made stops the run only when it was asked for by name.
+std::unique_ptr<bm::app::ReplayRecorder> StartRecording(bm::app::GameApp& app, const CommandLine& line,
+                                                        const char* mode, bool windowed) {
+  try {
+    const std::string path = line.record.empty() ? bm::app::NewReplayPath() : line.record;
+    return std::make_unique<bm::app::ReplayRecorder>(app, path, mode, windowed);
+  } catch (const std::exception& e) {
+    if (!line.record.empty()) throw;
+    bm::log::Warn("this run is not recorded: {}", e.what());
+    return nullptr;
+  }
+}
+
+int RunReplayMode(const CommandLine& line) {
+  if (!line.script.empty() || line.autoplayRuns || !line.record.empty() || !line.windowed.screenshotPath.empty()) {
+    std::cerr << "--replay plays a replay by itself: drop --script, --autoplay, --record and --screenshot\n";
+    return 2;
+  }
+  return bm::app::PlayReplay(line.replay, !line.headless, bm::content::BuildMainScene, std::cerr);
+}
+
 int RunBalanceMode(const bm::app::BalanceOptions& balance) {
   try {
     return bm::app::RunBalance(balance, std::cerr);
@@ -154,6 +188,8 @@ int RunAutoplayMode(CommandLine& line) {
     bm::app::GameApp app(options, bm::content::BuildMainScene);
     // The bot's lines go to stdout; only warnings and errors of the game to the console.
     bm::log::Logger().sinks().front()->set_level(spdlog::level::warn);
+    auto recording = StartRecording(app, line, "autoplay", false);
+    if (recording) autoplay.replayPath = recording->path();
     bm::app::FileSaveView save;
     bm::app::Autoplay bot(app, autoplay, save, std::cout, std::cerr);
     rc = bot.Run();
@@ -163,7 +199,7 @@ int RunAutoplayMode(CommandLine& line) {
       std::error_code ec;
       std::filesystem::remove_all(options.dataDir, ec);
     } else {
-      std::cerr << "autoplay: the save and log stay in " << options.dataDir << '\n';
+      std::cerr << "autoplay: the save, the log and the replay stay in " << options.dataDir << '\n';
     }
   }
   return rc;
@@ -172,12 +208,14 @@ int RunAutoplayMode(CommandLine& line) {
 // With a window: play, or let the script drive the visible game, or take the screenshot.
 int RunWindowedMode(CommandLine& line) {
   bm::app::GameApp app(line.options, bm::content::BuildMainScene);
+  auto recording = StartRecording(app, line, line.script.empty() ? "play" : "script", true);
   line.windowed.script = line.script;
   return bm::app::RunWindowed(app, line.windowed);
 }
 
 int RunHeadlessScriptMode(const CommandLine& line) {
   bm::app::GameApp app(line.options, bm::content::BuildMainScene);
+  auto recording = StartRecording(app, line, "script", false);
   app.Start();
   bm::app::ScenarioRunner runner(app, std::cout);
   bm::app::AddHeadlessScreenshotCommand(runner);
@@ -191,6 +229,7 @@ int RunMode(CommandLine& line) {
       std::cerr << "--screenshot needs the window: drop --headless\n";
       return 2;
     }
+    if (!line.replay.empty()) return RunReplayMode(line);
     if (line.autoplayRuns) return RunAutoplayMode(line);
     if (!line.headless) return RunWindowedMode(line);
     if (!line.script.empty()) return RunHeadlessScriptMode(line);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/road_dump.hpp"
+#include "platform/engine/input_tape.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/net/reachability.hpp"
@@ -184,7 +185,11 @@ void ScenarioRunner::AddCoreCommands() {
   };
   static const Row kRows[] = {
       {"seed", "seed N", 1,
-       [](ScenarioRunner&, const Args& a) { engine::Random::Shared().Seed(static_cast<uint64_t>(ParseCount(a[0]))); }},
+       [](ScenarioRunner&, const Args& a) {
+         const int64_t seed = ParseCount(a[0]);
+         engine::InputTape::Record(engine::TapeEvent::Number(engine::TapeKind::Seed, seed));
+         engine::Random::Shared().Seed(static_cast<uint64_t>(seed));
+       }},
       {"net", "net online|offline", 1,
        [](ScenarioRunner&, const Args& a) {
          if (a[0] == "online") {
@@ -240,6 +245,8 @@ void ScenarioRunner::AddCoreCommands() {
          const std::string op = a[1].substr(dot + 1);
          if (!c->HasOperation(op)) Bad(a[1].substr(0, dot) + " has no operation " + op);
          try {
+           engine::InputTape::Record(engine::TapeEvent::CallOf(a[0], Args(a.begin() + 1, a.end())));
+           engine::GameCodeScope game;
            c->CallOperation(op, engine::OperationArgs(Args(a.begin() + 2, a.end())));
          } catch (const engine::OperationError& e) {
            Bad(e.what());

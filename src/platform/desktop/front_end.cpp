@@ -28,14 +28,19 @@ struct FrontEnd::Impl {
         world(s, text),
         ui(text),
         input(s),
-        ads(s) {}
+        ads(s),
+        watchOnly(o.watchOnly) {}
 
   void SyncSize() {
     const glm::ivec2 size = window.windowSize();
-    engine::Screen::width = size.x;
-    engine::Screen::height = size.y;
+    if (!watchOnly) {
+      engine::Screen::width = size.x;
+      engine::Screen::height = size.y;
+    }
     input.SetWindowSize(size);
   }
+  // Watching a replay: only closing the window and resizing it are the window's to handle.
+  void PumpWatching();
   // Presses that belong to the ad overlay; true when it took the event.
   bool ToOverlay(const SDL_Event& e);
 
@@ -50,6 +55,7 @@ struct FrontEnd::Impl {
   bool soundInstalled = false;
   bool closed = false;
   bool modalWasShowing = false;
+  bool watchOnly = false;
   std::chrono::steady_clock::time_point lastPace = std::chrono::steady_clock::now();
 };
 
@@ -116,8 +122,21 @@ std::unique_ptr<FrontEnd> FrontEnd::Open(engine::Scene& scene, const FrontEndOpt
   }
 }
 
+void FrontEnd::Impl::PumpWatching() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) closed = true;
+    if (e.type == SDL_WINDOWEVENT) SyncSize();
+  }
+  ads.Update();
+}
+
 bool FrontEnd::PumpEvents() {
   Impl& m = *impl_;
+  if (m.watchOnly) {
+    m.PumpWatching();
+    return !m.closed;
+  }
   m.ads.Update();
   // A screen that opens over the game lets go of whatever the game was holding.
   const bool modal = m.ads.videoShowing() || render::ConsentOverlay::Showing();

@@ -17,6 +17,9 @@ struct FrontEndOptions {
   bool hidden = false;  // tests draw without showing the window
   bool vsync = true;
   bool sound = true;    // installs the SDL audio device (before the scene's sources are made)
+  // A replay plays: the window's input never reaches the game (closing the window still
+  // works), and the screen size the game sees is the replay's, not the window's.
+  bool watchOnly = false;
 };
 
 enum class ScreenshotResult { Saved, Refused, Failed };

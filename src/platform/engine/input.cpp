@@ -1,5 +1,7 @@
 #include "platform/engine/input.hpp"
 
+#include "platform/engine/input_tape.hpp"
+
 namespace bm::engine {
 
 bool Input::WentDown(const Stamp& s) const {
@@ -34,6 +36,7 @@ void Input::ResetInputAxes() {
 }
 
 void Input::PointerDown(float x, float y) {
+  InputTape::Record(TapeEvent::Point(TapeKind::PointerDown, x, y));
   pointerX_ = x;
   pointerY_ = y;
   if (!buttonHeld_) buttonDown_ = Now();
@@ -41,23 +44,32 @@ void Input::PointerDown(float x, float y) {
 }
 
 void Input::PointerMove(float x, float y) {
+  InputTape::Record(TapeEvent::Point(TapeKind::PointerMove, x, y));
   pointerX_ = x;
   pointerY_ = y;
 }
 
-void Input::PointerUp() { buttonHeld_ = false; }
+void Input::PointerUp() {
+  InputTape::Record(TapeEvent::Plain(TapeKind::PointerUp));
+  buttonHeld_ = false;
+}
 
 void Input::SetTouches(int count) {
+  InputTape::Record(TapeEvent::Number(TapeKind::Touches, count));
   if (count < 0) count = 0;
   if (touchCount_ == 0 && count > 0) touchBegan_ = Now();
   touchCount_ = count;
 }
 
 void Input::KeyDown(const std::string& key) {
+  InputTape::Record(TapeEvent::Word(TapeKind::KeyDown, key));
   if (!GetKey(key)) keysDown_[key] = Now();
   keysHeld_[key] = true;
 }
 
-void Input::KeyUp(const std::string& key) { keysHeld_[key] = false; }
+void Input::KeyUp(const std::string& key) {
+  InputTape::Record(TapeEvent::Word(TapeKind::KeyUp, key));
+  keysHeld_[key] = false;
+}
 
 }  // namespace bm::engine

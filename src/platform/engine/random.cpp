@@ -23,6 +23,15 @@ void Random::Seed(uint64_t seed) {
   if ((state_[0] | state_[1]) == 0) state_[1] = 1;
 }
 
+void Random::SetState(State s) {
+  if ((s.a | s.b) == 0) {
+    Seed(0);
+    return;
+  }
+  state_[0] = s.a;
+  state_[1] = s.b;
+}
+
 uint32_t Random::NextU32() {
   // xorshift128+: fast, deterministic on every platform (std distributions are not).
   uint64_t s1 = state_[0];

@@ -25,6 +25,16 @@ class Random {
 
   uint32_t NextU32();
 
+  // The generator's whole state, so that a replay starts it exactly where a run did.
+  struct State {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    bool operator==(const State&) const = default;
+  };
+  State state() const { return {state_[0], state_[1]}; }
+  // An all-zero state is not one xorshift can leave; it becomes the state of seed 0.
+  void SetState(State s);
+
  private:
   uint64_t state_[2]{};
 };

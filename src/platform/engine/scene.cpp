@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/input_tape.hpp"
 #include "platform/engine/log.hpp"
 
 namespace bm::engine {
@@ -201,6 +202,7 @@ GameObject* Scene::FindByName(std::string_view name, bool includeInactive) const
 // ---- loading ---------------------------------------------------------------------------------
 
 void Scene::Load() {
+  GameCodeScope game;
   ++loadCount_;
   const size_t queueStart = awakeQueue_.size();
   ++buildDepth_;
@@ -531,6 +533,7 @@ void Scene::ResetClock() {
 }
 
 void Scene::RunFrame(float dt) {
+  GameCodeScope game;
   time_.time += static_cast<double>(dt);
   accumulator_ += static_cast<double>(dt);
   const double fixed = static_cast<double>(time_.fixedDeltaTime);
@@ -558,6 +561,8 @@ void Scene::RunFrame(float dt) {
 }
 
 void Scene::SetFocus(bool hasFocus) {
+  InputTape::Record(TapeEvent::Number(TapeKind::Focus, hasFocus ? 1 : 0));
+  GameCodeScope game;
   std::vector<Entry> batch = focusHooks_;
   for (const Entry& e : batch) {
     if (!Alive(e) || !e.component->isActiveAndEnabled()) continue;
@@ -567,6 +572,8 @@ void Scene::SetFocus(bool hasFocus) {
 }
 
 void Scene::SetPaused(bool paused) {
+  InputTape::Record(TapeEvent::Number(TapeKind::Pause, paused ? 1 : 0));
+  GameCodeScope game;
   std::vector<Entry> batch = pauseHooks_;
   for (const Entry& e : batch) {
     if (!Alive(e) || !e.component->isActiveAndEnabled()) continue;

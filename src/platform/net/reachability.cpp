@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/engine/input_tape.hpp"
 #include "platform/engine/log.hpp"
 
 namespace bm::net {
@@ -19,6 +20,7 @@ namespace {
 std::atomic<Reachability::Mode> g_mode{Reachability::Mode::Auto};
 constexpr int kNoOverride = -1;
 std::atomic<int> g_override{kNoOverride};
+std::atomic<int> g_autoAnswer{kNoOverride};
 
 bool RoutableV4(const sockaddr* addr) {
   const auto* in = reinterpret_cast<const sockaddr_in*>(addr);
@@ -44,13 +46,22 @@ bool Reachability::Reachable() {
     case Mode::Offline: return false;
     case Mode::Auto: break;
   }
+  const int pinned = g_autoAnswer.load();
+  if (pinned != kNoOverride) return pinned != 0;
   return InterfacesHaveRoute();
+}
+
+bool Reachability::InterfacesSayReachable() { return InterfacesHaveRoute(); }
+
+void Reachability::PinAutoAnswer(std::optional<bool> reachable) {
+  g_autoAnswer.store(reachable ? int{*reachable} : kNoOverride);
 }
 
 void Reachability::SetMode(Mode mode) { g_mode.store(mode); }
 Reachability::Mode Reachability::GetMode() { return g_mode.load(); }
 
 void Reachability::Override(std::optional<bool> reachable) {
+  engine::InputTape::Record(engine::TapeEvent::Number(engine::TapeKind::Net, reachable ? int64_t{*reachable} : -1));
   g_override.store(reachable ? int{*reachable} : kNoOverride);
 }
 

@@ -24,6 +24,12 @@ class Reachability {
   static void Override(std::optional<bool> reachable);
   static std::optional<bool> GetOverride();
 
+  // In "auto" mode: what the interfaces say now, and an answer that stands in for them until
+  // unpinned (nullopt). The replay recorder samples the interfaces once a frame and pins what
+  // they said, so a replay can give the game the same answers.
+  static bool InterfacesSayReachable();
+  static void PinAutoAnswer(std::optional<bool> reachable);
+
   // "auto" | "online" | "offline" (the setting's text); nullopt for anything else.
   static std::optional<Mode> ParseMode(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/input_tape.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/scene.hpp"
@@ -268,19 +269,35 @@ void LocalAdNetwork::EndShowing(bool rewarded, bool failed) {
   Deliver(kNextFrame, [this, s] { callbacks_.rewardedHidden.Raise(s.unit, s.info); });
 }
 
+void LocalAdNetwork::SetFill(bool fill) {
+  engine::InputTape::Record(engine::TapeEvent::Number(engine::TapeKind::AdFill, fill ? 1 : 0));
+  fillOverride_ = fill ? 1.0 : 0.0;
+}
+
+void LocalAdNetwork::SetLatency(double seconds) {
+  engine::InputTape::Record(engine::TapeEvent::Real(engine::TapeKind::AdLatency, seconds));
+  latencyOverride_ = seconds < 0.0 ? 0.0 : seconds;
+}
+
 bool LocalAdNetwork::WatchToEnd() {
+  engine::InputTape::Record(engine::TapeEvent::Plain(engine::TapeKind::AdWatch));
+  engine::GameCodeScope game;
   if (!showing_) return false;
   EndShowing(true, false);
   return true;
 }
 
 bool LocalAdNetwork::CloseEarly() {
+  engine::InputTape::Record(engine::TapeEvent::Plain(engine::TapeKind::AdClose));
+  engine::GameCodeScope game;
   if (!showing_) return false;
   EndShowing(false, false);
   return true;
 }
 
 bool LocalAdNetwork::ClickAd() {
+  engine::InputTape::Record(engine::TapeEvent::Plain(engine::TapeKind::AdClick));
+  engine::GameCodeScope game;
   if (!showing_) return false;
   const Showing s = *showing_;
   Deliver(kNextFrame, [this, s] { callbacks_.rewardedClicked.Raise(s.unit, s.info); });
@@ -288,6 +305,8 @@ bool LocalAdNetwork::ClickAd() {
 }
 
 bool LocalAdNetwork::ClickBanner(const std::string& adUnit) {
+  engine::InputTape::Record(engine::TapeEvent::Word(engine::TapeKind::BannerClick, adUnit));
+  engine::GameCodeScope game;
   const Banner* b = banner(adUnit);
   if (!b || !b->shown || showing_) return false;
   const AdInfo info = InfoFor(adUnit);
@@ -296,6 +315,8 @@ bool LocalAdNetwork::ClickBanner(const std::string& adUnit) {
 }
 
 bool LocalAdNetwork::FailDisplay() {
+  engine::InputTape::Record(engine::TapeEvent::Plain(engine::TapeKind::AdFailDisplay));
+  engine::GameCodeScope game;
   if (!showing_) return false;
   EndShowing(false, true);
   return true;

@@ -45,8 +45,8 @@ class LocalAdNetwork final : public AdMediation {
   AdCallbacks& Callbacks() override { return callbacks_; }
 
   // Device controls (the scenario runner's `ads fill` and `ads latency`).
-  void SetFill(bool fill) { fillOverride_ = fill ? 1.0 : 0.0; }
-  void SetLatency(double seconds) { latencyOverride_ = seconds < 0.0 ? 0.0 : seconds; }
+  void SetFill(bool fill);
+  void SetLatency(double seconds);
   double fillRate() const;
   double latency() const;
   double videoSeconds() const;

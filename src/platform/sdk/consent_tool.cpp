@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "platform/engine/input_tape.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/sdk/consent_string.hpp"
@@ -150,13 +151,24 @@ void ConsentTool::Show(ScreenKind kind) {
 }
 
 void ConsentTool::SetAnswer(settings::ConsentAnswer answer) {
+  engine::InputTape::Record(engine::TapeEvent::Number(engine::TapeKind::ConsentAnswer, static_cast<int64_t>(answer)));
+  engine::GameCodeScope game;
   answer_ = answer;
-  if (answer == settings::ConsentAnswer::Accept) Accept();
-  if (answer == settings::ConsentAnswer::Reject) Reject();
+  if (answer == settings::ConsentAnswer::Accept) Press(true);
+  if (answer == settings::ConsentAnswer::Reject) Press(false);
 }
 
-void ConsentTool::Accept() { Press(true); }
-void ConsentTool::Reject() { Press(false); }
+void ConsentTool::Accept() {
+  engine::InputTape::Record(engine::TapeEvent::Number(engine::TapeKind::ConsentPress, 1));
+  engine::GameCodeScope game;
+  Press(true);
+}
+
+void ConsentTool::Reject() {
+  engine::InputTape::Record(engine::TapeEvent::Number(engine::TapeKind::ConsentPress, 0));
+  engine::GameCodeScope game;
+  Press(false);
+}
 
 void ConsentTool::Press(bool accept) {
   const ScreenKind kind = screen_.kind;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/engine/log.hpp"
+#include "platform/replay/replay_file.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/storage/durable_file.hpp"
 
@@ -39,6 +40,9 @@ constexpr unsigned kWatchdogSeconds = 10;
 // ---- state the signal handler reads: fixed buffers, written only before it is installed ----
 
 char g_folder[4096];
+// The replay in progress: its path is complete before its descriptor is published.
+char g_replayPath[4096];
+std::atomic<int> g_replayFd{-1};
 volatile sig_atomic_t g_signal = 0;
 std::atomic<bool> g_reporting{false};
 
@@ -157,6 +161,39 @@ void WriteHeader(Out& out, int sig, const siginfo_t* info) {
   for (int i = 0; i < count; ++i) out.Text("  ").Hex(reinterpret_cast<uintptr_t>(frames[i])).Text("\n");
 }
 
+// Closes the replay in progress with a Crash record and copies it to the report's name with
+// .bmreplay for .txt; the copy's path goes into copyPath (empty when there is none).
+void CarryReplay(int sig, const char* reportPath, char* copyPath, size_t size) {
+  copyPath[0] = '\0';
+  const int fd = g_replayFd.exchange(-1);
+  if (fd < 0) return;
+  unsigned char crash[3];
+  Out(fd).Write(reinterpret_cast<const char*>(crash), replay::EncodeCrash(sig, crash));
+  const size_t n = std::strlen(reportPath);
+  if (n < 4 || n + 6 > size) return;
+  std::memcpy(copyPath, reportPath, n - 4);
+  std::memcpy(copyPath + n - 4, ".bmreplay", 10);
+  const int in = ::open(g_replayPath, O_RDONLY | O_CLOEXEC);
+  const int out = in < 0 ? -1 : ::open(copyPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  static char buffer[1 << 16];
+  bool ok = in >= 0 && out >= 0;
+  while (ok) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    Out(out).Write(buffer, static_cast<size_t>(got));
+  }
+  if (out >= 0) {
+    ::fsync(out);
+    ::close(out);
+  }
+  if (in >= 0) ::close(in);
+  if (!ok) copyPath[0] = '\0';
+}
+
 // Symbolising allocates and reads debug info; the watchdog ends the process if that hangs.
 void WriteStackTrace(Out& out, const siginfo_t* info, void* context) {
   out.Text("\nstack trace:\n");
@@ -206,12 +243,22 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context) {
     err.Text(", crash report in ").Text(path).Text("\n");
     Out report(fd);
     WriteHeader(report, sig, info);
+    char replayCopy[sizeof path + 8];
+    CarryReplay(sig, path, replayCopy, sizeof replayCopy);
+    if (replayCopy[0] != '\0') {
+      report.Text("\nreplay: ").Text(replayCopy).Text("\n(the input up to the crash: brindlemoor --replay ");
+      report.Text(replayCopy).Text(")\n");
+      err.Text("brindlemoor: the replay of the run is in ").Text(replayCopy).Text("\n");
+    }
     ::fsync(fd);
     WriteStackTrace(report, info, context);
     ::fsync(fd);
     ::close(fd);
   } else {
     err.Text(", no crash report could be written\n");
+    char none[1];
+    CarryReplay(sig, "", none, sizeof none);
+    if (g_replayPath[0] != '\0') err.Text("the replay of the run is in ").Text(g_replayPath).Text("\n");
     WriteHeader(err, sig, info);
   }
   DieBy(sig);
@@ -322,6 +369,15 @@ void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencySt
     }
   }));
 }
+
+void CrashReporter::AttachReplay(const std::string& path, int fd) {
+  g_replayFd.store(-1);
+  if (path.size() >= sizeof g_replayPath) return;
+  std::memcpy(g_replayPath, path.c_str(), path.size() + 1);
+  g_replayFd.store(fd);
+}
+
+void CrashReporter::DetachReplay() { g_replayFd.store(-1); }
 
 CrashReporter& CrashReporter::DefaultInstance() {
   // Lives until the process ends, like the handlers it installed.

@@ -3,6 +3,9 @@
 // (SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS) a stack trace goes to a new file
 // crashes/crash-<unix time>-<pid>.txt (mode 0600) in the data folder, and the signal is then
 // raised again with its default action, so the process still dies the way it would have.
+// When a replay of the run is being recorded, the report carries it: the replay is closed with
+// a Crash record and copied beside the report as crash-<unix time>-<pid>.bmreplay, so the run
+// can be played back to the moment it crashed.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +35,11 @@ class CrashReporter {
   static CrashReporter& DefaultInstance();
 
   const std::string& CrashesFolder() const { return folder_; }
+
+  // The replay being recorded (its path, and the descriptor it is appended through); a crash
+  // from now on carries it. Works whether or not crash reporting is up yet.
+  static void AttachReplay(const std::string& path, int fd);
+  static void DetachReplay();
 
   CrashReporter(const CrashReporter&) = delete;
   CrashReporter& operator=(const CrashReporter&) = delete;

@@ -175,17 +175,6 @@ void ApplySection(Settings& s, const Section& section, const std::string& name, 
 
 std::string Secret(const std::string& value) { return value.empty() ? "(empty)" : "(set)"; }
 
-// "https://user:pass@host/x" -> "https://***@host/x"
-std::string MaskCredentials(const std::string& url) {
-  const size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
-  const size_t start = scheme + 3;
-  const size_t end = url.find('/', start);
-  const size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
-  if (at == std::string::npos || at < start) return url;
-  return url.substr(0, start) + "***" + url.substr(at);
-}
-
 }  // namespace
 
 std::string_view ToString(Reachability value) {
@@ -205,6 +194,17 @@ std::string_view ToString(ConsentAnswer value) {
     case ConsentAnswer::Error: return "error";
   }
   return "ask";
+}
+
+// "https://user:pass@host/x" -> "https://***@host/x"
+std::string MaskCredentials(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const size_t start = scheme + 3;
+  const size_t end = url.find('/', start);
+  const size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
+  if (at == std::string::npos || at < start) return url;
+  return url.substr(0, start) + "***" + url.substr(at);
 }
 
 std::string FileUrl(const std::string& folder) {

@@ -67,6 +67,9 @@ struct Settings {
   std::string Redacted() const;
 };
 
+// The address with any user name and password replaced by "***".
+std::string MaskCredentials(const std::string& url);
+
 // The file:// address of a local folder (made absolute, reserved characters percent-encoded).
 std::string FileUrl(const std::string& folder);
 

@@ -1,12 +1,15 @@
 #include "platform/ui/widgets.hpp"
 
 #include "platform/engine/game_object.hpp"
+#include "platform/engine/input_tape.hpp"
 #include "platform/engine/log.hpp"
 
 namespace bm::ui {
 
 bool Button::Click() {
   if (!interactable || !gameObject().activeInHierarchy()) return false;
+  engine::InputTape::Record(engine::TapeEvent::Press(gameObject().id(), gameObject().name()));
+  engine::GameCodeScope game;
   // Listeners may reload the scene or destroy this button: copy them first.
   const auto listeners = onClick_;
   for (const auto& listener : listeners) {

@@ -1,0 +1,237 @@
+#include "app/replay_recorder.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <game_version.hpp>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/engine/log.hpp"
+#include "platform/engine/random.hpp"
+#include "platform/engine/renderers.hpp"
+#include "platform/net/reachability.hpp"
+#include "platform/sdk/ad_network.hpp"
+#include "platform/sdk/consent_tool.hpp"
+#include "platform/sdk/crash_reporter.hpp"
+#include "platform/storage/data_folder.hpp"
+
+namespace bm::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPrefix = "replay-";
+constexpr const char* kSuffix = ".bmreplay";
+
+bool IsReplayName(const std::string& name) {
+  return name.size() > std::strlen(kPrefix) + std::strlen(kSuffix) && name.starts_with(kPrefix) &&
+         name.ends_with(kSuffix);
+}
+
+// A start file as the data folder holds it; nothing when it is absent, a link, or too large for
+// the game to read anyway.
+std::optional<std::string> ReadStartFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<uint64_t>(info.st_size) <= replay::kMaxStartFileBytes) {
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    ::close(fd);
+    return bytes;
+  }
+  ::close(fd);
+  return std::nullopt;
+}
+
+replay::Header MakeHeader(const GameApp& app, const std::string& mode, bool windowed) {
+  const settings::Settings& s = app.settings();
+  replay::Header h;
+  h.gameVersion = std::string(kGameVersion);
+  h.mode = mode;
+  h.windowed = windowed;
+  h.generator = engine::Random::Shared().state();
+  h.screenWidth = std::clamp(engine::Screen::width, 1, 16384);
+  h.screenHeight = std::clamp(engine::Screen::height, 1, 16384);
+  h.reachability = static_cast<uint8_t>(net::Reachability::GetMode());
+  const std::optional<bool> forced = net::Reachability::GetOverride();
+  h.netOverride = static_cast<int8_t>(forced ? int{*forced} : -1);
+  const sdk::LocalAdNetwork& ads = sdk::LocalAdNetwork::Instance();
+  h.adFillRate = ads.fillRate();
+  h.adLatency = ads.latency();
+  h.adVideoSeconds = ads.videoSeconds();
+  h.consentAnswer = static_cast<uint8_t>(sdk::ConsentTool::Instance().answer());
+  // Ad units are no secrets; the SDK key, the publisher code and the API key stay out.
+  h.bannerUnit = s.ads.banner_unit;
+  h.reviveUnit = s.ads.revive_unit;
+  h.tripleUnit = s.ads.triple_unit;
+  const bool bundled = s.feeds.host == settings::FileUrl(GameApp::BundledFeedsDir());
+  // Only named in playback's warning: credentials in it stay out.
+  h.feedsHost = bundled ? std::string() : settings::MaskCredentials(s.feeds.host);
+  h.feedsTimeout = s.feeds.timeout_s;
+  for (const char* name : replay::kStartFileNames) {
+    if (auto bytes = ReadStartFile(storage::DataFolder::Path() + "/" + name)) h.files.push_back({name, *bytes});
+  }
+  return h;
+}
+
+}  // namespace
+
+std::string ReplaysFolder() { return storage::DataFolder::Path() + "/replays"; }
+
+std::string NewReplayPath() {
+  const std::string folder = ReplaysFolder();
+  std::error_code ec;
+  if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (IsReplayName(name) && entry.symlink_status(ec).type() == fs::file_type::regular) kept.push_back(name);
+  }
+  std::sort(kept.begin(), kept.end());
+  // Names begin with the time, so the oldest sort first.
+  const size_t room = static_cast<size_t>(kKeptReplays - 1);
+  for (size_t i = 0; i + room < kept.size(); ++i) fs::remove(folder + "/" + kept[i], ec);
+
+  const std::time_t t = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string base = folder + "/" + kPrefix + stamp + "-" + std::to_string(::getpid());
+  std::string path = base + kSuffix;
+  for (int n = 2; fs::exists(fs::symlink_status(path, ec)) && n < 1000; ++n) {
+    path = base + "-" + std::to_string(n) + kSuffix;
+  }
+  return path;
+}
+
+ReplayRecorder::ReplayRecorder(GameApp& app, std::string path, std::string mode, bool windowed)
+    : app_(app), path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd_ < 0) throw std::runtime_error("cannot create the replay " + path_ + ": " + std::strerror(errno));
+  Write(replay::EncodeFileStart() + replay::EncodeHeader(MakeHeader(app, mode, windowed)));
+  if (failed_) {
+    ::close(fd_);
+    throw std::runtime_error("cannot write the replay " + path_);
+  }
+  screenWidth_ = engine::Screen::width;
+  screenHeight_ = engine::Screen::height;
+  sdk::CrashReporter::AttachReplay(path_, fd_);
+  engine::InputTape::Use(this);
+  app_.SetObserver(this);
+  log::Info("recording this run to {}", path_);
+}
+
+ReplayRecorder::~ReplayRecorder() { Finish(); }
+
+void ReplayRecorder::Write(const std::string& bytes) {
+  if (failed_ || fd_ < 0) return;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A full disk ends the recording, never the game.
+      log::Error("the replay {} could not be written on ({}); this run is no longer recorded", path_,
+                 std::strerror(errno));
+      failed_ = true;
+      return;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void ReplayRecorder::Note(const engine::TapeEvent& event) { Write(replay::EncodeInput(event)); }
+
+void ReplayRecorder::SampleDevice() {
+  if (engine::Screen::width != screenWidth_ || engine::Screen::height != screenHeight_) {
+    screenWidth_ = engine::Screen::width;
+    screenHeight_ = engine::Screen::height;
+    Note(engine::TapeEvent::ScreenSize(screenWidth_, screenHeight_));
+  }
+  // In "auto" mode the interfaces answer; what they said is pinned for the frame and taped.
+  if (net::Reachability::GetMode() == net::Reachability::Mode::Auto && !net::Reachability::GetOverride()) {
+    const bool now = net::Reachability::InterfacesSayReachable();
+    if (autoNet_ != now) {
+      autoNet_ = now;
+      Note(engine::TapeEvent::Number(engine::TapeKind::AutoNet, now ? 1 : 0));
+      net::Reachability::PinAutoAnswer(now);
+    }
+  }
+}
+
+void ReplayRecorder::BeforeStart() {
+  SampleDevice();
+  Write(replay::EncodeMarker(replay::Tag::Start));
+}
+
+void ReplayRecorder::BeforeFrame(float dt) {
+  SampleDevice();
+  Write(replay::EncodeFrame(dt, lastDt_));
+  lastDt_ = dt;
+  clock_ += static_cast<double>(dt);
+  ++frames_;
+}
+
+void ReplayRecorder::AfterFrame() {
+  const auto second = static_cast<uint64_t>(std::floor(clock_));
+  if (second <= lastSecond_) return;
+  lastSecond_ = second;
+  WriteCheck(false);
+}
+
+void ReplayRecorder::BeforeRestart() { Write(replay::EncodeMarker(replay::Tag::Restart)); }
+
+void ReplayRecorder::WriteCheck(bool final) {
+  replay::Check check;
+  check.second = static_cast<uint64_t>(std::floor(clock_));
+  check.frame = frames_;
+  check.final = final;
+  std::unordered_map<uint32_t, replay::StateEntry> now;
+  for (replay::StateEntry& e : state_.Capture(app_.scene())) {
+    auto it = stored_.find(e.key);
+    if (it == stored_.end() || !(it->second == e)) check.changed.push_back(e);
+    now.emplace(e.key, std::move(e));
+  }
+  for (const auto& [key, entry] : stored_) {
+    if (!now.count(key)) check.removed.push_back(key);
+  }
+  std::sort(check.removed.begin(), check.removed.end());
+  stored_ = std::move(now);
+  Write(replay::EncodeCheck(check));
+}
+
+void ReplayRecorder::Finish() {
+  if (fd_ < 0) return;
+  if (engine::InputTape::Active() == this) engine::InputTape::Use(nullptr);
+  if (app_.observer() == this) app_.SetObserver(nullptr);
+  sdk::CrashReporter::DetachReplay();
+  WriteCheck(true);
+  Write(replay::EncodeMarker(replay::Tag::End));
+  if (autoNet_) net::Reachability::PinAutoAnswer(std::nullopt);
+  if (::fsync(fd_) != 0 && !failed_) log::Error("the replay {} could not be synced: {}", path_, std::strerror(errno));
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace bm::app

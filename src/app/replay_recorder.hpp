@@ -1,0 +1,67 @@
+#pragma once
+// Records the run of this process into a replay file as it goes: the header when recording
+// starts (before the scene is built), then every outside input, frame, restart and, after each
+// whole second, the state's check; Finish() adds the final check and the end. Each record is
+// written at once, so the file on disk holds the run up to its last moment, and the crash
+// reporter can carry it (see CrashReporter::AttachReplay).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "app/game_app.hpp"
+#include "app/replay_state.hpp"
+#include "platform/engine/input_tape.hpp"
+
+namespace bm::app {
+
+// Where replays are kept: the data folder's replays/, the last kKeptReplays of them.
+constexpr int kKeptReplays = 20;
+std::string ReplaysFolder();
+// A new file name in ReplaysFolder() (created, mode 0700); older replays beyond the newest
+// kKeptReplays - 1 are removed to make room for it.
+std::string NewReplayPath();
+
+class ReplayRecorder final : public engine::InputTape, public FrameObserver {
+ public:
+  // Creates path (it must not exist) and writes the header: the app's settings, the data
+  // folder's start files, the generator and the screen as they are now. Becomes the process's
+  // input tape and the app's observer. Throws std::runtime_error when the file cannot be made.
+  ReplayRecorder(GameApp& app, std::string path, std::string mode, bool windowed);
+  // Finishes the recording if Finish() was not called.
+  ~ReplayRecorder() override;
+  ReplayRecorder(const ReplayRecorder&) = delete;
+  ReplayRecorder& operator=(const ReplayRecorder&) = delete;
+
+  // The final check and the end; the file is synced and closed, and recording stops.
+  void Finish();
+  const std::string& path() const { return path_; }
+
+  void Note(const engine::TapeEvent& event) override;
+  void BeforeStart() override;
+  void BeforeFrame(float dt) override;
+  void AfterFrame() override;
+  void BeforeRestart() override;
+
+ private:
+  void Write(const std::string& bytes);
+  void WriteCheck(bool final);
+  void SampleDevice();
+
+  GameApp& app_;
+  std::string path_;
+  int fd_ = -1;
+  bool failed_ = false;
+  ReplayState state_;
+  std::unordered_map<uint32_t, replay::StateEntry> stored_;
+  std::optional<float> lastDt_;
+  double clock_ = 0.0;
+  uint64_t frames_ = 0;
+  uint64_t lastSecond_ = 0;
+  int screenWidth_ = 0;
+  int screenHeight_ = 0;
+  std::optional<bool> autoNet_;
+};
+
+}  // namespace bm::app

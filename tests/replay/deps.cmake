@@ -1,0 +1,10 @@
+# Replays: the file format, recording and playing back in this process, the crash report's
+# replay in a child process, and the game binary's --record and --replay.
+function(bm_replay_wiring)
+  add_dependencies(test_replay brindlemoor)
+  target_compile_definitions(test_replay PRIVATE BM_GAME_BINARY="$<TARGET_FILE:brindlemoor>")
+endfunction()
+# test_replay is made after this file is read.
+cmake_language(DEFER CALL bm_replay_wiring)
+
+set(_deps bm_app)

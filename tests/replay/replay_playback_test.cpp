@@ -1,0 +1,120 @@
+// Playing runs back: a scripted run and an autoplay session replay to the same state at every
+// check, and a replay with one input changed is caught at the second it takes effect, naming
+// the object that went another way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/autoplay.hpp"
+#include "app/replay_player.hpp"
+#include "replay_world.hpp"
+
+namespace bm::app {
+namespace {
+
+using test::RecordedWorld;
+
+// Menu, play, a few drags and boosts, a crash or the end: most of what a run does.
+constexpr const char* kDrive = R"(
+seconds 1
+restart
+seconds 1
+click PlayButton
+seconds 1
+pointer down 270
+pointer move 200
+seconds 0.5
+pointer move 340
+seconds 0.7
+key down space
+frames 2
+key up space
+pointer move 250
+seconds 3
+pointer up
+seconds 4
+)";
+
+struct Played {
+  int code = -1;
+  std::string message;
+};
+
+Played Play(const std::string& path) {
+  std::ostringstream err;
+  Played p;
+  p.code = PlayReplay(path, false, content::BuildMainScene, err);
+  p.message = err.str();
+  return p;
+}
+
+TEST(ReplayPlayback, AScriptedRunPlaysBackToTheSameStateAtEveryCheck) {
+  RecordedWorld world;
+  ASSERT_EQ(world.Script(kDrive), 0);
+  world.Finish();
+  const replay::Replay r = replay::ReadReplayFile(world.replayPath);
+  int checks = 0;
+  for (const auto& rec : r.records) checks += rec.tag == replay::Tag::Check;
+  EXPECT_GE(checks, 12);  // a check each second of the 12.2 s, and the final one
+  const Played p = Play(world.replayPath);
+  EXPECT_EQ(p.code, 0) << p.message;
+  EXPECT_NE(p.message.find("every check matched"), std::string::npos) << p.message;
+}
+
+// The replay time (sum of frame times) at which each record stands.
+double TimeOf(const replay::Replay& r, size_t index) {
+  double t = 0.0;
+  for (size_t i = 0; i < index; ++i) {
+    if (r.records[i].tag == replay::Tag::Frame || r.records[i].tag == replay::Tag::FrameSame) t += r.records[i].dt;
+  }
+  return t;
+}
+
+TEST(ReplayPlayback, OneChangedInputIsCaughtAtTheSecondItTakesEffect) {
+  RecordedWorld world;
+  ASSERT_EQ(world.Script(kDrive), 0);
+  world.Finish();
+  struct Case {
+    const char* what;
+    std::function<bool(engine::TapeEvent&)> change;  // true when it changed this input
+    const char* object;
+  };
+  const Case cases[] = {
+      {"a steering drag goes the other way",
+       [](engine::TapeEvent& e) {
+         if (e.kind != engine::TapeKind::PointerMove || e.x != 340.0f) return false;
+         e.x = 120.0f;
+         return true;
+       },
+       "\"Car\""},
+      {"a boost press is a different key",
+       [](engine::TapeEvent& e) {
+         if (e.kind != engine::TapeKind::KeyDown || e.text != "space") return false;
+         e.text = "x";
+         return true;
+       },
+       "\"Car\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    replay::Replay r = replay::ReadReplayFile(world.replayPath);
+    double at = -1.0;
+    for (size_t i = 0; i < r.records.size() && at < 0.0; ++i) {
+      if (r.records[i].tag == replay::Tag::Input && c.change(r.records[i].input)) at = TimeOf(r, i);
+    }
+    ASSERT_GE(at, 0.0) << "the input to change is not in the recording";
+    const std::string changed = world.folder / "changed.bmreplay";
+    RecordedWorld::WriteText(changed, replay::EncodeReplay(r));
+    const Played p = Play(changed);
+    EXPECT_EQ(p.code, 1) << p.message;
+    const std::string second = "at second " + std::to_string(static_cast<int>(std::floor(at)) + 1) + " ";
+    EXPECT_NE(p.message.find(second), std::string::npos) << p.message << " (expected " << second << ")";
+    EXPECT_NE(p.message.find(c.object), std::string::npos) << p.message;
+  }
+}
+
+}  // namespace
+}  // namespace bm::app
