@@ -23,7 +23,7 @@
 #include "platform/net/reachability.hpp"
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
-#include "platform/storage/atomic_file.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace bm::app {

@@ -1,11 +1,8 @@
 #include "app/replay_recorder.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -22,6 +19,7 @@
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/sdk/crash_reporter.hpp"
 #include "platform/storage/data_folder.hpp"
+#include "platform/storage/durable_file.hpp"
 
 namespace bm::app {
 namespace {
@@ -39,26 +37,9 @@ bool IsReplayName(const std::string& name) {
 // A start file as the data folder holds it; nothing when it is absent, a link, or too large for
 // the game to read anyway.
 std::optional<std::string> ReadStartFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<uint64_t>(info.st_size) <= replay::kMaxStartFileBytes) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    ::close(fd);
-    return bytes;
-  }
-  ::close(fd);
-  return std::nullopt;
+  storage::ReadResult read = storage::ReadFile(path, replay::kMaxStartFileBytes);
+  if (read.status != storage::ReadStatus::Ok) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 replay::Header MakeHeader(const GameApp& app, const std::string& mode, bool windowed) {
@@ -98,8 +79,9 @@ std::string ReplaysFolder() { return storage::DataFolder::Path() + "/replays"; }
 
 std::string NewReplayPath() {
   const std::string folder = ReplaysFolder();
+  storage::FileError error;
+  if (!storage::EnsureFolder(folder, error)) throw std::runtime_error(error.message);
   std::error_code ec;
-  if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
   std::vector<std::string> kept;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
@@ -108,7 +90,7 @@ std::string NewReplayPath() {
   std::sort(kept.begin(), kept.end());
   // Names begin with the time, so the oldest sort first.
   const size_t room = static_cast<size_t>(kKeptReplays - 1);
-  for (size_t i = 0; i + room < kept.size(); ++i) fs::remove(folder + "/" + kept[i], ec);
+  for (size_t i = 0; i + room < kept.size(); ++i) storage::Remove(folder + "/" + kept[i], error);
 
   const std::time_t t = std::time(nullptr);
   std::tm utc{};
@@ -125,16 +107,15 @@ std::string NewReplayPath() {
 
 ReplayRecorder::ReplayRecorder(GameApp& app, std::string path, std::string mode, bool windowed)
     : app_(app), path_(std::move(path)) {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd_ < 0) throw std::runtime_error("cannot create the replay " + path_ + ": " + std::strerror(errno));
-  Write(replay::EncodeFileStart() + replay::EncodeHeader(MakeHeader(app, mode, windowed)));
-  if (failed_) {
-    ::close(fd_);
-    throw std::runtime_error("cannot write the replay " + path_);
-  }
+  // A new file (never one that is there already), then appended to as the run goes.
+  storage::FileError error;
+  const std::string start = replay::EncodeFileStart() + replay::EncodeHeader(MakeHeader(app, mode, windowed));
+  if (!storage::CreateWithBytes(path_, start, error)) throw std::runtime_error("cannot create the replay: " + error.message);
+  file_ = storage::AppendFile::Open(path_, error);
+  if (!file_) throw std::runtime_error("cannot write the replay: " + error.message);
   screenWidth_ = engine::Screen::width;
   screenHeight_ = engine::Screen::height;
-  sdk::CrashReporter::AttachReplay(path_, fd_);
+  sdk::CrashReporter::AttachReplay(path_);
   engine::InputTape::Use(this);
   app_.SetObserver(this);
   log::Info("recording this run to {}", path_);
@@ -143,21 +124,12 @@ ReplayRecorder::ReplayRecorder(GameApp& app, std::string path, std::string mode,
 ReplayRecorder::~ReplayRecorder() { Finish(); }
 
 void ReplayRecorder::Write(const std::string& bytes) {
-  if (failed_ || fd_ < 0) return;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A full disk ends the recording, never the game.
-      log::Error("the replay {} could not be written on ({}); this run is no longer recorded", path_,
-                 std::strerror(errno));
-      failed_ = true;
-      return;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  if (failed_ || !file_) return;
+  storage::FileError error;
+  if (!file_->Append(bytes, error)) {
+    // A full disk ends the recording, never the game.
+    log::Error("{}; this run is no longer recorded", error.message);
+    failed_ = true;
   }
 }
 
@@ -222,16 +194,16 @@ void ReplayRecorder::WriteCheck(bool final) {
 }
 
 void ReplayRecorder::Finish() {
-  if (fd_ < 0) return;
+  if (!file_) return;
   if (engine::InputTape::Active() == this) engine::InputTape::Use(nullptr);
   if (app_.observer() == this) app_.SetObserver(nullptr);
   sdk::CrashReporter::DetachReplay();
   WriteCheck(true);
   Write(replay::EncodeMarker(replay::Tag::End));
   if (autoNet_) net::Reachability::PinAutoAnswer(std::nullopt);
-  if (::fsync(fd_) != 0 && !failed_) log::Error("the replay {} could not be synced: {}", path_, std::strerror(errno));
-  ::close(fd_);
-  fd_ = -1;
+  storage::FileError error;
+  if (!failed_ && !file_->Sync(error)) log::Error("{}", error.message);
+  file_.reset();
 }
 
 }  // namespace bm::app

@@ -13,6 +13,7 @@
 #include "app/game_app.hpp"
 #include "app/replay_state.hpp"
 #include "platform/engine/input_tape.hpp"
+#include "platform/storage/durable_file.hpp"
 
 namespace bm::app {
 
@@ -51,7 +52,7 @@ class ReplayRecorder final : public engine::InputTape, public FrameObserver {
 
   GameApp& app_;
   std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<storage::AppendFile> file_;
   bool failed_ = false;
   ReplayState state_;
   std::unordered_map<uint32_t, replay::StateEntry> stored_;

@@ -1,13 +1,10 @@
 #include "platform/replay/replay_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include "platform/storage/durable_file.hpp"
 
 namespace bm::replay {
 namespace {
@@ -523,30 +520,14 @@ Replay ParseReplay(std::string_view bytes) {
 }
 
 Replay ReadReplayFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw ReplayError("cannot be read: " + std::string(std::strerror(errno)));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw ReplayError("cannot be read: " + std::string(std::strerror(errno)));
-  if (!S_ISREG(info.st_mode)) throw ReplayError("is not a regular file");
-  if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
-    throw ReplayError("is " + std::to_string(info.st_size) + " bytes: too large to be a replay (at most " +
-                      std::to_string(kMaxFileBytes) + ")");
+  storage::ReadResult read = storage::ReadFile(path, kMaxFileBytes);
+  switch (read.status) {
+    case storage::ReadStatus::Ok: break;
+    case storage::ReadStatus::Missing: throw ReplayError("no such file");
+    case storage::ReadStatus::NotRegular: throw ReplayError("is not a regular file");
+    case storage::ReadStatus::Failed: throw ReplayError("cannot be read: " + read.error.message);
   }
-  std::string bytes(static_cast<size_t>(info.st_size), '\0');
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ReplayError("cannot be read: " + std::string(std::strerror(errno)));
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes.resize(got);
-  return ParseReplay(bytes);
+  return ParseReplay(read.bytes);
 }
 
 }  // namespace bm::replay

@@ -40,9 +40,9 @@ constexpr unsigned kWatchdogSeconds = 10;
 // ---- state the signal handler reads: fixed buffers, written only before it is installed ----
 
 char g_folder[4096];
-// The replay in progress: its path is complete before its descriptor is published.
+// The replay in progress: its path is complete before it is published.
 char g_replayPath[4096];
-std::atomic<int> g_replayFd{-1};
+std::atomic<bool> g_replayAttached{false};
 volatile sig_atomic_t g_signal = 0;
 std::atomic<bool> g_reporting{false};
 
@@ -162,19 +162,22 @@ void WriteHeader(Out& out, int sig, const siginfo_t* info) {
 }
 
 // Closes the replay in progress with a Crash record and copies it to the report's name with
-// .bmreplay for .txt; the copy's path goes into copyPath (empty when there is none).
-void CarryReplay(int sig, const char* reportPath, char* copyPath, size_t size) {
+// .bmreplay for .txt; the copy's path goes into copyPath (empty when there is none). False when
+// no replay was being recorded.
+bool CarryReplay(int sig, const char* reportPath, char* copyPath, size_t size) {
   copyPath[0] = '\0';
-  const int fd = g_replayFd.exchange(-1);
-  if (fd < 0) return;
+  if (!g_replayAttached.exchange(false)) return false;
+  const int fd = ::open(g_replayPath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
   unsigned char crash[3];
   Out(fd).Write(reinterpret_cast<const char*>(crash), replay::EncodeCrash(sig, crash));
+  ::close(fd);
   const size_t n = std::strlen(reportPath);
-  if (n < 4 || n + 6 > size) return;
+  if (n < 4 || n + 6 > size) return true;
   std::memcpy(copyPath, reportPath, n - 4);
   std::memcpy(copyPath + n - 4, ".bmreplay", 10);
   const int in = ::open(g_replayPath, O_RDONLY | O_CLOEXEC);
-  const int out = in < 0 ? -1 : ::open(copyPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  const int out = in < 0 ? -1 : storage::CreateReportFile(copyPath);
   static char buffer[1 << 16];
   bool ok = in >= 0 && out >= 0;
   while (ok) {
@@ -192,6 +195,7 @@ void CarryReplay(int sig, const char* reportPath, char* copyPath, size_t size) {
   }
   if (in >= 0) ::close(in);
   if (!ok) copyPath[0] = '\0';
+  return true;
 }
 
 // Symbolising allocates and reads debug info; the watchdog ends the process if that hangs.
@@ -257,8 +261,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context) {
   } else {
     err.Text(", no crash report could be written\n");
     char none[1];
-    CarryReplay(sig, "", none, sizeof none);
-    if (g_replayPath[0] != '\0') err.Text("the replay of the run is in ").Text(g_replayPath).Text("\n");
+    if (CarryReplay(sig, "", none, sizeof none)) err.Text("the replay of the run is in ").Text(g_replayPath).Text("\n");
     WriteHeader(err, sig, info);
   }
   DieBy(sig);
@@ -370,14 +373,14 @@ void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencySt
   }));
 }
 
-void CrashReporter::AttachReplay(const std::string& path, int fd) {
-  g_replayFd.store(-1);
+void CrashReporter::AttachReplay(const std::string& path) {
+  g_replayAttached.store(false);
   if (path.size() >= sizeof g_replayPath) return;
   std::memcpy(g_replayPath, path.c_str(), path.size() + 1);
-  g_replayFd.store(fd);
+  g_replayAttached.store(true);
 }
 
-void CrashReporter::DetachReplay() { g_replayFd.store(-1); }
+void CrashReporter::DetachReplay() { g_replayAttached.store(false); }
 
 CrashReporter& CrashReporter::DefaultInstance() {
   // Lives until the process ends, like the handlers it installed.

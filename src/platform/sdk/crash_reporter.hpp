@@ -36,9 +36,9 @@ class CrashReporter {
 
   const std::string& CrashesFolder() const { return folder_; }
 
-  // The replay being recorded (its path, and the descriptor it is appended through); a crash
-  // from now on carries it. Works whether or not crash reporting is up yet.
-  static void AttachReplay(const std::string& path, int fd);
+  // The replay being recorded (appended to as the run goes); a crash from now on carries it.
+  // Works whether or not crash reporting is up yet.
+  static void AttachReplay(const std::string& path);
   static void DetachReplay();
 
   CrashReporter(const CrashReporter&) = delete;
