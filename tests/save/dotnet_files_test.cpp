@@ -1,12 +1,14 @@
 // Files written by the .NET binary serializer for the same record (data/make_dotnet_files.cs):
 // the game reads them, and writes the same record back to the very same bytes.
 #include "progression/nrbf_save_stream.hpp"
+#include "progression/nrbf_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace bm {
 namespace {
@@ -74,6 +76,31 @@ TEST(DotNetFiles, SharedTextsNullRunsAndEmptyArraysAreRead) {
   EXPECT_FALSE(read->carEventData);
   // Written back, every text is a record of its own; the record itself is unchanged.
   EXPECT_EQ(ReadSaveStream(WriteSaveStream(*read)), read);
+}
+
+// A text's length prefix takes one more byte from 128 and from 16,384 bytes on. At each side of
+// both steps the writer puts down the prefix the .NET serializer does (its files hold a player ID
+// of that length), and both the game's and the .NET file read back to the same record.
+TEST(DotNetFiles, LengthPrefixesAtEachSideOfTheirSteps) {
+  const struct {
+    size_t length;
+    std::vector<uint8_t> prefix;
+  } cases[] = {{127, {0x7F}}, {128, {0x80, 0x01}}, {16383, {0xFF, 0x7F}}, {16384, {0x80, 0x80, 0x01}}};
+  for (const auto& c : cases) {
+    const std::string text(c.length, 'x');
+    std::vector<uint8_t> written;
+    nrbf::NrbfWriter(written).String(text);
+    ASSERT_EQ(written.size(), c.prefix.size() + c.length) << c.length;
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + static_cast<long>(c.prefix.size())), c.prefix)
+        << c.length;
+
+    SaveData record;
+    record.UniqueUserID = text;
+    const std::vector<uint8_t> dotnet = Fixture(("dotnet_id_" + std::to_string(c.length) + ".qnd").c_str());
+    EXPECT_EQ(WriteSaveStream(record), dotnet) << c.length;
+    EXPECT_EQ(ReadSaveStream(dotnet), record) << c.length;
+    EXPECT_EQ(ReadSaveStream(WriteSaveStream(record)), record) << c.length;
+  }
 }
 
 }  // namespace

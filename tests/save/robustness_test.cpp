@@ -159,5 +159,32 @@ TEST(SaveStreamDamage, HostileCountsAreRejectedWithoutLargeAllocations) {
   }
 }
 
+// A length prefix holds at most 31 bits in at most five bytes. In an otherwise sound file the
+// player ID's prefix is swapped for longer forms: five bytes that still say 0 are read, while a
+// fifth byte with bits past the 32-bit range (which would wrap to 0) and a sixth byte are refused.
+TEST(SaveStreamDamage, LengthPrefixesPastFiveBytesOrThirtyOneBitsAreRefused) {
+  SaveData record;
+  record.UniqueUserID = "~";
+  const std::vector<uint8_t> sound = WriteSaveStream(record);
+  // The ID's text record: type 6, its id, the prefix 1 and the text.
+  size_t at = 0;
+  for (size_t i = 5; i + 1 < sound.size(); ++i) {
+    if (sound[i - 5] == 6 && sound[i] == 1 && sound[i + 1] == '~') at = i;
+  }
+  ASSERT_NE(at, 0u);
+  const auto withPrefix = [&](std::vector<uint8_t> prefix) {
+    std::vector<uint8_t> bytes(sound.begin(), sound.begin() + static_cast<long>(at));
+    bytes.insert(bytes.end(), prefix.begin(), prefix.end());
+    bytes.insert(bytes.end(), sound.begin() + static_cast<long>(at + 2), sound.end());
+    return bytes;
+  };
+  const std::optional<SaveData> zero = ReadSaveStream(withPrefix({0x80, 0x80, 0x80, 0x80, 0x00}));
+  ASSERT_TRUE(zero) << "the file around the prefix must be sound";
+  EXPECT_EQ(zero->UniqueUserID, "");
+  EXPECT_FALSE(ReadSaveStream(withPrefix({0x80, 0x80, 0x80, 0x80, 0x10}))) << "2^32, which wraps to 0";
+  EXPECT_FALSE(ReadSaveStream(withPrefix({0x80, 0x80, 0x80, 0x80, 0x08}))) << "2^31";
+  EXPECT_FALSE(ReadSaveStream(withPrefix({0x80, 0x80, 0x80, 0x80, 0x80, 0x00}))) << "six bytes";
+}
+
 }  // namespace
 }  // namespace bm

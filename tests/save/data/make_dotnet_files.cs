@@ -1,6 +1,7 @@
 // Writes the reference files beside it with the .NET binary serializer (Mono: mcs, mono):
 //   mcs -out:Brindlemoor.exe make_dotnet_files.cs
 //   mono Brindlemoor.exe writeDefault dotnet_default.qnd names.txt   (and writeFull, writeShared)
+//   mono Brindlemoor.exe writeId dotnet_id_128.qnd names.txt 128     (a player ID of 128 'x')
 // names.txt holds the 70 default car names, one a line. The assembly must be named Brindlemoor so
 // that the library record names the same module as the game's files.
 using System;
@@ -67,6 +68,7 @@ public static class Program {
       d.UniqueUserID = "SHARED-ID"; d.carNames[5] = d.UniqueUserID; d.carNames[10] = null; d.carNames[11] = null;
       d.eventData = new int[0]; d.isEventOnce = new bool[0];
     }
+    if (args[0] == "writeId") d.UniqueUserID = new string('x', int.Parse(args[3]));
     using (var fs = File.Create(args[1])) bf.Serialize(fs, d);
     return 0;
   }
