@@ -12,6 +12,7 @@
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/ui/widgets.hpp"
+#include "road/level_generator.hpp"
 
 namespace bm::app {
 namespace {
@@ -52,20 +53,14 @@ std::optional<int64_t> LastNumber(const std::string& text) {
   return v;
 }
 
-struct Seen {
-  float minX, maxX, minZ, maxZ;
-};
-
-std::vector<Seen> Ahead(engine::Scene& scene, const char* tag, float carZ) {
-  std::vector<Seen> out;
-  for (engine::GameObject* o : scene.FindGameObjectsWithTag(tag)) {
-    auto* col = o->GetComponent<engine::Collider>();
-    if (!col || !col->enabled()) continue;
-    const engine::Aabb b = col->WorldBounds();
-    if (b.max.z < carZ - 2.0f || b.min.z > carZ + kHorizon) continue;
-    out.push_back({b.min.x, b.max.x, b.min.z, b.max.z});
-  }
-  return out;
+// What the bot sees of a shown object with a switched-on collider that lies in sight.
+bool InSight(const engine::GameObject& o, float carZ, Bot::Seen& seen) {
+  auto* col = o.GetComponent<engine::Collider>();
+  if (!col || !col->enabled()) return false;
+  const engine::Aabb b = col->WorldBounds();
+  if (b.max.z < carZ - 2.0f || b.min.z > carZ + kHorizon) return false;
+  seen = {b.min.x, b.max.x, b.min.z, b.max.z};
+  return true;
 }
 
 }  // namespace
@@ -103,6 +98,7 @@ void Bot::Refresh() {
   engine::Scene& scene = app_.scene();
   if (scene.loadCount() == loadSeen_) return;
   loadSeen_ = scene.loadCount();
+  road_ = nullptr;
   named_.clear();
   static const char* kNames[] = {
       "ConnectionScreen", "MainMenu", "Settings", "SettingsCloseButton", "Tutorial", "TutorialCloseButton",
@@ -430,11 +426,41 @@ void Bot::Drive() {
   lastCarX_ = p.x;
 }
 
+void Bot::LookAhead(float carZ) {
+  engine::Scene& scene = app_.scene();
+  props_.clear();
+  obstacles_.clear();
+  blockers_.clear();
+  if (!road_) {
+    engine::GameObject* level = scene.FindWithTag("Level");
+    road_ = level ? level->GetComponent<LevelGenerator>() : nullptr;
+  }
+  Seen seen{};
+  if (const LevelGenerator* generator = road_.get()) {
+    // The road's index gives the few tiles in sight, each kind in the order it was laid.
+    generator->road().ForEachNear(carZ - 2.0f, carZ + kHorizon, [&](const RoadIndex::Entry& e) {
+      if (e.kind != RoadKind::Prop && e.kind != RoadKind::Obstacle && e.kind != RoadKind::Blocker) return;
+      const engine::GameObject* o = scene.Get(e.id);
+      if (!o || !o->activeInHierarchy() || o->destroyPending() || !InSight(*o, carZ, seen)) return;
+      (e.kind == RoadKind::Prop ? props_ : e.kind == RoadKind::Obstacle ? obstacles_ : blockers_).push_back(seen);
+    });
+    return;
+  }
+  // A scene without a road generator: every object of each tag.
+  const std::pair<const char*, std::vector<Seen>*> kinds[] = {{"Prop", &props_}, {"Obstacle", &obstacles_}, {"Blocker", &blockers_}};
+  for (const auto& [tag, list] : kinds) {
+    for (engine::GameObject* o : scene.FindGameObjectsWithTag(tag)) {
+      if (InSight(*o, carZ, seen)) list->push_back(seen);
+    }
+  }
+}
+
 float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
   engine::Scene& scene = app_.scene();
-  const std::vector<Seen> props = Ahead(scene, "Prop", carZ);
-  const std::vector<Seen> obstacles = Ahead(scene, "Obstacle", carZ);
-  const std::vector<Seen> blockers = Ahead(scene, "Blocker", carZ);
+  LookAhead(carZ);
+  const std::vector<Seen>& props = props_;
+  const std::vector<Seen>& obstacles = obstacles_;
+  const std::vector<Seen>& blockers = blockers_;
   float carHalf = 0.7f;
   float carFront = 1.4f;
   float carBack = 1.4f;

@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "app/game_app.hpp"
+#include "platform/engine/object_ref.hpp"
+
+namespace bm {
+class LevelGenerator;
+}
 
 namespace bm::app {
 
@@ -93,6 +98,11 @@ class Bot {
   // The scene was reloaded (connection lost or back to the menu) while the bot was in a run.
   int runsLost() const { return runsLost_; }
 
+  // An object on the road as the bot sees it: its extent across and along the road.
+  struct Seen {
+    float minX, maxX, minZ, maxZ;
+  };
+
  private:
   void Refresh();
   bool Shown(const char* name);
@@ -107,6 +117,8 @@ class Bot {
   void Steer(float carX, float targetX);
   void ReleaseFinger();
   float PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow);
+  // Fills props_, obstacles_ and blockers_ with what lies in sight ahead of the car.
+  void LookAhead(float carZ);
   void ReviveOffer();
   void EndScreen();
   void WatchVideo(bool triple);
@@ -147,6 +159,10 @@ class Bot {
   int64_t stepsSeen_ = 0;
   float lane_ = 5.0f;
   float lastCarX_ = 5.0f;
+
+  // The road being driven (found again after every load) and what the last look saw on it.
+  engine::Ref<LevelGenerator> road_;
+  std::vector<Seen> props_, obstacles_, blockers_;
 
   std::mt19937_64 lapses_;
   double lapseUntil_ = -1.0;
