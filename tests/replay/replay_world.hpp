@@ -1,6 +1,8 @@
 #pragma once
 // A game process of the test's own, recorded into a replay: a fresh data folder, the device as
 // in a new process, and the recorder made before the scene is built.
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
