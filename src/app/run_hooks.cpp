@@ -65,6 +65,18 @@ json Camera(engine::Scene& scene) {
   return {{"x", p.x}, {"y", p.y}, {"z", p.z}, {"followEnabled", follow ? json(follow->enabled()) : json()}};
 }
 
+json Drawn(const engine::GameObject* o) {
+  if (!o) return nullptr;
+  const glm::vec3 p = o->transform().drawnPosition();
+  return {{"x", p.x}, {"y", p.y}, {"z", p.z}};
+}
+
+// Where the last frame drew the car and the camera: between their last two physics states.
+json Render(engine::Scene& scene) {
+  const CarController* car = FindComponent<CarController>(scene);
+  return {{"car", Drawn(car ? &car->gameObject() : nullptr)}, {"camera", Drawn(scene.FindWithTag("MainCamera"))}};
+}
+
 json Timer(engine::Scene& scene) {
   GeneralTimer* timer = FindComponent<GeneralTimer>(scene);
   if (!timer) return nullptr;
@@ -100,6 +112,7 @@ void AddRunSections(StateDump& dump) {
   dump.Add("timer", Timer);
   dump.Add("network", Network);
   dump.Add("level", Level);
+  dump.Add("render", Render);
 }
 
 }  // namespace bm::app

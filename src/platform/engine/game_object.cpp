@@ -59,6 +59,8 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
     transform_.SetPosition(worldPos);
     transform_.SetRotation(worldRot);
   }
+  // A new parent: the state kept from before the step belongs to the old one.
+  transform_.Snap();
   const bool wasActive = activeInHierarchy_;
   RefreshActiveInHierarchy();
   if (!wasActive && activeInHierarchy_) scene_.Awaken(*this);

@@ -19,6 +19,12 @@ glm::mat4 Camera::ViewMatrix() const {
   return glm::lookAtLH(eye, eye + t.forward(), t.up());
 }
 
+glm::mat4 Camera::DrawnViewMatrix() const {
+  const glm::mat4 m = gameObject().transform().drawnLocalToWorld();
+  const glm::vec3 eye(m[3]);
+  return glm::lookAtLH(eye, eye + glm::normalize(glm::vec3(m[2])), glm::normalize(glm::vec3(m[1])));
+}
+
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {
   if (orthographic) {
     const float h = orthographicSize;

@@ -65,6 +65,8 @@ class Camera : public Component {
   // World point for a screen point (x, y in pixels from the bottom left, z = depth from the camera).
   glm::vec3 ScreenToWorldPoint(const glm::vec3& screen) const;
   glm::mat4 ViewMatrix() const;
+  // The view the front end draws this frame: from the camera's drawn (interpolated) transform.
+  glm::mat4 DrawnViewMatrix() const;
   glm::mat4 ProjectionMatrix(float aspect) const;
 };
 

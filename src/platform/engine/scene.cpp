@@ -404,6 +404,7 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunStep() {
+  inStep_ = true;
   input_.BeginStep();
   time_.deltaTime = time_.fixedDeltaTime;
   RunStarts();
@@ -432,6 +433,7 @@ void Scene::RunStep() {
     notify(bId, aId, contact.a);
   }
   ++time_.stepCount;
+  inStep_ = false;
   input_.EndStep();
 }
 
@@ -529,6 +531,7 @@ void Scene::Compact() {
 void Scene::ResetClock() {
   time_ = Time{};
   accumulator_ = 0.0;
+  drawAlpha_ = 1.0f;
   input_ = Input{};
 }
 
@@ -545,6 +548,7 @@ void Scene::RunFrame(float dt) {
   }
   // After a long stall, drop the backlog instead of spiralling.
   if (accumulator_ > fixed) accumulator_ = 0.0;
+  drawAlpha_ = static_cast<float>(std::clamp(accumulator_ / fixed, 0.0, 1.0));
   time_.deltaTime = dt;
   RunStarts();
   RunHooks(updaters_, [this](Component& c) { CallHook(c, "Update", [&c] { c.Update(); }); });

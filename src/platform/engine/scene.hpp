@@ -91,6 +91,13 @@ class Scene {
   void SetFocus(bool hasFocus);
   void SetPaused(bool paused);
 
+  // The running physics step's number while one runs, else -1 (transforms keep their state
+  // from before the step, so the front end can draw between the last two).
+  int64_t motionStep() const { return inStep_ ? time_.stepCount : -1; }
+  // How far the clock is past the latest physics step, in steps (0 to 1): where between the
+  // last two physics states this frame is drawn.
+  float drawAlpha() const { return drawAlpha_; }
+
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   Input& input() { return input_; }
@@ -190,6 +197,8 @@ class Scene {
   Input input_;
   PhysicsWorld physics_;
   double accumulator_ = 0.0;
+  float drawAlpha_ = 1.0f;
+  bool inStep_ = false;
 };
 
 }  // namespace bm::engine

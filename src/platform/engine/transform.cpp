@@ -2,10 +2,14 @@
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/math.hpp"
+#include "platform/engine/scene.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace bm::engine {
+
+// The owner's scene is set before its transform is made.
+Transform::Transform(GameObject& owner) : owner_(owner), bornStep_(owner.scene().motionStep()) {}
 
 glm::mat4 Transform::localToWorld() const {
   glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -22,6 +26,7 @@ glm::vec3 Transform::position() const {
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
+  KeepPrevious();
   if (const GameObject* parent = owner_.parent()) {
     localPosition_ = glm::vec3(glm::inverse(parent->transform().localToWorld()) * glm::vec4(world, 1.0f));
   } else {
@@ -36,6 +41,7 @@ glm::quat Transform::rotation() const {
 }
 
 void Transform::SetRotation(const glm::quat& world) {
+  KeepPrevious();
   if (const GameObject* parent = owner_.parent()) {
     localRotation_ = glm::normalize(glm::inverse(parent->transform().rotation()) * world);
   } else {
@@ -48,14 +54,17 @@ glm::vec3 Transform::eulerAngles() const { return EulerAngles(rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(Euler(degrees)); }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
+  KeepPrevious();
   localPosition_ = p;
   Changed();
 }
 void Transform::SetLocalRotation(const glm::quat& q) {
+  KeepPrevious();
   localRotation_ = glm::normalize(q);
   Changed();
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
+  KeepPrevious();
   localScale_ = s;
   Changed();
 }
@@ -88,5 +97,39 @@ glm::vec3 Transform::lossyScale() const {
 }
 
 void Transform::Changed() { owner_.OnTransformChanged(); }
+
+void Transform::KeepPrevious() {
+  const int64_t step = owner_.scene().motionStep();
+  if (step < 0 || step == bornStep_) {
+    // Moved by a frame hook or a tool, or placed as it was made: no motion to draw.
+    previousStep_ = -1;
+    return;
+  }
+  if (previousStep_ == step) return;
+  previous_ = Pose{localPosition_, localRotation_, localScale_};
+  previousStep_ = step;
+}
+
+glm::mat4 Transform::DrawnLocal() const {
+  const Scene& scene = owner_.scene();
+  glm::vec3 p = localPosition_;
+  glm::quat r = localRotation_;
+  glm::vec3 s = localScale_;
+  // Only a move made in the latest step is still being drawn; an older one has arrived.
+  if (previousStep_ >= 0 && previousStep_ == scene.time().stepCount - 1) {
+    const float a = scene.drawAlpha();
+    p = glm::mix(previous_.position, p, a);
+    r = glm::slerp(previous_.rotation, r, a);
+    s = glm::mix(previous_.scale, s, a);
+  }
+  return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(r) * glm::scale(glm::mat4(1.0f), s);
+}
+
+glm::mat4 Transform::drawnLocalToWorld() const {
+  if (const GameObject* parent = owner_.parent()) return parent->transform().drawnLocalToWorld() * DrawnLocal();
+  return DrawnLocal();
+}
+
+glm::vec3 Transform::drawnPosition() const { return glm::vec3(drawnLocalToWorld()[3]); }
 
 }  // namespace bm::engine

@@ -1,5 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object relative to its parent (world when it has none).
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -11,7 +13,7 @@ enum class Space { Self, World };
 
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner_(owner) {}
+  explicit Transform(GameObject& owner);
 
   // World-space accessors (derived through the parent chain).
   glm::vec3 position() const;
@@ -40,13 +42,32 @@ class Transform {
   glm::mat4 localToWorld() const;
   glm::vec3 lossyScale() const;
 
+  // Where the front end draws the object this frame: between its states after the last two
+  // physics steps, by the scene's drawAlpha(). Moves made outside a step are drawn at once.
+  glm::mat4 drawnLocalToWorld() const;
+  glm::vec3 drawnPosition() const;
+  // Forgets the previous step's state, so the object is drawn where it is now (a teleport).
+  void Snap() { previousStep_ = -1; }
+
  private:
+  struct Pose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+  };
+
+  // Called before every change: keeps the state the object had when the running step began.
+  void KeepPrevious();
+  glm::mat4 DrawnLocal() const;
   void Changed();
 
   GameObject& owner_;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  Pose previous_;
+  int64_t previousStep_ = -1;  // the physics step that began from previous_; -1: none
+  int64_t bornStep_;           // the step that created the object (-1: made outside a step)
 };
 
 }  // namespace bm::engine

@@ -173,7 +173,7 @@ void RenderIndex::AddItem(RenderKind kind, engine::Component* component, engine:
   item.component = component;
   item.owner = object.id();
   item.live = true;
-  item.world = object.transform().localToWorld();
+  item.world = object.transform().drawnLocalToWorld();
   item.bounds = Aabb::Transformed(LocalBounds(item), item.world);
   Place(index);
 }
@@ -191,7 +191,7 @@ bool RenderIndex::Update(uint32_t index) {
   Item& item = items_[index];
   const engine::GameObject* object = scene_.Get(item.owner);
   if (!object) return false;
-  const glm::mat4 world = object->transform().localToWorld();
+  const glm::mat4 world = object->transform().drawnLocalToWorld();
   const Aabb bounds = Aabb::Transformed(LocalBounds(item), world);
   if (world == item.world && bounds.min == item.bounds.min && bounds.max == item.bounds.max) return true;
   item.world = world;

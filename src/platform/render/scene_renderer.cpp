@@ -172,11 +172,13 @@ void SceneRenderer::Draw(int width, int height) {
   engine::Camera* camera = FindCamera();
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   if (camera) {
-    f.view = camera->ViewMatrix();
+    // Drawn between the last two physics states, as every moving object is.
+    const glm::mat4 drawn = camera->gameObject().transform().drawnLocalToWorld();
+    f.view = camera->DrawnViewMatrix();
     f.projection = camera->ProjectionMatrix(aspect);
-    f.eye = camera->gameObject().transform().position();
-    f.right = camera->gameObject().transform().right();
-    f.up = camera->gameObject().transform().up();
+    f.eye = glm::vec3(drawn[3]);
+    f.right = glm::normalize(glm::vec3(drawn[0]));
+    f.up = glm::normalize(glm::vec3(drawn[1]));
     f.farClip = camera->farClip;
   } else {
     // No camera yet: a plain sky looking down the road.
