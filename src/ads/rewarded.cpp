@@ -192,8 +192,14 @@ void Rewarded::OnRewardedAdFailedToDisplayEvent(const std::string&, const sdk::A
 }
 
 void Rewarded::OnRewardedAdHiddenEvent(const std::string&, const sdk::AdInfo&) {
+  // Still pending here means it closed without paying: the screen it covered gets its way on
+  // back (the decline control, or the back-to-menu one) instead of leaving no control at all.
+  const bool revivePending = reviveWatched;
+  const bool triplePending = tripleWatched;
   DontGiveRewardAdFailed();
   LoadAdUnits();
+  if (triplePending) Manager().EnableBackToMainMenuButton();
+  if (revivePending) Manager().EnableNoThanksButton();
 }
 
 void Rewarded::OnRewardedAdReceivedRewardEvent(const std::string&, const sdk::AdReward&, const sdk::AdInfo&) {

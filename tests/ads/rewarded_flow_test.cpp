@@ -138,19 +138,43 @@ TEST(RewardedFlow, AWatchedTriplePaysTheRunThreeTimes) {
   EXPECT_TRUE(AdsWorld::net().isLoading(Rewarded::tripleAdUnit));
 }
 
-TEST(RewardedFlow, ClosingEarlyGrantsNothingAndLeavesTheButtonsHidden) {
+TEST(RewardedFlow, ClosingEarlyGrantsNothingAndGivesTheWayBackToTheMenu) {
   AdsWorld w;
   EndRunWithPoints(w, 120);
   ASSERT_TRUE(w.Click("button_Triple"));
   ASSERT_TRUE(AdsWorld::net().CloseEarly());
-  w.Seconds(3);
+  w.Frames(1);
   EXPECT_FALSE(Rewarded::tripleWatched);
   EXPECT_EQ(w.record().totalPoints, 120);
   EXPECT_EQ(w.record().rvWatched, 0);
+  // The triple offer is not made again; only the control that leaves the screen comes back.
   EXPECT_FALSE(w.Shown("button_Triple"));
-  EXPECT_FALSE(w.Shown("backToMainMenuButton"));
+  EXPECT_TRUE(w.Shown("backToMainMenuButton"));
+  w.Seconds(3);
   // Both units asked for again after the outcome.
   EXPECT_TRUE(w.BothReady());
+}
+
+TEST(RewardedFlow, ClosingTheReviveVideoEarlyGivesTheDeclineControlBack) {
+  AdsWorld w;
+  w.Seconds(1.1);
+  ASSERT_TRUE(w.BothReady());
+  StartRun(w);
+  CrashAndWait(w);
+  w.Seconds(2.1);  // past the offer's delay: the decline control has appeared
+  ASSERT_TRUE(w.Shown("noThanksButton"));
+  ASSERT_TRUE(w.Click("button_Revive"));
+  ASSERT_FALSE(w.Shown("noThanksButton"));
+  ASSERT_TRUE(AdsWorld::net().CloseEarly());
+  w.Frames(1);
+  EXPECT_FALSE(Rewarded::reviveWatched);
+  EXPECT_FALSE(w.car().canDrive);
+  EXPECT_TRUE(w.Shown("ReviveScreen"));
+  EXPECT_TRUE(w.Shown("noThanksButton"));
+  EXPECT_FALSE(w.Shown("backToMainMenuButton"));
+  EXPECT_EQ(w.record().rvWatched, 0);
+  ASSERT_TRUE(w.Click("noThanksButton"));
+  EXPECT_TRUE(w.Shown("EndPlayScreen"));
 }
 
 TEST(RewardedFlow, ADisplayFailureGivesTheButtonsBack) {
