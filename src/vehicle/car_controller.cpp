@@ -72,7 +72,9 @@ void CarController::FixedUpdate() {
     }
     driveSpeed = 0;
   }
-  if (scene().input().GetKeyDown("space")) ActivateBoost();
+  // The key is the boost button's shortcut: it does nothing while the button is hidden (a wreck,
+  // the end of the run) or waiting (a boost running).
+  if (scene().input().GetKeyDown("space")) boostButton->Click();
 }
 
 void CarController::Drive(float dt) {

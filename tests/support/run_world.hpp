@@ -252,6 +252,8 @@ class RunWorld {
     controller.boostButton = boostButton.GetComponent<ui::Button>();
     controller.boostLeftDuring = boostCount.GetComponent<ui::Text>();
     controller.controlCanvas = ui["carControlCanvas"];
+    // As the scene wires it: the button (and so the boost key) boosts.
+    boostButton.GetComponent<ui::Button>()->AddListener([&controller] { controller.ActivateBoost(); });
     controller.carShatterEffect = engine::MakePrefab("Shatter", "", [](engine::GameObject&) {});
     controller.onEarnedDisplayObject = engine::MakePrefab("Label", "", [](engine::GameObject& root) {
       root.AddComponent<engine::TextMesh>();

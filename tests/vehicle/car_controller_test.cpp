@@ -168,6 +168,30 @@ TEST(CarBoost, TheSpaceKeyFiresABoostAtTheNextStep) {
   EXPECT_EQ(world.sounds().boostSound->plays(), 1);
 }
 
+// The key is the button's shortcut, so it does nothing while the controls are hidden.
+TEST(CarBoost, TheSpaceKeyDoesNothingWhileTheBoostButtonCannotBePressed) {
+  const struct {
+    const char* what;
+    void (*before)(RunWorld&);
+  } cases[] = {
+      {"wrecked", [](RunWorld& w) { w.car().CrashedIntoBlock(); }},
+      {"run over", [](RunWorld& w) { w.gm().EndPlay(); }},
+  };
+  for (const auto& c : cases) {
+    RunWorld world;
+    world.StartRun();
+    c.before(world);
+    const int32_t boostsLeft = world.car().carBoostLimit;
+    const float speed = world.car().driveSpeed;
+    const int boostSounds = world.sounds().boostSound->plays();
+    world.scene.input().KeyDown("space");
+    world.Steps(1);
+    EXPECT_EQ(world.car().carBoostLimit, boostsLeft) << c.what;
+    EXPECT_EQ(world.car().driveSpeed, speed) << c.what;
+    EXPECT_EQ(world.sounds().boostSound->plays(), boostSounds) << c.what;
+  }
+}
+
 TEST(CarBoost, TheLastBoostLeavesTheButtonUsableAtZero) {
   RunWorld world({.boostLevel = 1});
   world.StartRun();
