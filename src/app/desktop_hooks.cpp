@@ -124,6 +124,8 @@ ReplayPlayer::Status PlayReplayInWindow(GameApp& app, ReplayPlayer& player, int&
 
 int RunWindowed(GameApp& app, const WindowedRun& run) {
   desktop::FrontEndOptions options;
+  // A recording takes the mixer's output instead of the speakers.
+  options.sound = app.options().audioOut.empty();
   std::string error;
   auto fe = desktop::FrontEnd::Open(app.scene(), options, &error);
   if (!fe) {

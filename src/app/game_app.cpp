@@ -69,9 +69,18 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
     engine::Random::Shared().Seed(std::random_device{}());
   }
   scene_.SetBuilder(std::move(builder));
+  if (!options.audioOut.empty()) {
+    // In place before the scene's sources are made; the front end then leaves the speakers off.
+    auto recorder = std::make_unique<audio::WavRecorder>(options.audioOut);
+    recorder_ = recorder.get();
+    audio::UseDevice(std::move(recorder));
+  }
 }
 
-GameApp::~GameApp() { scene_.Clear(); }
+GameApp::~GameApp() {
+  scene_.Clear();
+  if (recorder_) audio::UseDevice(nullptr);  // completes the file
+}
 
 void GameApp::Start() {
   if (observer_) observer_->BeforeStart();
@@ -82,6 +91,7 @@ void GameApp::Frame(float dt) {
   if (observer_) observer_->BeforeFrame(dt);
   scene_.RunFrame(dt);
   if (observer_) observer_->AfterFrame();
+  if (recorder_) recorder_->AdvanceTo(scene_.time().time);
   if (frameHook_) frameHook_();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/wav_recorder.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/settings/settings.hpp"
 
@@ -16,6 +17,7 @@ struct LaunchOptions {
   std::optional<std::string> settingsFile;  // --settings
   std::optional<uint64_t> seed;             // --seed
   bool headless = true;
+  std::string audioOut;                     // --audio-out: record the mixer to this WAV file
 };
 
 // Sees the process's life from outside the game: the replay recorder.
@@ -71,6 +73,7 @@ class GameApp {
   engine::Scene scene_;
   std::function<void()> frameHook_;
   FrameObserver* observer_ = nullptr;
+  audio::WavRecorder* recorder_ = nullptr;  // the installed device, while --audio-out records
 };
 
 }  // namespace bm::app

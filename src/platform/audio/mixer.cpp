@@ -1,0 +1,90 @@
+#include "platform/audio/mixer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bm::audio {
+
+Mixer::Mixer(int sampleRate) : sampleRate_(std::max(sampleRate, 1)) {}
+
+void Mixer::Mix(float* out, int frames, double chunkStart) {
+  if (frames <= 0) return;
+  std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
+  std::lock_guard lock(mutex_);
+  for (auto& [id, v] : voices_) {
+    if (!v.sounding || !v.clip || v.clip->samples.empty()) continue;
+    const auto& samples = v.clip->samples;
+    const double length = static_cast<double>(samples.size());
+    const double step = static_cast<double>(std::max(v.clip->sampleRate, 1)) / static_cast<double>(sampleRate_);
+    const float gain = v.mute ? 0.0f : v.volume * masterVolume;
+    int first = 0;
+    if (chunkStart >= 0.0 && v.cursor == 0.0 && v.startedAt > chunkStart) {
+      first = static_cast<int>(std::min<double>(frames, std::floor((v.startedAt - chunkStart) * sampleRate_)));
+    }
+    for (int i = first; i < frames; ++i) {
+      if (v.cursor >= length) {
+        if (!v.loop) {
+          v.sounding = false;
+          break;
+        }
+        v.cursor = std::fmod(v.cursor, length);
+      }
+      const auto at = static_cast<size_t>(v.cursor);
+      const float s = samples[std::min(at, samples.size() - 1)] * gain;
+      out[2 * i] += s;
+      out[2 * i + 1] += s;
+      v.cursor += step;
+    }
+  }
+  // A gentle limiter instead of hard clipping when many sounds overlap.
+  for (int i = 0; i < frames * 2; ++i) {
+    const float x = out[i];
+    out[i] = std::abs(x) <= 0.8f ? x : std::copysign(0.8f + 0.2f * std::tanh((std::abs(x) - 0.8f) / 0.2f), x);
+  }
+}
+
+VoiceId Mixer::CreateVoice() {
+  const VoiceId id = clock_.CreateVoice();
+  std::lock_guard lock(mutex_);
+  voices_.emplace(id, Voice{});
+  return id;
+}
+
+void Mixer::DestroyVoice(VoiceId voice) {
+  clock_.DestroyVoice(voice);
+  std::lock_guard lock(mutex_);
+  voices_.erase(voice);
+}
+
+void Mixer::Play(VoiceId voice, AudioClipPtr clip, bool loop, float volume, double now) {
+  clock_.Play(voice, clip, loop, volume, now);
+  std::lock_guard lock(mutex_);
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  Voice& v = it->second;
+  v.clip = std::move(clip);
+  v.loop = loop;
+  v.volume = std::clamp(volume, 0.0f, 4.0f);
+  v.cursor = 0.0;
+  v.startedAt = now;
+  v.sounding = true;
+}
+
+void Mixer::Stop(VoiceId voice) {
+  clock_.Stop(voice);
+  std::lock_guard lock(mutex_);
+  if (auto it = voices_.find(voice); it != voices_.end()) it->second.sounding = false;
+}
+
+void Mixer::SetMute(VoiceId voice, bool mute) {
+  clock_.SetMute(voice, mute);
+  std::lock_guard lock(mutex_);
+  if (auto it = voices_.find(voice); it != voices_.end()) it->second.mute = mute;
+}
+
+bool Mixer::IsPlaying(VoiceId voice, double now) const { return clock_.IsPlaying(voice, now); }
+double Mixer::Position(VoiceId voice, double now) const { return clock_.Position(voice, now); }
+bool Mixer::IsMuted(VoiceId voice) const { return clock_.IsMuted(voice); }
+int Mixer::Plays(VoiceId voice) const { return clock_.Plays(voice); }
+
+}  // namespace bm::audio

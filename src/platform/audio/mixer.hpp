@@ -1,0 +1,59 @@
+#pragma once
+// A device that mixes every playing, unmuted voice to stereo float samples on demand. The
+// speakers pull from it on their own thread; a recording pulls from it in game time.
+//
+// What the game asks (playing? how far in?) is answered from the game clock exactly as the null
+// device answers it, so a run plays the same with or without sound. The mixer keeps its own sample
+// cursor per voice, started at each Play, so sound stays smooth whatever the frame rate.
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/audio/audio_device.hpp"
+
+namespace bm::audio {
+
+class Mixer : public AudioDevice {
+ public:
+  static constexpr int kSampleRate = 44100;
+
+  explicit Mixer(int sampleRate = kSampleRate);
+
+  VoiceId CreateVoice() override;
+  void DestroyVoice(VoiceId voice) override;
+  void Play(VoiceId voice, AudioClipPtr clip, bool loop, float volume, double now) override;
+  void Stop(VoiceId voice) override;
+  void SetMute(VoiceId voice, bool mute) override;
+  bool IsPlaying(VoiceId voice, double now) const override;
+  double Position(VoiceId voice, double now) const override;
+  bool IsMuted(VoiceId voice) const override;
+  int Plays(VoiceId voice) const override;
+
+  // Mixes the next `frames` stereo frames (interleaved left, right) into out. With the game time
+  // at which out's first frame plays (chunkStart >= 0), a voice started later in the chunk begins
+  // at its own moment instead of the chunk's start.
+  void Mix(float* out, int frames, double chunkStart = -1.0);
+  int sampleRate() const { return sampleRate_; }
+  float masterVolume = 0.8f;
+
+ protected:
+  void SetSampleRate(int rate) { sampleRate_ = rate > 0 ? rate : kSampleRate; }
+
+ private:
+  // As the mixer plays it (under the lock).
+  struct Voice {
+    AudioClipPtr clip;
+    bool loop = false;
+    bool mute = false;
+    bool sounding = false;
+    float volume = 1.0f;
+    double cursor = 0.0;     // in clip samples
+    double startedAt = 0.0;  // game time of the latest Play
+  };
+
+  NullAudioDevice clock_;  // the game-clock answers
+  std::unordered_map<VoiceId, Voice> voices_;
+  std::mutex mutex_;
+  int sampleRate_;
+};
+
+}  // namespace bm::audio
