@@ -133,6 +133,7 @@ bool ReplayPlayer::Apply(const engine::TapeEvent& e) {
     case TapeKind::Touches: in.SetTouches(static_cast<int>(e.n)); break;
     case TapeKind::KeyDown: in.KeyDown(e.text); break;
     case TapeKind::KeyUp: in.KeyUp(e.text); break;
+    case TapeKind::Stick: in.SetStick(e.x); break;
     case TapeKind::Focus: scene.SetFocus(e.n != 0); break;
     case TapeKind::Pause: scene.SetPaused(e.n != 0); break;
     case TapeKind::Click: {

@@ -3,6 +3,12 @@
 // count, and keys. "Went down" is answered relative to the reader: a frame hook sees presses since
 // the previous frame, a physics step sees presses since the previous physics step, so a press is
 // never lost in a frame that runs no step.
+//
+// Keys and a gamepad's stick steer through a stand-in finger: it goes down in the middle of the
+// screen, and from the next frame on it is held sideways of there, so the game answers them
+// exactly as it answers that drag. The arrow keys and A/D push it fully; the stick as far as it
+// leans. While a real pointer is held the stand-in keeps off it, until its keys and the stick are
+// let go.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -32,6 +38,13 @@ class Input {
   void SetTouches(int count);
   void KeyDown(const std::string& key);
   void KeyUp(const std::string& key);
+  // A gamepad's stick sideways, -1 (left) to 1 (right); a lean inside the dead zone counts as 0.
+  void SetStick(float x);
+  float stick() const { return stick_; }
+
+  // Pixels the stand-in finger is held from the middle at full lean.
+  static constexpr float kStandInReach = 90.0f;
+  static constexpr float kStickDeadZone = 0.2f;
 
   // Clock, from the scene: which reader is asking and how many frames/steps are done.
   void BeginStep() { inStep_ = true; }
@@ -39,7 +52,10 @@ class Input {
     inStep_ = false;
     ++stepsDone_;
   }
-  void EndFrame() { ++framesDone_; }
+  void EndFrame() {
+    ++framesDone_;
+    UpdateStandIn(true);
+  }
 
  private:
   struct Stamp {
@@ -49,6 +65,15 @@ class Input {
   bool WentDown(const Stamp& s) const;
   Stamp Now() const { return {framesDone_, stepsDone_}; }
 
+  // The pointer goes down at (x, y); a press already held stays one press.
+  void Press(float x, float y);
+
+  enum class StandIn { Off, Down, Held };
+  bool SteerHeld() const;
+  float SteerLean() const;
+  // Moves the stand-in finger after a change of its keys or stick, or at the end of a frame.
+  void UpdateStandIn(bool frameEnded);
+
   float pointerX_ = 0.0f;
   float pointerY_ = 0.0f;
   bool buttonHeld_ = false;
@@ -57,6 +82,9 @@ class Input {
   Stamp touchBegan_;
   std::unordered_map<std::string, bool> keysHeld_;
   std::unordered_map<std::string, Stamp> keysDown_;
+  float stick_ = 0.0f;
+  StandIn standIn_ = StandIn::Off;
+  bool standInWaits_ = false;  // a real pointer took over: wait until the keys and stick are let go
   bool inStep_ = false;
   int64_t framesDone_ = 0;
   int64_t stepsDone_ = 0;

@@ -39,8 +39,9 @@ enum class TapeKind : uint8_t {
   Seed,             // n: the shared generator reseeded
   Call,             // text: target, args: operation then its arguments
   Screen,           // n: width, d: height (pixels)
+  Stick,            // x: a gamepad's stick sideways, -1 to 1
 };
-constexpr uint8_t kLastTapeKind = static_cast<uint8_t>(TapeKind::Screen);
+constexpr uint8_t kLastTapeKind = static_cast<uint8_t>(TapeKind::Stick);
 
 struct TapeEvent {
   TapeKind kind = TapeKind::PointerUp;

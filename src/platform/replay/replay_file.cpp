@@ -160,6 +160,9 @@ void WriteEventFields(Out& o, const TapeEvent& e) {
     case TapeKind::AdLatency:
       o.F64(e.d);
       break;
+    case TapeKind::Stick:
+      o.F32(e.x);
+      break;
     case TapeKind::Seed:
       o.U64(static_cast<uint64_t>(e.n));
       break;
@@ -220,6 +223,9 @@ TapeEvent ReadEvent(In& in) {
     }
     case TapeKind::AdLatency:
       e.d = in.Finite64(0.0, 1.0e6, "latency");
+      break;
+    case TapeKind::Stick:
+      e.x = in.Finite32(-1.0, 1.0, "stick lean");
       break;
     case TapeKind::Seed:
       e.n = static_cast<int64_t>(in.U64());
