@@ -15,7 +15,7 @@
 #include "platform/engine/collider.hpp"
 #include "platform/engine/math.hpp"
 #include "platform/engine/renderers.hpp"
-#include "platform/ui/escape_key.hpp"
+#include "platform/ui/button_key.hpp"
 #include "road/level_generator.hpp"
 #include "road/marker_pulse_window.hpp"
 #include "vehicle/car_controller.hpp"
@@ -113,8 +113,11 @@ void BuildTutorial(engine::GameObject& canvas, SceneParts& parts) {
   auto& tutorial = *card.parent();
   ui_kit::MakeText(card, "TutorialTitle", "HOW TO PLAY", Place{ui_kit::kTop, {0, -60}, {420, 70}}, 44.0f,
                    palette::kUiText, true);
-  const char* lines[] = {"DRAG LEFT AND RIGHT TO STEER", "SMASH PROPS FOR GOLD", "RARE PROPS PAY MORE",
-                         "AVOID OBSTACLES AND ROADBLOCKS", "TAP BOOST TO SMASH THROUGH THEM"};
+  // Without a touch screen the keys are what a player has at hand; the drag still works.
+  const bool touch = engine::Screen::touch;
+  const char* lines[] = {touch ? "DRAG LEFT AND RIGHT TO STEER" : "DRAG, OR HOLD \u2190 \u2192 OR A D, TO STEER",
+                         "SMASH PROPS FOR GOLD", "RARE PROPS PAY MORE", "AVOID OBSTACLES AND ROADBLOCKS",
+                         touch ? "TAP BOOST TO SMASH THROUGH THEM" : "SPACE OR \u2191 BOOSTS THROUGH THEM"};
   // Numbered steps: a gold badge, the line beside it.
   float y = 160.0f;
   int n = 0;
@@ -263,6 +266,16 @@ void BuildLevel(engine::Scene& scene, SceneParts& parts) {
   parts.level = &level;
 }
 
+void AddButtonKey(engine::GameObject& canvas, std::string key, std::initializer_list<const char*> names) {
+  auto& shortcut = canvas.AddComponent<ui::ButtonKey>();
+  shortcut.key = std::move(key);
+  for (const char* name : names) {
+    engine::GameObject* o = canvas.scene().FindByName(name);
+    if (!o || !o->GetComponent<ui::Button>()) throw std::logic_error(std::string("no button ") + name);
+    shortcut.buttons.emplace_back(o->GetComponent<ui::Button>());
+  }
+}
+
 void WireManager(GameManager& gm, const SceneParts& parts) {
   gm.level = parts.level;
   gm.mainMenu = parts.mainMenu;
@@ -320,13 +333,12 @@ void BuildMainScene(engine::Scene& scene) {
   gm.AddComponent<GeneralTimer>();
   BuildEconomyParts(parts);
   BuildAdsParts(parts);
-  // The back key: leaves a run, or closes the panel that is open.
-  auto& escape = canvas.AddComponent<ui::EscapeKey>();
-  for (const char* name : {"SettingsCloseButton", "TutorialCloseButton", "backButton", "backToMainMenuButton"}) {
-    engine::GameObject* o = scene.FindByName(name);
-    if (!o || !o->GetComponent<ui::Button>()) throw std::logic_error(std::string("no button ") + name);
-    escape.buttons.emplace_back(o->GetComponent<ui::Button>());
-  }
+  // The back key leaves a run or closes the panel that is open; Enter presses the main button of
+  // what is on top (the boost button last, so that a gamepad's one button also boosts).
+  AddButtonKey(canvas, "escape", {"SettingsCloseButton", "TutorialCloseButton", "backButton", "backToMainMenuButton"});
+  AddButtonKey(canvas, "return",
+               {"ConnectionRetryButton", "TutorialCloseButton", "SettingsCloseButton", "button_Revive", "button_Triple",
+                "backToMainMenuButton", "PlayButton", "boostButton"});
   // Last: its first check at creation may reveal the menu, which needs everything above.
   gm.AddComponent<NetworkCheck>();
 }

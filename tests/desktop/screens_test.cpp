@@ -15,6 +15,7 @@
 #include "desktop_test_support.hpp"
 #include "game_fixture.hpp"
 #include "game/game_manager.hpp"
+#include "platform/engine/renderers.hpp"
 #include "platform/render/canvas_layout.hpp"
 #include "platform/render/text_renderer.hpp"
 #include "platform/render/ui_renderer.hpp"
@@ -138,6 +139,29 @@ TEST_F(ScreensTest, EveryShownTextFitsItsBoxOnEveryScreen) {
   for (int i = 0; i < 150; ++i) game.Frame();
   ASSERT_TRUE(Shown(game, "backToMainMenuButton"));
   check("the end screen");
+}
+
+TEST_F(ScreensTest, WithoutATouchScreenTheTutorialNamesTheKeysAndTheyFit) {
+  render::TextRenderer fonts;
+  if (!fonts.ready()) GTEST_SKIP() << "no DejaVu fonts here";
+  struct Case {
+    bool touch;
+    const char* steer;
+    const char* boost;
+  };
+  for (const Case& c : {Case{true, "DRAG LEFT AND RIGHT TO STEER", "TAP BOOST TO SMASH THROUGH THEM"},
+                        Case{false, "DRAG, OR HOLD \u2190 \u2192 OR A D, TO STEER", "SPACE OR \u2191 BOOSTS THROUGH THEM"}}) {
+    SCOPED_TRACE(c.touch ? "touch screen" : "no touch screen");
+    engine::Screen::touch = c.touch;
+    options.dataDir = dir / (c.touch ? "touch" : "keys");  // a first launch each: the tutorial opens
+    app::GameApp game(options, content::BuildMainScene);
+    game.Start();
+    RunUntilShown(game, "Tutorial", 600);
+    EXPECT_EQ(game.scene().FindByName("TutorialLine1")->GetComponent<ui::Text>()->text, c.steer);
+    EXPECT_EQ(game.scene().FindByName("TutorialLine5")->GetComponent<ui::Text>()->text, c.boost);
+    EXPECT_EQ(TextsThatDoNotFit(game.scene(), fonts), std::vector<std::string>{});
+  }
+  engine::Screen::touch = true;
 }
 
 TEST_F(ScreensTest, TheConnectionScreenTextsFit) {

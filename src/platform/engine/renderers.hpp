@@ -14,6 +14,8 @@ namespace bm::engine {
 struct Screen {
   static inline int width = 540;
   static inline int height = 960;
+  // Whether the player can touch the screen (a phone can; the desktop front end asks the system).
+  static inline bool touch = true;
 };
 
 class MeshRenderer : public Component {
