@@ -103,9 +103,10 @@ void Input::KeyUp(const std::string& key) {
 }
 
 void Input::SetStick(float x) {
-  InputTape::Record(TapeEvent::Point(TapeKind::Stick, x, 0.0f));
   if (!std::isfinite(x) || std::fabs(x) < kStickDeadZone) x = 0.0f;
-  stick_ = std::clamp(x, -1.0f, 1.0f);
+  x = std::clamp(x, -1.0f, 1.0f);
+  InputTape::Record(TapeEvent::Point(TapeKind::Stick, x, 0.0f));
+  stick_ = x;
   UpdateStandIn(false);
 }
 
