@@ -25,9 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-// As large as the save system itself will read.
-constexpr off_t kMaxSaveFile = 16 * 1024 * 1024;
-
 // The car's cruising speed: 0.644 units per physics step of 0.02 s, approached from below.
 constexpr double kCruiseSpeed = 32.0;
 // Time lost to a start from rest against cruising all the way, with room to spare.
@@ -65,13 +62,7 @@ std::string GameState(engine::Scene& scene) {
 // ---- the record -------------------------------------------------------------------------------
 
 std::optional<SaveSnapshot> FileSaveView::Read() {
-  const std::string path = SaveSystem::GetPath();
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSaveFile) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::optional<SaveData> d = ReadSaveStream(bytes);
+  const std::optional<SaveData> d = SaveSystem::Peek();
   if (!d) return std::nullopt;
   return SaveSnapshot{d->totalPoints, d->highestScore, d->rvWatched, d->boostLevel, d->distanceLevel, d->myCars};
 }

@@ -18,9 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-// As large as the save system itself will read.
-constexpr off_t kMaxSaveFile = 16 * 1024 * 1024;
-
 UpgradeSystem* Upgrades(engine::Scene& scene) {
   engine::GameObject* gm = scene.FindWithTag("GM");
   return gm ? gm->GetComponent<UpgradeSystem>() : nullptr;
@@ -66,13 +63,7 @@ json RecordJson(const SaveData& d) {
 
 // The record as the file holds it now. Unlike SaveSystem::Load this never creates the file.
 json SavedRecord() {
-  const std::string path = SaveSystem::GetPath();
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSaveFile) return json();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return json();
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::optional<SaveData> record = ReadSaveStream(bytes);
+  const std::optional<SaveData> record = SaveSystem::Peek();
   return record ? RecordJson(*record) : json();
 }
 

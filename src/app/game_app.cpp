@@ -58,7 +58,10 @@ void GameApp::AddRestartHook(std::function<void()> hook) { RestartHooks().push_b
 
 GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(options) {
   storage::DataFolder::Use(options.dataDir);
+  // One writer per folder: a second copy stops here, before it opens the log.
+  storage::DataFolder::Lock();
   log::Init(storage::DataFolder::Path());
+  storage::DataFolder::WarnIfOthersCanWrite();
   settings_ = settings::LoadSettings(options.settingsFile, BundledFeedsDir());
   net::Reachability::SetMode(ToNetMode(settings_.network.reachability));
   sdk::AdConfig::Use(settings_.ads);

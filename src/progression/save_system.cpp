@@ -141,6 +141,8 @@ bool WriteDurably(const std::vector<uint8_t>& bytes) {
 
 std::string SaveSystem::GetPath() { return storage::DataFolder::Path() + "/svd.qnd"; }
 
+std::optional<SaveData> SaveSystem::Peek() { return ReadRecord(GetPath()); }
+
 bool SaveSystem::Save(const SaveData& data) {
   std::vector<uint8_t> bytes;
   if (!WriteSaveStream(data, bytes)) {

@@ -26,6 +26,9 @@ class SaveSystem {
   // Why the last Save() failed ("No space left on device"), empty when it succeeded.
   static const std::string& LastFailure();
   static std::string GetPath();
+  // The record the file holds now, for tools and checks: never creates, changes or sets aside
+  // anything; nothing when there is no readable record (or no regular file).
+  static std::optional<SaveData> Peek();
 
   // What every caller uses: Load(); if that gives nothing, the backup if it reads, else the
   // default record. Either way the unreadable file is set aside and the result saved.

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "platform/engine/log.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -100,6 +102,35 @@ TEST_F(DataFolderTest, AFolderThatCannotBeMadeIsAClearError) {
     EXPECT_NE(std::string(e.what()).find(folder), std::string::npos) << e.what();
   }
   EXPECT_EQ(DataFolder::Path(), previous_) << "a failed choice changes nothing";
+}
+
+// The folder is ours once locked: what a dead writer left half-written goes, nothing else does.
+TEST_F(DataFolderTest, LockingRemovesTemporaryFilesLeftByADeadWriter) {
+  const std::string folder = dir_ / "data";
+  DataFolder::Use(folder);
+  for (const char* name : {"svd.qnd.tmp-a1B2c3", "prefs.json.tmp-XyZ789", "svd.qnd", "notes.tmp", "svd.qnd.tmp-toolong"}) {
+    test::WriteText(folder + "/" + name, "x");
+  }
+  DataFolder::Lock();
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  const std::vector<std::string> expected = {".lock", "notes.tmp", "svd.qnd", "svd.qnd.tmp-toolong"};
+  EXPECT_EQ(left, expected);
+}
+
+TEST_F(DataFolderTest, AFolderOthersCanWriteIsWarnedAbout) {
+  const std::string folder = dir_ / "shared";
+  fs::create_directory(folder);
+  for (const mode_t mode : {0700, 0755, 0770, 0777, 01777}) {
+    ::chmod(folder.c_str(), mode);
+    DataFolder::Use(folder);
+    bm::log::ClearCaptured();
+    DataFolder::WarnIfOthersCanWrite();
+    const auto lines = bm::log::TakeCaptured();
+    const bool warned = !lines.empty() && lines.back().find(folder + " can be written by other users") != std::string::npos;
+    EXPECT_EQ(warned, (mode & 022) != 0) << std::oct << mode;
+  }
 }
 
 }  // namespace

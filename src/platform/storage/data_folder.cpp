@@ -1,6 +1,7 @@
 #include "platform/storage/data_folder.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/engine/log.hpp"
+#include "platform/storage/durable_file.hpp"
+
 namespace bm::storage {
 namespace {
 
@@ -18,7 +22,63 @@ std::string& Current() {
   return path;
 }
 
+struct Held {
+  std::string folder;
+  int fd = -1;
+};
+
+Held& TheLock() {
+  static Held held;
+  return held;
+}
+
+// "<name>.tmp-XXXXXX": what the durable writes name their temporary files.
+bool IsTempName(const std::string& name) {
+  const size_t at = name.rfind(".tmp-");
+  return at != std::string::npos && at > 0 && name.size() - at == 11;
+}
+
+void RemoveLeftoverTemps(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsTempName(name)) continue;
+    FileError error;
+    if (Remove(entry.path().string(), error)) {
+      bm::log::Info("removed {}, left by an interrupted write", name);
+    }
+  }
+}
+
 }  // namespace
+
+void DataFolder::Lock() {
+  Held& held = TheLock();
+  const std::string& folder = Path();
+  if (held.fd >= 0 && held.folder == folder) return;
+  FileError error;
+  const int fd = LockFile(folder + "/.lock", error);
+  if (fd < 0) {
+    if (error.code == EWOULDBLOCK) {
+      throw std::runtime_error("another copy of the game is using the data folder " + folder +
+                               "; close it, or give this one another folder with --data-dir");
+    }
+    throw std::runtime_error("cannot lock the data folder " + folder + ": " + error.message);
+  }
+  if (held.fd >= 0) ::close(held.fd);
+  held = {folder, fd};
+  RemoveLeftoverTemps(folder);
+}
+
+void DataFolder::WarnIfOthersCanWrite() {
+  struct stat info {};
+  const std::string& folder = Path();
+  if (::stat(folder.c_str(), &info) != 0) return;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    bm::log::Warn("the data folder {} can be written by other users (mode {:o}); they could change the game's files",
+                  folder, info.st_mode & 07777);
+  }
+}
 
 std::string DataFolder::DefaultPath() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/brindlemoor";

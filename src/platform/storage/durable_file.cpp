@@ -1,6 +1,7 @@
 #include "platform/storage/durable_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -426,6 +427,32 @@ bool EnsureFolder(const std::string& path, FileError& error) {
     SyncFolderOf(path, ignored);
   }
   return ok;
+}
+
+int LockFile(const std::string& path, FileError& error) {
+  const int fd = OpenAt(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kUserOnly);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENXIO) {
+      error = {errno, path + " is not a regular file"};
+    } else {
+      Fail(error, errno, "cannot open " + path);
+    }
+    return -1;
+  }
+  struct stat info {};
+  if (!RequireRegular(fd, path, error, info) || !NarrowFd(fd, path, error)) {
+    ::close(fd);
+    return -1;
+  }
+  // flock: held by the open file, so a forked child shares it and an exec'd program does not
+  // get the descriptor (O_CLOEXEC).
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+    Fail(error, err, "cannot lock " + path);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // ---- Hooks

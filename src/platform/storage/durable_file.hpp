@@ -148,6 +148,10 @@ int CreateReportFile(const char* path);
 // its owner (on the open folder); false if it cannot, or a link or non-folder is there.
 bool EnsureFolder(const std::string& path, FileError& error);
 
+// Opens (or creates, 0600) path without following a link and takes an exclusive lock on it
+// without waiting. The descriptor, or -1: error.code is EWOULDBLOCK when another process holds it.
+int LockFile(const std::string& path, FileError& error);
+
 // ---- Observer and test hooks
 
 using WriteObserver = std::function<void(const std::string& path, bool ok)>;
