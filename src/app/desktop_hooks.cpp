@@ -111,12 +111,14 @@ ReplayPlayer::Status PlayReplayInWindow(GameApp& app, ReplayPlayer& player, int&
   UseGamePalette(fe->style());
   const auto start = std::chrono::steady_clock::now();
   ReplayPlayer::Status status = ReplayPlayer::Status::Playing;
+  const auto late = std::chrono::milliseconds(100);
   while (status == ReplayPlayer::Status::Playing && fe->PumpEvents()) {
     status = player.Step();
-    fe->Draw();
-    // Real speed: each frame is shown when as much time has passed as the recording had.
+    // Real speed: each frame is shown when as much time has passed as the recording had; a
+    // frame that is already late is not drawn, so slow drawing never slows the game.
     const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                  std::chrono::duration<double>(player.clock()));
+    if (std::chrono::steady_clock::now() < due + late) fe->Draw();
     std::this_thread::sleep_until(due);
   }
   return status == ReplayPlayer::Status::Playing ? player.Run() : status;

@@ -1,0 +1,209 @@
+// The replay file: every record kind reads back as written, and a file that is damaged,
+// truncated, oversized, of a newer format or no file at all is refused with a clear error,
+// never read past its end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "platform/replay/replay_file.hpp"
+#include "support/temp_folder.hpp"
+
+namespace bm::replay {
+namespace {
+
+using engine::TapeEvent;
+using engine::TapeKind;
+
+Replay Sample() {
+  Replay r;
+  r.header.gameVersion = "1.2.3";
+  r.header.mode = "script";
+  r.header.generator = {0x1234, 0x5678};
+  r.header.netOverride = 1;
+  r.header.adFillRate = 0.5;
+  r.header.consentAnswer = 1;
+  r.header.reviveUnit = "0123456789abcdef";
+  r.header.files = {{"svd.qnd", std::string("\0\1binary\xff", 9)}, {"prefs.json", "{}"}};
+  auto add = [&r](Tag tag) -> Record& {
+    r.records.push_back({});
+    r.records.back().tag = tag;
+    return r.records.back();
+  };
+  auto input = [&](TapeEvent e) { add(Tag::Input).input = std::move(e); };
+  input(TapeEvent::Number(TapeKind::Net, 1));
+  add(Tag::Start);
+  input(TapeEvent::Point(TapeKind::PointerDown, 270.5f, -3.0f));
+  input(TapeEvent::Point(TapeKind::PointerMove, 1e-3f, 960.0f));
+  input(TapeEvent::Plain(TapeKind::PointerUp));
+  input(TapeEvent::Number(TapeKind::Touches, 2));
+  input(TapeEvent::Word(TapeKind::KeyDown, "space"));
+  input(TapeEvent::Word(TapeKind::KeyUp, "space"));
+  input(TapeEvent::Number(TapeKind::Focus, 0));
+  input(TapeEvent::Number(TapeKind::Pause, 1));
+  input(TapeEvent::Press({7, 3}, "PlayButton"));
+  input(TapeEvent::Number(TapeKind::Net, -1));
+  input(TapeEvent::Number(TapeKind::AutoNet, 1));
+  input(TapeEvent::Number(TapeKind::AdFill, 0));
+  input(TapeEvent::Real(TapeKind::AdLatency, 2.5));
+  for (TapeKind k : {TapeKind::AdWatch, TapeKind::AdClose, TapeKind::AdFailDisplay, TapeKind::AdClick}) {
+    input(TapeEvent::Plain(k));
+  }
+  input(TapeEvent::Word(TapeKind::BannerClick, "fedcba9876543210"));
+  input(TapeEvent::Number(TapeKind::ConsentAnswer, 3));
+  input(TapeEvent::Number(TapeKind::ConsentPress, 1));
+  input(TapeEvent::Number(TapeKind::Seed, -5));  // a seed is 64 bits, all of them kept
+  input(TapeEvent::CallOf("GM", {"UpgradeSystem.AddPoints", "50"}));
+  input(TapeEvent::ScreenSize(1080, 1920));
+  add(Tag::Frame).dt = 1.0f / 60.0f;
+  add(Tag::FrameSame).dt = 1.0f / 60.0f;
+  add(Tag::Frame).dt = 0.0314f;
+  Record& check = add(Tag::Check);
+  check.check.second = 1;
+  check.check.frame = 3;
+  check.check.changed = {{4, 1, "Car", 0xdeadbeef}, {kFirstExtraKey, 0, "the game clock", 7}};
+  check.check.removed = {2, 9};
+  add(Tag::Restart);
+  Record& last = add(Tag::Check);
+  last.check.second = 1;
+  last.check.frame = 3;
+  last.check.final = true;
+  add(Tag::End);
+  return r;
+}
+
+void ExpectSame(const Replay& a, const Replay& b) {
+  EXPECT_EQ(a.header, b.header);
+  ASSERT_EQ(a.records.size(), b.records.size());
+  for (size_t i = 0; i < a.records.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    EXPECT_EQ(a.records[i].tag, b.records[i].tag);
+    EXPECT_EQ(a.records[i].dt, b.records[i].dt);
+    EXPECT_EQ(a.records[i].input, b.records[i].input);
+    EXPECT_EQ(a.records[i].check, b.records[i].check);
+    EXPECT_EQ(a.records[i].signal, b.records[i].signal);
+  }
+}
+
+TEST(ReplayFile, EveryRecordReadsBackAsWritten) {
+  const Replay written = Sample();
+  const std::string bytes = EncodeReplay(written);
+  ExpectSame(written, ParseReplay(bytes));
+  // A repeated frame time costs its tag and length alone.
+  EXPECT_EQ(EncodeFrame(0.5f, 0.5f).size(), 2u);
+  EXPECT_EQ(EncodeFrame(0.5f, 0.25f).size(), 6u);
+}
+
+TEST(ReplayFile, ACrashedRunEndsWithItsSignal) {
+  Replay r = Sample();
+  r.records.pop_back();  // no End: the run crashed instead
+  r.records.push_back({});
+  r.records.back().tag = Tag::Crash;
+  r.records.back().signal = 11;
+  const Replay read = ParseReplay(EncodeReplay(r));
+  EXPECT_TRUE(read.crashed());
+  EXPECT_EQ(read.records.back().signal, 11);
+}
+
+TEST(ReplayFile, EveryCutOffFileIsRefused) {
+  const std::string bytes = EncodeReplay(Sample());
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    SCOPED_TRACE("the first " + std::to_string(n) + " bytes");
+    EXPECT_THROW(ParseReplay(std::string_view(bytes).substr(0, n)), ReplayError);
+  }
+}
+
+std::string Refusal(const std::string& bytes) {
+  try {
+    ParseReplay(bytes);
+  } catch (const ReplayError& e) {
+    return e.what();
+  }
+  return "(read)";
+}
+
+TEST(ReplayFile, DamageIsRefusedWithItsReason) {
+  const std::string good = EncodeReplay(Sample());
+  const size_t body = sizeof kMagic + 4;
+  auto with = [&good](size_t at, std::string bytes) {
+    std::string s = good;
+    s.replace(at, bytes.size(), bytes);
+    return s;
+  };
+  std::string version2 = good;
+  version2[sizeof kMagic] = 2;
+  std::string version0 = good;
+  version0[sizeof kMagic] = 0;
+  // The first input after the header: tag, length, kind.
+  const size_t firstInput = body + EncodeHeader(Sample().header).size();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", "", "not a replay file"},
+      {"another file", "PK\3\4 not at all a replay", "not a replay file"},
+      {"a newer format", version2, "made by a newer game: replay format 2"},
+      {"format 0", version0, "replay format 0 does not exist"},
+      {"an unknown record", with(firstInput, "\x55"), "an unknown record"},
+      {"an unknown input", with(firstInput + 2, "\x7f"), "an unknown kind of input"},
+      {"a record longer than the file", with(firstInput + 1, "\xff\xff\x03"), "truncated"},
+      {"a frame before the start", good.substr(0, firstInput) + EncodeFrame(0.1f, std::nullopt), "frames before the start"},
+      {"no header", good.substr(0, body) + EncodeMarker(Tag::Start) + EncodeMarker(Tag::End), "does not begin with its header"},
+      {"records after the end", good + EncodeMarker(Tag::Start), "after the end"},
+      {"no end", good.substr(0, good.size() - 2), "without its end"},
+      {"a frame time of NaN", good.substr(0, firstInput) + EncodeMarker(Tag::Start) + EncodeFrame(NAN, std::nullopt) +
+                                  EncodeMarker(Tag::End),
+       "frame time out of range"},
+      {"an endless frame", good.substr(0, firstInput) + EncodeMarker(Tag::Start) + EncodeFrame(1e9f, std::nullopt) +
+                               EncodeMarker(Tag::End),
+       "frame time out of range"},
+      {"a pointer at infinity", good.substr(0, firstInput) +
+                                    EncodeInput(TapeEvent::Point(TapeKind::PointerMove, INFINITY, 0.0f)) +
+                                    EncodeMarker(Tag::End),
+       "pointer position out of range"},
+      {"a huge count of entries", good.substr(0, firstInput) + std::string("\x40\x05\x00\x00\x00\xff\x7f", 7) +
+                                      EncodeMarker(Tag::End),
+       "does not fit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string reason = Refusal(c.bytes);
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+}
+
+TEST(ReplayFile, WhatCannotBeAReplayIsRefusedUnread) {
+  test::TempFolder folder("replay-file");
+  const std::string big = folder / "big.bmreplay";
+  {
+    std::ofstream out(big);
+  }
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxFileBytes + 1)), 0);  // sparse: costs nothing
+  ASSERT_EQ(::symlink(big.c_str(), (folder / "link.bmreplay").c_str()), 0);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {big, "too large"},
+      {folder / "missing.bmreplay", "no such file"},
+      {folder.path(), "not a regular file"},
+      {folder / "link.bmreplay", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      ReadReplayFile(c.path);
+      ADD_FAILURE() << "read";
+    } catch (const ReplayError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bm::replay
