@@ -57,25 +57,36 @@ Tone Noise(float hold, float gain, Envelope envelope, uint32_t seed, float chang
   return t;
 }
 
-audio::AudioClipPtr Finish(SampleBuffer& buffer, const char* name, float peak) {
+std::vector<float> Finish(SampleBuffer& buffer, float peak) {
   buffer.NormalizeTo(peak);
-  return std::make_shared<const audio::AudioClip>(buffer.ToClip(name));
+  return std::move(buffer).TakeSamples();
 }
+
+// The length of each clip: the clip is deferred, so its length must be known before it is made.
+constexpr float kClickSeconds = 0.09f;
+constexpr float kBuySeconds = 0.65f;
+constexpr float kHitSeconds = 0.32f;
+constexpr float kBoostSeconds = 0.9f;
+constexpr float kBlockerSeconds = 0.8f;
+constexpr float kCrashSeconds = 1.2f;
+constexpr float kAdWatchedSeconds = 1.5f;
+constexpr float kStarSeconds = 1.3f;
+constexpr float kEngineSeconds = 2.0f;
 
 // ---------------------------------------------------------------------------------------------
 // Effects
 
-audio::AudioClipPtr ButtonClick() {
-  SampleBuffer b(kRate, 0.09f);
+std::vector<float> ButtonClick() {
+  SampleBuffer b(kRate, kClickSeconds);
   b.AddTone(0.0f, MakeTone(Waveform::Square, 1400.0f, 900.0f, 0.03f, 0.5f, Pluck(0.02f)));
   b.AddTone(0.0f, MakeTone(Waveform::Sine, 2800.0f, 0.0f, 0.01f, 0.3f, Pluck(0.008f)));
   b.LowPass(9000.0f);
   b.FadeOut(0.01f);
-  return Finish(b, "button", 0.7f);
+  return Finish(b, 0.7f);
 }
 
-audio::AudioClipPtr Buy() {
-  SampleBuffer b(kRate, 0.65f);
+std::vector<float> Buy() {
+  SampleBuffer b(kRate, kBuySeconds);
   Tone first = MakeTone(Waveform::Square, MidiToHz(83), 0.0f, 0.07f, 0.4f, Pluck(0.06f));
   first.duty = 0.25f;
   Tone second = MakeTone(Waveform::Square, MidiToHz(88), 0.0f, 0.4f, 0.4f, Pluck(0.18f, 0.05f));
@@ -83,42 +94,41 @@ audio::AudioClipPtr Buy() {
   b.AddTone(0.0f, first);
   b.AddTone(0.075f, second);
   b.AddTone(0.075f, MakeTone(Waveform::Sine, MidiToHz(100), 0.0f, 0.3f, 0.15f, Pluck(0.12f)));
-  SampleBuffer shimmer(kRate, 0.65f);
+  SampleBuffer shimmer(kRate, kBuySeconds);
   shimmer.AddTone(0.075f, Noise(0.25f, 0.2f, Pluck(0.08f), 11));
   shimmer.HighPass(7000.0f);
   b.Mix(shimmer, 0.0f, 1.0f);
   b.LowPass(12000.0f);
   b.FadeOut(0.05f);
-  return Finish(b, "buy", 0.8f);
+  return Finish(b, 0.8f);
 }
 
-audio::AudioClipPtr Hit(int index) {
+std::vector<float> Hit(int index) {
   static constexpr std::array<float, SoundBank::kHitSounds> kPitches{520.0f, 620.0f, 740.0f, 880.0f};
   const float p = kPitches[static_cast<std::size_t>(index)];
-  SampleBuffer b(kRate, 0.32f);
+  SampleBuffer b(kRate, kHitSeconds);
   b.AddTone(0.0f, MakeTone(Waveform::Triangle, p * 1.5f, p * 0.5f, 0.15f, 0.7f, Pluck(0.06f)));
   Tone blip = MakeTone(Waveform::Square, p * 2.0f, p * 2.5f, 0.03f, 0.18f, Pluck(0.02f));
   b.AddTone(0.0f, blip);
-  SampleBuffer crack(kRate, 0.32f);
+  SampleBuffer crack(kRate, kHitSeconds);
   crack.AddTone(0.0f, Noise(0.12f, 0.6f, Pluck(0.035f), 100u + static_cast<uint32_t>(index)));
   crack.LowPass(2500.0f + 3.0f * p);
   b.Mix(crack, 0.0f, 1.0f);
   b.FadeOut(0.03f);
-  static constexpr std::array<const char*, SoundBank::kHitSounds> kNames{"hit1", "hit2", "hit3", "hit4"};
-  return Finish(b, kNames[static_cast<std::size_t>(index)], 0.8f);
+  return Finish(b, 0.8f);
 }
 
-audio::AudioClipPtr Boost() {
-  SampleBuffer air(kRate, 0.9f);
+std::vector<float> Boost() {
+  SampleBuffer air(kRate, kBoostSeconds);
   air.AddTone(0.0f, Noise(0.5f, 0.8f, Shape(0.15f, 0.2f, 0.8f, 0.35f), 21));
   air.LowPassSweep(400.0f, 6000.0f);
-  SampleBuffer b(kRate, 0.9f);
+  SampleBuffer b(kRate, kBoostSeconds);
   b.AddTone(0.0f, MakeTone(Waveform::Saw, 180.0f, 720.0f, 0.6f, 0.25f, Shape(0.05f, 0.2f, 0.7f, 0.25f)));
   b.AddTone(0.0f, MakeTone(Waveform::Sine, 90.0f, 300.0f, 0.5f, 0.4f, Shape(0.02f, 0.2f, 0.6f, 0.3f)));
   b.LowPass(3000.0f);
   b.Mix(air, 0.0f, 1.0f);
   b.FadeOut(0.05f);
-  return Finish(b, "boost", 0.85f);
+  return Finish(b, 0.85f);
 }
 
 // Tiny high pings scattered over the first `spread` seconds.
@@ -132,20 +142,20 @@ void Crackle(SampleBuffer& b, int count, float spread, float gain, uint32_t seed
   }
 }
 
-audio::AudioClipPtr BlockerSmash() {
-  SampleBuffer b(kRate, 0.8f);
+std::vector<float> BlockerSmash() {
+  SampleBuffer b(kRate, kBlockerSeconds);
   b.AddTone(0.0f, MakeTone(Waveform::Sine, 140.0f, 45.0f, 0.25f, 0.9f, Pluck(0.12f, 0.1f)));
-  SampleBuffer debris(kRate, 0.8f);
+  SampleBuffer debris(kRate, kBlockerSeconds);
   debris.AddTone(0.0f, Noise(0.4f, 0.7f, Pluck(0.15f, 0.1f), 31));
   debris.LowPass(5000.0f);
   Crackle(debris, 14, 0.45f, 0.25f, 32);
   b.Mix(debris, 0.0f, 1.0f);
   b.FadeOut(0.08f);
-  return Finish(b, "blocker", 0.88f);
+  return Finish(b, 0.88f);
 }
 
-audio::AudioClipPtr Crash() {
-  SampleBuffer b(kRate, 1.2f);
+std::vector<float> Crash() {
+  SampleBuffer b(kRate, kCrashSeconds);
   b.AddTone(0.0f, MakeTone(Waveform::Sine, 90.0f, 30.0f, 0.5f, 0.9f, Pluck(0.3f, 0.2f)));
   b.AddTone(0.0f, MakeTone(Waveform::Saw, 400.0f, 80.0f, 0.6f, 0.2f, Pluck(0.25f, 0.2f)));
   for (const float hz : {310.0f, 467.0f, 733.0f}) {
@@ -154,13 +164,13 @@ audio::AudioClipPtr Crash() {
     clank.vibratoCents = 30.0f;
     b.AddTone(0.02f, clank);
   }
-  SampleBuffer grit(kRate, 1.2f);
+  SampleBuffer grit(kRate, kCrashSeconds);
   grit.AddTone(0.0f, Noise(0.8f, 0.9f, Pluck(0.35f, 0.2f), 41, 8000.0f));
   grit.LowPass(2500.0f);
   Crackle(grit, 20, 0.7f, 0.2f, 42);
   b.Mix(grit, 0.0f, 1.0f);
   b.FadeOut(0.1f);
-  return Finish(b, "crash", 0.88f);
+  return Finish(b, 0.88f);
 }
 
 // A struck bell: a fundamental and two inharmonic partials.
@@ -170,19 +180,19 @@ void Bell(SampleBuffer& b, float at, float hz, float gain, float decay) {
   b.AddTone(at, MakeTone(Waveform::Sine, hz * 5.4f, 0.0f, decay, gain * 0.1f, Pluck(decay * 0.2f, 0.05f)));
 }
 
-audio::AudioClipPtr AdWatched() {
-  SampleBuffer b(kRate, 1.5f);
+std::vector<float> AdWatched() {
+  SampleBuffer b(kRate, kAdWatchedSeconds);
   const std::array<float, 4> notes{84, 88, 91, 96};  // C6 E6 G6 C7
   for (std::size_t i = 0; i < notes.size(); ++i) {
     Bell(b, 0.1f * static_cast<float>(i), MidiToHz(notes[i]), 0.4f, i + 1 == notes.size() ? 0.45f : 0.3f);
   }
   b.FadeOut(0.15f);
-  return Finish(b, "adWatched", 0.8f);
+  return Finish(b, 0.8f);
 }
 
-audio::AudioClipPtr StarExplosion() {
-  SampleBuffer b(kRate, 1.3f);
-  SampleBuffer burst(kRate, 1.3f);
+std::vector<float> StarExplosion() {
+  SampleBuffer b(kRate, kStarSeconds);
+  SampleBuffer burst(kRate, kStarSeconds);
   burst.AddTone(0.0f, Noise(0.15f, 0.6f, Pluck(0.08f), 51));
   burst.HighPass(5000.0f);
   b.Mix(burst, 0.0f, 1.0f);
@@ -199,14 +209,14 @@ audio::AudioClipPtr StarExplosion() {
     b.AddTone(at, MakeTone(wave, MidiToHz(note), 0.0f, 0.12f, 0.25f, Pluck(0.06f + 0.06f * rng.NextUnit())));
   }
   b.FadeOut(0.2f);
-  return Finish(b, "starExplosion", 0.85f);
+  return Finish(b, 0.85f);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Loops: every partial makes whole cycles over the loop, and filters run circularly.
 
-audio::AudioClipPtr EngineLoop() {
-  constexpr float kSeconds = 2.0f;
+std::vector<float> EngineLoop() {
+  constexpr float kSeconds = kEngineSeconds;
   SampleBuffer b(kRate, kSeconds);
   const Envelope steady = Shape(0.0f, 0.0f, 1.0f, 0.0f);
   b.AddTone(0.0f, MakeTone(Waveform::Saw, 55.0f, 0.0f, kSeconds, 0.4f, steady), true);
@@ -227,7 +237,7 @@ audio::AudioClipPtr EngineLoop() {
   }
   b.LowPass(4000.0f, true);
   b.HighPass(30.0f, true);
-  return Finish(b, "engine", 0.7f);
+  return Finish(b, 0.7f);
 }
 
 // The music: 16 bars at 150 beats a minute in C major, lead, bass, arpeggio and drums.
@@ -338,8 +348,10 @@ void Drums(SampleBuffer& b) {
   b.Mix(hats, 0.0f, 1.0f, true);
 }
 
-audio::AudioClipPtr MusicLoop() {
-  const float seconds = static_cast<float>(kBars) * 4.0f * kBeat;
+constexpr float kMusicSeconds = static_cast<float>(kBars) * 4.0f * kBeat;
+
+std::vector<float> MusicLoop() {
+  const float seconds = kMusicSeconds;
   SampleBuffer mix(kRate, seconds);
   SampleBuffer lead(kRate, seconds);
   Lead(lead);
@@ -348,36 +360,50 @@ audio::AudioClipPtr MusicLoop() {
   Drums(mix);
   mix.Mix(lead, 0.0f, 1.0f, true);
   mix.HighPass(20.0f, true);
-  return Finish(mix, "music", 0.85f);
+  return Finish(mix, 0.85f);
 }
 
-audio::AudioClipPtr Build(Sound sound) {
-  switch (sound) {
-    case Sound::ButtonClick: return ButtonClick();
-    case Sound::Buy: return Buy();
-    case Sound::Hit1: return Hit(0);
-    case Sound::Hit2: return Hit(1);
-    case Sound::Hit3: return Hit(2);
-    case Sound::Hit4: return Hit(3);
-    case Sound::Boost: return Boost();
-    case Sound::BlockerSmash: return BlockerSmash();
-    case Sound::Crash: return Crash();
-    case Sound::AdWatched: return AdWatched();
-    case Sound::StarExplosion: return StarExplosion();
-    case Sound::EngineLoop: return EngineLoop();
-    case Sound::MusicLoop: return MusicLoop();
-    case Sound::Count: break;
-  }
-  return nullptr;
-}
+struct Recipe {
+  const char* name;
+  float seconds;
+  std::vector<float> (*make)();
+};
+
+// In the order of Sound.
+constexpr Recipe kRecipes[] = {
+    {"button", kClickSeconds, ButtonClick},
+    {"buy", kBuySeconds, Buy},
+    {"hit1", kHitSeconds, [] { return Hit(0); }},
+    {"hit2", kHitSeconds, [] { return Hit(1); }},
+    {"hit3", kHitSeconds, [] { return Hit(2); }},
+    {"hit4", kHitSeconds, [] { return Hit(3); }},
+    {"boost", kBoostSeconds, Boost},
+    {"blocker", kBlockerSeconds, BlockerSmash},
+    {"crash", kCrashSeconds, Crash},
+    {"adWatched", kAdWatchedSeconds, AdWatched},
+    {"starExplosion", kStarSeconds, StarExplosion},
+    {"engine", kEngineSeconds, EngineLoop},
+    {"music", kMusicSeconds, MusicLoop},
+};
+static_assert(std::size(kRecipes) == static_cast<std::size_t>(Sound::Count));
 
 }  // namespace
 
 audio::AudioClipPtr SoundBank::Get(Sound sound) {
   const auto index = static_cast<std::size_t>(sound);
   if (index >= clips_.size()) return nullptr;
-  if (!clips_[index]) clips_[index] = Build(sound);
+  if (!clips_[index]) {
+    // Made when first played (or by the speakers ahead, off the main thread); a headless run,
+    // which only asks how long a sound lasts, never makes one.
+    const Recipe& r = kRecipes[index];
+    clips_[index] = audio::AudioClip::Deferred(r.name, kRate, SampleBuffer::FramesFor(kRate, r.seconds), r.make);
+  }
   return clips_[index];
+}
+
+std::vector<float> SoundBank::Synthesize(Sound sound) {
+  const auto index = static_cast<std::size_t>(sound);
+  return index < std::size(kRecipes) ? kRecipes[index].make() : std::vector<float>();
 }
 
 audio::AudioClipPtr SoundBank::Hit(int index) {

@@ -1,10 +1,12 @@
 #pragma once
-// Every sound of the game, synthesised in code the first time it is asked for and then kept.
+// Every sound of the game, synthesised in code: each clip is handed out at once with its length
+// and made the first time its samples are needed, then kept.
 // Mono, 44.1 kHz, peaks at most 0.9. The engine and music clips loop seamlessly.
 #include "platform/audio/audio_clip.hpp"
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace bm::content {
 
@@ -35,6 +37,9 @@ class SoundBank {
   audio::AudioClipPtr Get(Sound sound);
   // Hit sound i (0-based), wrapping around kHitSounds.
   audio::AudioClipPtr Hit(int index);
+
+  // The samples of `sound` made now, exactly as its recipe gives them (for tests).
+  static std::vector<float> Synthesize(Sound sound);
 
   // True for clips meant to be played with looping on.
   static bool IsLoop(Sound sound);

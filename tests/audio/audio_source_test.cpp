@@ -14,7 +14,7 @@ namespace {
 AudioClipPtr Clip(float seconds) {
   auto clip = std::make_shared<AudioClip>();
   clip->sampleRate = 100;
-  clip->samples.assign(static_cast<size_t>(seconds * 100.0f), 0.0f);
+  clip->SetSamples(std::vector<float>(static_cast<size_t>(seconds * 100.0f), 0.0f));
   return clip;
 }
 

@@ -231,7 +231,7 @@ TEST(SampleBuffer, NormalizeFadesAndClip) {
   const AudioClip clip = b.ToClip("saw");
   EXPECT_EQ(clip.name, "saw");
   EXPECT_EQ(clip.sampleRate, kRate);
-  EXPECT_EQ(clip.samples.size(), b.Size());
+  EXPECT_EQ(clip.Samples().size(), b.Size());
   EXPECT_NEAR(clip.Length(), 0.5f, 1e-6f);
   SampleBuffer silent(kRate, 0.1f);
   silent.NormalizeTo(0.9f);

@@ -51,7 +51,7 @@ TEST(SoundBank, EveryClipIsMonoCdRateFiniteAndUnderTheClippingLimit) {
     EXPECT_GE(clip->Length(), c.minSeconds);
     EXPECT_LE(clip->Length(), c.maxSeconds);
     float peak = 0.0f;
-    for (const float x : clip->samples) {
+    for (const float x : clip->Samples()) {
       ASSERT_TRUE(std::isfinite(x));
       peak = std::max(peak, std::fabs(x));
     }
@@ -65,8 +65,8 @@ TEST(SoundBank, OneShotsEndInSilence) {
   for (const ClipCase& c : kClips) {
     if (SoundBank::IsLoop(c.sound)) continue;
     const audio::AudioClipPtr clip = bank.Get(c.sound);
-    EXPECT_LT(std::fabs(clip->samples.back()), 0.01f) << clip->name;
-    EXPECT_LT(std::fabs(clip->samples.front()), 0.05f) << clip->name;
+    EXPECT_LT(std::fabs(clip->Samples().back()), 0.01f) << clip->name;
+    EXPECT_LT(std::fabs(clip->Samples().front()), 0.05f) << clip->name;
   }
 }
 
@@ -76,21 +76,21 @@ TEST(SoundBank, LoopsAreSeamless) {
   for (const Sound s : {Sound::EngineLoop, Sound::MusicLoop}) {
     ASSERT_TRUE(SoundBank::IsLoop(s));
     const audio::AudioClipPtr clip = bank.Get(s);
-    const Seam seam = SeamOf(clip->samples);
+    const Seam seam = SeamOf(clip->Samples());
     EXPECT_LE(seam.jump, seam.nearby * 1.5f + 1e-4f) << clip->name;
   }
 }
 
 TEST(SoundBank, TheMusicIsSixteenBarsAtOneHundredAndFiftyBeatsAMinute) {
   SoundBank& bank = SoundBank::Shared();
-  EXPECT_EQ(bank.Get(Sound::MusicLoop)->samples.size(), 16u * 4u * 17640u);
-  EXPECT_EQ(bank.Get(Sound::EngineLoop)->samples.size(), 2u * 44100u);
+  EXPECT_EQ(bank.Get(Sound::MusicLoop)->Samples().size(), 16u * 4u * 17640u);
+  EXPECT_EQ(bank.Get(Sound::EngineLoop)->Samples().size(), 2u * 44100u);
 }
 
 // The music keeps playing: no stretch of a beat or longer falls silent.
 TEST(SoundBank, TheMusicNeverDropsOut) {
   SoundBank& bank = SoundBank::Shared();
-  const std::vector<float>& s = bank.Get(Sound::MusicLoop)->samples;
+  const std::vector<float>& s = bank.Get(Sound::MusicLoop)->Samples();
   const std::size_t beat = 17640;
   for (std::size_t start = 0; start + beat <= s.size(); start += beat) {
     float peak = 0.0f;
@@ -110,7 +110,7 @@ TEST(SoundBank, HitSoundsRiseInPitch) {
   SoundBank& bank = SoundBank::Shared();
   double previous = 0.0;
   for (int i = 0; i < SoundBank::kHitSounds; ++i) {
-    const double pitch = Brightness(bank.Hit(i)->samples);
+    const double pitch = Brightness(bank.Hit(i)->Samples());
     EXPECT_GT(pitch, previous) << "hit " << i;
     previous = pitch;
   }
@@ -120,8 +120,8 @@ TEST(SoundBank, ClipsAreBuiltOnceAndTheSameEveryTime) {
   SoundBank a, b;
   EXPECT_EQ(a.Get(Sound::Crash), a.Get(Sound::Crash));
   EXPECT_NE(a.Get(Sound::Crash), b.Get(Sound::Crash));
-  EXPECT_EQ(a.Get(Sound::Crash)->samples, b.Get(Sound::Crash)->samples);
-  EXPECT_EQ(a.Get(Sound::StarExplosion)->samples, b.Get(Sound::StarExplosion)->samples);
+  EXPECT_EQ(a.Get(Sound::Crash)->Samples(), b.Get(Sound::Crash)->Samples());
+  EXPECT_EQ(a.Get(Sound::StarExplosion)->Samples(), b.Get(Sound::StarExplosion)->Samples());
   EXPECT_EQ(&SoundBank::Shared(), &SoundBank::Shared());
 }
 
@@ -138,8 +138,24 @@ TEST(SoundBank, EverySoundIsItsOwn) {
   for (std::size_t i = 0; i < std::size(kClips); ++i) {
     for (std::size_t j = i + 1; j < std::size(kClips); ++j) {
       EXPECT_NE(bank.Get(kClips[i].sound)->name, bank.Get(kClips[j].sound)->name);
-      EXPECT_NE(bank.Get(kClips[i].sound)->samples, bank.Get(kClips[j].sound)->samples);
+      EXPECT_NE(bank.Get(kClips[i].sound)->Samples(), bank.Get(kClips[j].sound)->Samples());
     }
+  }
+}
+
+// A clip's length is given before it is made, so it must be what its recipe makes; and a
+// headless game, which only asks how long a sound lasts, never makes one.
+TEST(SoundBank, ClipsAreMadeOnFirstUseAtTheLengthTheyWereGiven) {
+  SoundBank fresh;
+  for (const ClipCase& c : kClips) {
+    const audio::AudioClipPtr clip = fresh.Get(c.sound);
+    ASSERT_NE(clip, nullptr);
+    SCOPED_TRACE(clip->name);
+    EXPECT_FALSE(clip->Ready());
+    EXPECT_EQ(SoundBank::Synthesize(c.sound).size(), clip->Frames());
+    EXPECT_EQ(clip->Samples().size(), clip->Frames());
+    EXPECT_TRUE(clip->Ready());
+    EXPECT_EQ(fresh.Get(c.sound), clip) << "kept once made";
   }
 }
 

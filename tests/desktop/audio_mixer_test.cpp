@@ -21,7 +21,7 @@ audio::AudioClipPtr Clip(std::vector<float> samples, int rate) {
   auto clip = std::make_shared<audio::AudioClip>();
   clip->name = "test";
   clip->sampleRate = rate;
-  clip->samples = std::move(samples);
+  clip->SetSamples(std::move(samples));
   return clip;
 }
 

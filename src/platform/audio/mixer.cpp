@@ -12,10 +12,22 @@ void Mixer::Mix(float* out, int frames, double chunkStart) {
   std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
   std::lock_guard lock(mutex_);
   for (auto& [id, v] : voices_) {
-    if (!v.sounding || !v.clip || v.clip->samples.empty()) continue;
-    const auto& samples = v.clip->samples;
-    const double length = static_cast<double>(samples.size());
+    if (!v.sounding || !v.clip || v.clip->Frames() == 0) continue;
+    const double length = static_cast<double>(v.clip->Frames());
     const double step = static_cast<double>(std::max(v.clip->sampleRate, 1)) / static_cast<double>(sampleRate_);
+    if (!waitForClips_ && !v.clip->Ready()) {
+      // Still being made (see Play): the voice keeps time in silence rather than stall the output.
+      v.cursor += step * frames;
+      if (v.cursor >= length) {
+        if (v.loop) {
+          v.cursor = std::fmod(v.cursor, length);
+        } else {
+          v.sounding = false;
+        }
+      }
+      continue;
+    }
+    const auto& samples = v.clip->Samples();
     const float gain = v.mute ? 0.0f : v.volume * masterVolume;
     int first = 0;
     if (chunkStart >= 0.0 && v.cursor == 0.0 && v.startedAt > chunkStart) {
@@ -57,6 +69,8 @@ void Mixer::DestroyVoice(VoiceId voice) {
 }
 
 void Mixer::Play(VoiceId voice, AudioClipPtr clip, bool loop, float volume, double now) {
+  // A clip made on first use: made off this thread when the output must not wait for it.
+  if (clip && !waitForClips_) clip->MakeInBackground();
   clock_.Play(voice, clip, loop, volume, now);
   std::lock_guard lock(mutex_);
   auto it = voices_.find(voice);

@@ -37,6 +37,9 @@ class Mixer : public AudioDevice {
 
  protected:
   void SetSampleRate(int rate) { sampleRate_ = rate > 0 ? rate : kSampleRate; }
+  // For live output: a clip still being made plays as silence (keeping its time) instead of
+  // making Mix wait for it. A recording waits, so it holds every sound.
+  void KeepTimeWhileClipsAreMade() { waitForClips_ = false; }
 
  private:
   // As the mixer plays it (under the lock).
@@ -54,6 +57,7 @@ class Mixer : public AudioDevice {
   std::unordered_map<VoiceId, Voice> voices_;
   std::mutex mutex_;
   int sampleRate_;
+  bool waitForClips_ = true;
 };
 
 }  // namespace bm::audio

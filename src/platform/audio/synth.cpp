@@ -55,9 +55,7 @@ float Envelope::Level(float t, float hold) const {
 float MidiToHz(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f); }
 
 SampleBuffer::SampleBuffer(int sampleRate, float seconds)
-    : sampleRate_(std::max(1, sampleRate)),
-      samples_(static_cast<std::size_t>(
-          std::round(std::clamp(static_cast<double>(seconds), 0.0, static_cast<double>(kMaxSeconds)) * sampleRate_))) {}
+    : sampleRate_(std::max(1, sampleRate)), samples_(FramesFor(sampleRate, seconds)) {}
 
 float SampleBuffer::Seconds() const { return static_cast<float>(samples_.size()) / static_cast<float>(sampleRate_); }
 
@@ -205,12 +203,11 @@ void SampleBuffer::NormalizeTo(float peak) {
   if (current > 0.0f && std::isfinite(current)) Scale(peak / current);
 }
 
-AudioClip SampleBuffer::ToClip(std::string name) const {
-  AudioClip clip;
-  clip.name = std::move(name);
-  clip.sampleRate = sampleRate_;
-  clip.samples = samples_;
-  return clip;
+AudioClip SampleBuffer::ToClip(std::string name) const { return AudioClip(std::move(name), sampleRate_, samples_); }
+
+std::size_t SampleBuffer::FramesFor(int sampleRate, float seconds) {
+  return static_cast<std::size_t>(std::round(std::clamp(static_cast<double>(seconds), 0.0, static_cast<double>(kMaxSeconds)) *
+                                             std::max(1, sampleRate)));
 }
 
 }  // namespace bm::audio

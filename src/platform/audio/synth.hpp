@@ -61,6 +61,10 @@ class SampleBuffer {
   static constexpr float kMaxSeconds = 600.0f;
 
   SampleBuffer(int sampleRate, float seconds);
+  // How many samples a buffer of `seconds` holds at `sampleRate`.
+  static std::size_t FramesFor(int sampleRate, float seconds);
+  // The samples, as a clip's are.
+  std::vector<float> TakeSamples() && { return std::move(samples_); }
 
   int SampleRate() const { return sampleRate_; }
   std::size_t Size() const { return samples_.size(); }

@@ -19,7 +19,7 @@ class SdlAudioDevice final : public audio::Mixer {
   ~SdlAudioDevice() override;
 
  private:
-  explicit SdlAudioDevice(int sampleRate) : audio::Mixer(sampleRate) {}
+  explicit SdlAudioDevice(int sampleRate) : audio::Mixer(sampleRate) { KeepTimeWhileClipsAreMade(); }
   static void Callback(void* self, Uint8* stream, int length);
 
   SDL_AudioDeviceID device_ = 0;
