@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -13,12 +14,15 @@
 #include <random>
 #include <vector>
 
+#include <spdlog/sinks/sink.h>
+
 #include "app/state_dump.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/net/reachability.hpp"
 #include "platform/sdk/ad_network.hpp"
 #include "progression/nrbf_save_stream.hpp"
 #include "progression/save_system.hpp"
+#include "progression/upgrade_prices.hpp"
 
 namespace bm::app {
 namespace {
@@ -64,7 +68,12 @@ std::string GameState(engine::Scene& scene) {
 std::optional<SaveSnapshot> FileSaveView::Read() {
   const std::optional<SaveData> d = SaveSystem::Peek();
   if (!d) return std::nullopt;
-  return SaveSnapshot{d->totalPoints, d->highestScore, d->rvWatched, d->boostLevel, d->distanceLevel, d->myCars};
+  SaveSnapshot snap{d->totalPoints, d->highestScore, d->rvWatched, d->boostLevel, d->distanceLevel, d->myCars,
+                    d->boostCost,   d->distanceCost, -1};
+  const int next = d->myCars + 1;
+  const std::optional<int32_t> fuel = upgrade_prices::CarTierMinimum(next);
+  if (fuel && d->distanceLevel >= *fuel && CarInTables(*d, next)) snap.nextCarCost = CarCost(*d, next);
+  return snap;
 }
 
 // ---- the auditor --------------------------------------------------------------------------------
@@ -275,6 +284,51 @@ struct Totals {
   }
 };
 
+// What was bought between two runs.
+struct Spending {
+  int boosts = 0, fuel = 0, cars = 0;
+  int64_t onBoosts = 0, onFuel = 0, onCars = 0;
+
+  void Add(const PurchaseSeen& p) {
+    if (p.kind == PurchaseSeen::Kind::Boost) {
+      ++boosts;
+      onBoosts += p.price;
+    } else if (p.kind == PurchaseSeen::Kind::Distance) {
+      ++fuel;
+      onFuel += p.price;
+    } else {
+      ++cars;
+      onCars += p.price;
+    }
+  }
+
+  std::string Text() const {
+    std::string t;
+    auto part = [&t](int n, const char* one, const char* many) {
+      if (n) t += (t.empty() ? "" : ", ") + std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    part(boosts, "boost", "boosts");
+    part(fuel, "FUEL", "FUEL");
+    part(cars, "car", "cars");
+    return t.empty() ? "-" : t;
+  }
+};
+
+// 1234567 -> "1,234,567".
+std::string Grouped(int64_t v) {
+  std::string digits = std::to_string(v < 0 ? -v : v);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return v < 0 ? "-" + out : out;
+}
+
+const char* VideoName(const VideoChoice& v) {
+  return v.revive && v.triple ? "all" : v.revive ? "revive" : v.triple ? "triple" : "none";
+}
+
 const char* PurchaseName(PurchaseSeen::Kind kind) {
   return kind == PurchaseSeen::Kind::Boost ? "a boost level" : kind == PurchaseSeen::Kind::Distance ? "a FUEL level" : "a car";
 }
@@ -291,7 +345,7 @@ class Autoplay::Session {
   // Plays until every run is done or a rule breaks; the broken rule's message, or nothing.
   std::string Play() {
     try {
-      app_.Start();
+      StartQuietly();
       auditor_.Begin();
       atStart_ = auditor_.Check("at the start");
       // A safety net on top of the per-run bound: no run, lost or not, may keep the bot forever.
@@ -306,9 +360,39 @@ class Autoplay::Session {
         log::ClearCaptured();
       }
     } catch (const InvariantBroken& e) {
+      EndQuiet();
       return e.what();
     }
+    EndQuiet();
     return {};
+  }
+
+  // The start-up's warnings are about the services' keys and settings, which a simulation never
+  // uses: until the first run starts they go to log.txt only, not between the bot's lines.
+  void StartQuietly() {
+    console_ = log::Logger().sinks().empty() ? nullptr : log::Logger().sinks().front();
+    if (console_) {
+      consoleLevel_ = console_->level();
+      console_->set_level(spdlog::level::err);
+    }
+    app_.Start();
+  }
+
+  void EndQuiet() {
+    if (console_) console_->set_level(consoleLevel_);
+    console_ = nullptr;
+  }
+
+  void PrintHeader() {
+    if (options_.jsonRuns) return;
+    char lapses[32];
+    std::snprintf(lapses, sizeof lapses, "%g", options_.lapsesPerMinute);
+    out_ << "autoplay: " << options_.runs << " runs, seed " << options_.seed << ", policy " << ToString(options_.policy)
+         << ", videos " << VideoName(options_.videos) << ", lapses " << lapses << "/min" << (options_.soak ? ", soak" : "")
+         << '\n'
+         << " run   FUEL  boost  cars   points  tripled  smashed  crashes  revives  boosts  bought before the run  "
+            "Gold after the run\n"
+         << std::flush;
   }
 
   void PrintSummary(bool ok) {
@@ -329,7 +413,41 @@ class Autoplay::Session {
     summary["gameSeconds"] = std::round(app_.scene().time().time * 10.0) / 10.0;
     summary["ok"] = ok;
     if (options_.soak) summary["soak"] = soak_.Summary();
-    out_ << summary.dump() << '\n' << std::flush;
+    if (!options_.jsonRuns) PrintTable(summary);
+    if (options_.jsonRuns || options_.jsonSummary) out_ << summary.dump() << '\n';
+    out_ << std::flush;
+  }
+
+  void PrintTable(const json& j) {
+    auto row = [this](const char* what, const std::string& value) {
+      char text[200];
+      std::snprintf(text, sizeof text, "  %-26s%s", what, value.c_str());
+      out_ << text << '\n';
+    };
+    auto num = [&j](const char* key) { return j[key].is_number() ? Grouped(j[key].get<int64_t>()) : std::string("-"); };
+    char mean[32];
+    std::snprintf(mean, sizeof mean, "%.1f", j["meanRunPoints"].get<double>());
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", j["gameSeconds"].get<double>());
+    out_ << "summary after " << runsDone_ << " runs\n";
+    row("Gold at the end", num("gold"));
+    row("FUEL, boost level, cars", num("distanceLevel") + ", " + num("boostLevel") + ", " + num("cars"));
+    row("best score", num("bestScore"));
+    row("points banked", num("pointsBanked") + " (" + mean + " a run before tripling)");
+    row("tripled runs", num("triples") + " of " + std::to_string(runsDone_));
+    row("crashes, revives", num("crashes") + ", " + num("revives"));
+    row("boosts fired", num("boostsUsed"));
+    row("bought", std::to_string(totals_.boughtBoost) + " boosts, " + std::to_string(totals_.boughtDistance) +
+                      " FUEL, " + std::to_string(totals_.boughtCar) + " cars");
+    row("lost runs, restarts", num("lostRuns") + ", " + num("restarts"));
+    row("game time", std::string(seconds) + " s");
+    if (options_.soak) {
+      const json& soak = j["soak"];
+      row("soak: network losses", Grouped(soak["networkLosses"].get<int64_t>()));
+      row("soak: resident memory", Grouped(soak["residentWarmKiB"].get<int64_t>() / 1024) + " MiB after the warm-up, " +
+                                       Grouped(soak["residentMaxKiB"].get<int64_t>() / 1024) + " MiB at most");
+    }
+    row("rules", j["ok"].get<bool>() ? "every rule held" : "a rule was broken (see the message below)");
   }
 
  private:
@@ -358,6 +476,7 @@ class Autoplay::Session {
   }
 
   void RunStarting() {
+    EndQuiet();
     atStart_ = auditor_.Check("before run " + std::to_string(runsDone_ + 1));
     videoTries_ = 0;
     runStartedAt_ = app_.scene().time().time;
@@ -366,6 +485,7 @@ class Autoplay::Session {
   void Purchased(const PurchaseSeen& p) {
     auditor_.Purchase(p.price);
     totals_.Bought(p.kind);
+    bought_.Add(p);
     auditor_.Check(std::string("after buying ") + PurchaseName(p.kind) + " for " + std::to_string(p.price));
   }
 
@@ -377,6 +497,7 @@ class Autoplay::Session {
     ++runsDone_;
     totals_.Add(r);
     PrintRun(number, r, s);
+    bought_ = {};
     if (options_.soak) soak_.CheckMemory(runsDone_, when);
   }
 
@@ -418,18 +539,28 @@ class Autoplay::Session {
                 {"boosts", r.boostsUsed},   {"gold", s.gold},
                 {"best", s.bestScore},      {"carsAfter", s.cars},
                 {"distanceAfter", s.distanceLevel}, {"boostAfter", s.boostLevel},
-                {"seconds", std::round(r.seconds * 100.0) / 100.0}};
+                {"seconds", std::round(r.seconds * 100.0) / 100.0},
+                // Bought between the previous run and this one.
+                {"spentBoost", bought_.onBoosts}, {"spentDistance", bought_.onFuel}, {"spentCar", bought_.onCars},
+                {"cheapestAfter", CheapestOffer(s)}};
       out_ << line.dump() << '\n';
     } else {
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    "run %4d  distance %5lld  points %7lld  smashed %4lld  crashes %d  revives %d  boosts %d  gold %9lld%s%s",
-                    number, static_cast<long long>(atStart_.distanceLevel), static_cast<long long>(r.points),
-                    static_cast<long long>(r.smashed), r.crashes, r.revives, r.boostsUsed,
-                    static_cast<long long>(s.gold), r.tripled ? "  tripled" : "", r.lost ? "  lost" : "");
+      char text[240];
+      std::snprintf(text, sizeof text, "%4d  %5lld  %5lld  %4lld  %7lld  %-7s  %7lld  %7d  %7d  %6d  %-21s  %18s%s", number,
+                    static_cast<long long>(atStart_.distanceLevel), static_cast<long long>(atStart_.boostLevel),
+                    static_cast<long long>(atStart_.cars), static_cast<long long>(r.points), r.tripled ? "yes" : "-",
+                    static_cast<long long>(r.smashed), r.crashes, r.revives, r.boostsUsed, bought_.Text().c_str(),
+                    Grouped(s.gold).c_str(), r.lost ? "  lost: no end screen" : "");
       out_ << text << '\n';
     }
     out_ << std::flush;
+  }
+
+  // The cheapest purchase the record offers; -1 when there is nothing left to buy.
+  static int64_t CheapestOffer(const SaveSnapshot& s) {
+    int64_t cheapest = std::min(s.boostCost, s.distanceCost);
+    if (s.nextCarCost >= 0) cheapest = std::min(cheapest, s.nextCarCost);
+    return cheapest;
   }
 
   GameApp& app_;
@@ -443,8 +574,29 @@ class Autoplay::Session {
   int videoTries_ = 0;
   SaveSnapshot atStart_;
   double runStartedAt_ = 0.0;
+  Spending bought_;  // since the last run ended
+  spdlog::sink_ptr console_;
+  spdlog::level::level_enum consoleLevel_ = spdlog::level::warn;
   Bot bot_;  // last: its options call back into the members above
 };
+
+ResultFile::ResultFile(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) return;
+  file_ = std::make_unique<std::ofstream>(path_ + ".part", std::ios::binary | std::ios::trunc);
+  if (!*file_) throw std::runtime_error("cannot write " + path_ + ".part");
+}
+
+std::ostream& ResultFile::stream(std::ostream& otherwise) { return file_ ? *file_ : otherwise; }
+
+void ResultFile::Close() {
+  if (!file_) return;
+  file_->close();
+  if (!*file_) throw std::runtime_error("cannot write " + path_ + ".part");
+  file_.reset();
+  std::error_code ec;
+  std::filesystem::rename(path_ + ".part", path_, ec);
+  if (ec) throw std::runtime_error("cannot rename " + path_ + ".part: " + ec.message());
+}
 
 Autoplay::Autoplay(GameApp& app, AutoplayOptions options, SaveView& save, std::ostream& out, std::ostream& err)
     : app_(app), options_(std::move(options)), save_(save), out_(out), err_(err) {}
@@ -453,6 +605,7 @@ int Autoplay::Run() {
   // The device is online; the soak takes it off now and then.
   net::Reachability::Override(true);
   Session session(app_, options_, save_, out_);
+  session.PrintHeader();
   const std::string failure = session.Play();
   net::Reachability::Override(true);
   if (options_.soak) sdk::LocalAdNetwork::Instance().SetFill(true);

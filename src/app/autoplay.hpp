@@ -4,7 +4,9 @@
 // every run and purchase. The soak mode also drops the network and makes test videos fail at
 // random moments, and watches the process's memory.
 #include <cstdint>
+#include <fstream>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +24,9 @@ struct SaveSnapshot {
   int64_t boostLevel = 0;
   int64_t distanceLevel = 0;
   int64_t cars = 0;
+  int64_t boostCost = 0;
+  int64_t distanceCost = 0;
+  int64_t nextCarCost = -1;  // the next car's price once its FUEL is reached; -1: none to buy
 };
 
 class SaveView {
@@ -79,6 +84,7 @@ struct AutoplayOptions {
   SpendPolicy policy = SpendPolicy::Cheapest;
   VideoChoice videos;
   bool jsonRuns = false;  // one JSON object a run instead of the text line (for `balance`)
+  bool jsonSummary = false;  // text lines: end with the JSON summary line too
   bool soak = false;
   double lapsesPerMinute = 0.0;  // the bot's moments of inattention
   // Soak: memory may grow this much over the largest resident size seen just after warm-up.
@@ -89,6 +95,19 @@ struct AutoplayOptions {
 
 // The resident memory of this process in KiB (0 when /proc is unavailable).
 int64_t ResidentKiB();
+
+// Where a session's lines go: stdout, or a file that appears (renamed from FILE.part) only once
+// Close is called, so a scheduler never sees half a result as a whole one.
+class ResultFile {
+ public:
+  explicit ResultFile(std::string path);  // empty: stdout
+  std::ostream& stream(std::ostream& otherwise);
+  void Close();  // throws std::runtime_error when the file could not be written
+
+ private:
+  std::string path_;
+  std::unique_ptr<std::ofstream> file_;
+};
 
 class Autoplay {
  public:

@@ -79,20 +79,17 @@ Series MeanOverRuns(const std::vector<PlayerRuns>& players, const std::function<
 }
 
 Reach RunsToReach(const std::vector<PlayerRuns>& players, const char* key, int64_t threshold) {
+  return TimeToGoal(players, key, threshold, 1).runs;
+}
+
+namespace {
+
+// The quantiles over every player of when each got there (infinite: never), by the same rule as
+// RunsToReach: a median only when at least half got there.
+Reach Summarize(std::vector<double> at, int of) {
   Reach row;
-  std::vector<double> at;
-  for (const PlayerRuns& p : players) {
-    if (p.runs.empty()) continue;
-    ++row.of;
-    for (size_t i = 0; i < p.runs.size(); ++i) {
-      if (Get(p.runs[i], key) >= threshold) {
-        at.push_back(static_cast<double>(i + 1));
-        break;
-      }
-    }
-  }
+  row.of = of;
   row.reached = static_cast<int>(at.size());
-  // The median over every player only exists when at least half of them got there.
   if (!at.empty() && row.reached * 2 >= row.of) {
     std::vector<double> all = at;
     all.resize(static_cast<size_t>(row.of), INFINITY);
@@ -104,6 +101,68 @@ Reach RunsToReach(const std::vector<PlayerRuns>& players, const char* key, int64
     row.low = Quantile(at, 0.0);
   }
   return row;
+}
+
+}  // namespace
+
+GoalTimes TimeToGoal(const std::vector<PlayerRuns>& players, const char* key, int64_t threshold, int sessionRuns) {
+  std::vector<double> runs, minutes, sessions;
+  int of = 0;
+  for (const PlayerRuns& p : players) {
+    if (p.runs.empty()) continue;
+    ++of;
+    double seconds = 0;
+    for (size_t i = 0; i < p.runs.size(); ++i) {
+      seconds += p.runs[i].value("seconds", 0.0);
+      if (Get(p.runs[i], key) >= threshold) {
+        runs.push_back(static_cast<double>(i + 1));
+        minutes.push_back(seconds / 60.0);
+        sessions.push_back(std::ceil(static_cast<double>(i + 1) / std::max(1, sessionRuns)));
+        break;
+      }
+    }
+  }
+  return {Summarize(runs, of), Summarize(minutes, of), Summarize(sessions, of)};
+}
+
+double SmashGold(const json& r) { return r.value("lost", false) ? 0.0 : static_cast<double>(Get(r, "points")); }
+
+double VideoGold(const json& r) {
+  return !r.value("lost", false) && r.value("tripled", false) ? 2.0 * static_cast<double>(Get(r, "points")) : 0.0;
+}
+
+GoldFlow FlowOf(const std::vector<PlayerRuns>& players) {
+  GoldFlow f;
+  for (const PlayerRuns& p : players) {
+    for (const json& r : p.runs) {
+      f.smashes += SmashGold(r);
+      f.videos += VideoGold(r);
+      f.boosts += static_cast<double>(Get(r, "spentBoost"));
+      f.fuel += static_cast<double>(Get(r, "spentDistance"));
+      f.cars += static_cast<double>(Get(r, "spentCar"));
+    }
+  }
+  return f;
+}
+
+std::vector<Stall> Stalls(const std::vector<PlayerRuns>& players, int minRuns) {
+  std::vector<Stall> found;
+  for (const PlayerRuns& p : players) {
+    Stall longest{p.seed, 0, 0};
+    size_t from = 0, length = 0;
+    for (size_t i = 0; i < p.runs.size(); ++i) {
+      const json& r = p.runs[i];
+      const int64_t cheapest = r.contains("cheapestAfter") ? Get(r, "cheapestAfter") : -1;
+      if (cheapest >= 0 && Get(r, "gold") < cheapest) {
+        if (length++ == 0) from = i + 1;
+        if (length > longest.runs) longest = {p.seed, from, length};
+      } else {
+        length = 0;
+      }
+    }
+    if (longest.runs >= static_cast<size_t>(std::max(1, minRuns))) found.push_back(longest);
+  }
+  return found;
 }
 
 }  // namespace bm::app::balance

@@ -36,4 +36,31 @@ struct Reach {
 };
 Reach RunsToReach(const std::vector<PlayerRuns>& players, const char* key, int64_t threshold);
 
+// The same goal measured three ways: in runs, in minutes of driving (PLAY to the end screen,
+// summed over the runs) and in sessions of `sessionRuns` runs.
+struct GoalTimes {
+  Reach runs, minutes, sessions;
+};
+GoalTimes TimeToGoal(const std::vector<PlayerRuns>& players, const char* key, int64_t threshold, int sessionRuns);
+
+// Where the Gold came from and went, summed over every player's runs.
+struct GoldFlow {
+  double smashes = 0, videos = 0;       // sources: banked points, the extra of tripling videos
+  double boosts = 0, fuel = 0, cars = 0;  // sinks: purchases
+  double sources() const { return smashes + videos; }
+  double sinks() const { return boosts + fuel + cars; }
+};
+// The Gold a run brought in: its banked points and the two extra thirds of a tripled run.
+double SmashGold(const nlohmann::json& run);
+double VideoGold(const nlohmann::json& run);
+GoldFlow FlowOf(const std::vector<PlayerRuns>& players);
+
+// A stretch of runs in which the player could afford nothing on offer.
+struct Stall {
+  uint64_t seed = 0;
+  size_t from = 0, runs = 0;  // first run (1-based) and length
+};
+// Each player's longest stretch of at least `minRuns` runs, if any.
+std::vector<Stall> Stalls(const std::vector<PlayerRuns>& players, int minRuns);
+
 }  // namespace bm::app::balance

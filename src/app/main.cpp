@@ -14,12 +14,14 @@
 #include "app/autoplay.hpp"
 #include "app/balance.hpp"
 #include "app/desktop_hooks.hpp"
+#include "app/economy_file.hpp"
 #include "app/game_app.hpp"
 #include "app/replay_player.hpp"
 #include "app/replay_recorder.hpp"
 #include "app/scenario_runner.hpp"
 #include "content/main_scene.hpp"
 #include "platform/engine/log.hpp"
+#include "progression/economy.hpp"
 
 #include <spdlog/sinks/sink.h>
 
@@ -39,9 +41,16 @@ struct CommandLine {
   bool soak = false;
   int64_t memoryAllowanceMiB = 24;
   double lapses = 0.0;
+  bool jsonSummary = false;
+  std::string economyFile;
+  std::string resultFile;
   std::optional<bm::app::BalanceOptions> balance;
   std::string record;  // --record: the replay goes here instead of the data folder's replays/
   std::string replay;  // --replay: play this replay back
+  bool printEconomy = false;
+  std::optional<std::string> planDir;
+  std::optional<std::string> mergeDir;
+  std::string command;
 };
 
 // Fills `line` from argv. Returns an exit code when the process is done already (--help,
@@ -89,6 +98,12 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   cli.add_flag("--json-runs", line.jsonRuns, "autoplay: one JSON object a run instead of the text line");
   cli.add_flag("--soak", line.soak,
                "autoplay: drop the network and fail test videos at random moments, and fail when memory keeps growing");
+  cli.add_flag("--json", line.jsonSummary, "autoplay: end with the summary as one JSON line");
+  cli.add_option("--economy", line.economyFile,
+                 "autoplay: play with the economy of this file (a simulation only; see balance --print-economy)")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--result", line.resultFile,
+                 "autoplay: write the lines to this file instead of stdout; it appears once the session has ended");
   cli.add_option("--memory-allowance", line.memoryAllowanceMiB,
                  "soak: MiB the resident memory may grow over its size after the warm-up (default 24)")
       ->check(CLI::PositiveNumber);
@@ -107,6 +122,30 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   balanceCmd->add_option("--seed", balance.seed, "the first player's seed; player i plays seed + i (default 1)");
   balanceCmd->add_option("--jobs", balance.jobs, "players simulated at once (default: the machine's cores)")
       ->check(CLI::PositiveNumber);
+  balanceCmd->add_option("--economy", balance.economy, "an economy file for the simulated players (and player types)")
+      ->check(CLI::ExistingFile);
+  balanceCmd->add_option("--compare", balance.compare, "economy files played side by side on the same seeds")
+      ->expected(2, 8)
+      ->check(CLI::ExistingFile);
+  balanceCmd->add_option("--sweep", balance.sweep,
+                         "one constant over several values, e.g. prices.fixed_price=300,500,800 or cars.prices[2]=2000,3000");
+  balanceCmd->add_option("--session-runs", balance.sessionRuns, "runs a player plays in one sitting (default 10)")
+      ->check(CLI::PositiveNumber);
+  balanceCmd->add_option("--stall-runs", balance.stallRuns,
+                         "runs in a row without an affordable purchase that the report flags as a stall (default 10)")
+      ->check(CLI::PositiveNumber);
+  balanceCmd->add_option("--cliff-factor", balance.cliffFactor,
+                         "a price more than this many times the one before is flagged as a cliff (default 2)")
+      ->check(CLI::Range(1.0, 1000.0));
+  balanceCmd->add_flag("--print-economy", line.printEconomy,
+                       "print the economy (the built-in one, or --economy FILE's) as an economy file and exit");
+  std::string planDir, mergeDir;
+  auto* planCmd = balanceCmd->add_subcommand("plan", "write the simulation as independent player jobs for a scheduler");
+  planCmd->add_option("dir", planDir, "the plan folder (jobs.txt, plan.json, the economy files, results/)")->required();
+  planCmd->fallthrough();
+  auto* mergeCmd = balanceCmd->add_subcommand("merge", "make the report from a plan folder's results");
+  mergeCmd->fallthrough();
+  mergeCmd->add_option("dir", mergeDir, "the plan folder")->required()->check(CLI::ExistingDirectory);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -114,6 +153,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   }
 
   if (*balanceCmd) line.balance = balance;
+  if (*planCmd) line.planDir = planDir;
+  if (*mergeCmd) line.mergeDir = mergeDir;
+  for (int i = 0; i < argc; ++i) line.command += (i ? " " : "") + bm::app::ShellQuoted(i ? argv[i] : "brindlemoor");
   if (*seedOption) line.seed = seed;
   if (*autoplayOption) line.autoplayRuns = autoplayRuns;
   // Scripted and screenshot runs keep the headless seeding, so they play the same with or
@@ -154,9 +196,23 @@ int RunReplayMode(const CommandLine& line) {
   return bm::app::PlayReplay(line.replay, !line.headless, bm::content::BuildMainScene, std::cerr);
 }
 
-int RunBalanceMode(const bm::app::BalanceOptions& balance) {
+int RunBalanceMode(const CommandLine& line) {
+  const bm::app::BalanceOptions& balance = *line.balance;
   try {
-    return bm::app::RunBalance(balance, std::cerr);
+    if (line.printEconomy) {
+      const bm::app::EconomyFile file =
+          balance.economy.empty() ? bm::app::EconomyFile{} : bm::app::LoadEconomyFile(balance.economy);
+      std::cout << bm::app::PrintEconomyFile(file, balance.economy.empty() ? "Brindlemoor " + std::string(bm::kGameVersion) +
+                                                                                 ": the built-in economy"
+                                                                           : "Brindlemoor economy from " + balance.economy);
+      return 0;
+    }
+    if (line.planDir) {
+      bm::app::WritePlan(balance, line.command, *line.planDir, std::cerr);
+      return 0;
+    }
+    if (line.mergeDir) return bm::app::MergePlan(*line.mergeDir, balance.out, line.command, std::cerr);
+    return bm::app::RunBalance(balance, line.command, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "balance: " << e.what() << '\n';
     return 2;
@@ -185,6 +241,10 @@ int RunAutoplayMode(CommandLine& line) {
   autoplay.soak = line.soak;
   autoplay.lapsesPerMinute = line.lapses;
   autoplay.memoryAllowanceKiB = line.memoryAllowanceMiB * 1024;
+  autoplay.jsonSummary = line.jsonSummary;
+  // The simulated player's economy; the game's own modes never get here.
+  if (!line.economyFile.empty()) bm::economy::SimulateWith(bm::app::LoadEconomyFile(line.economyFile).economy);
+  bm::app::ResultFile result(line.resultFile);
   int rc = 0;
   {
     bm::app::GameApp app(options, bm::content::BuildMainScene);
@@ -193,9 +253,10 @@ int RunAutoplayMode(CommandLine& line) {
     auto recording = StartRecording(app, line, "autoplay", false);
     if (recording) autoplay.replayPath = recording->path();
     bm::app::FileSaveView save;
-    bm::app::Autoplay bot(app, autoplay, save, std::cout, std::cerr);
+    bm::app::Autoplay bot(app, autoplay, save, result.stream(std::cout), std::cerr);
     rc = bot.Run();
   }
+  result.Close();
   if (ownFolder) {
     if (rc == 0) {
       std::error_code ec;
@@ -225,7 +286,11 @@ int RunHeadlessScriptMode(const CommandLine& line) {
 }
 
 int RunMode(CommandLine& line) {
-  if (line.balance) return RunBalanceMode(*line.balance);
+  if (line.balance) return RunBalanceMode(line);
+  if (!line.autoplayRuns && (!line.economyFile.empty() || !line.resultFile.empty() || line.jsonSummary)) {
+    std::cerr << "--economy, --result and --json go with --autoplay\n";
+    return 2;
+  }
   try {
     if (line.headless && !line.windowed.screenshotPath.empty()) {
       std::cerr << "--screenshot needs the window: drop --headless\n";

@@ -35,9 +35,9 @@ struct Output {
   std::string out;
 };
 
-// Runs the game binary with the arguments; stdout is kept, stderr goes to the test's log.
-Output RunGame(const std::string& args) {
-  const std::string command = std::string(BM_GAME_BINARY) + " " + args + " 2>/dev/null";
+// Runs the game binary with the arguments; stdout is kept, stderr goes to `errTo`.
+Output RunGame(const std::string& args, const std::string& errTo = "/dev/null") {
+  const std::string command = std::string(BM_GAME_BINARY) + " " + args + " 2>" + errTo;
   Output o;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return o;
@@ -58,16 +58,16 @@ std::vector<std::string> Lines(const std::string& text) {
 // ---- the bot in its own process -------------------------------------------------------------------
 
 TEST(AutoplayBinary, ASeededSessionRepeatsToTheLine) {
-  const Output first = RunGame("--headless --autoplay 4 --seed 7");
-  const Output second = RunGame("--headless --autoplay 4 --seed 7");
+  const Output first = RunGame("--headless --autoplay 4 --seed 7 --json");
+  const Output second = RunGame("--headless --autoplay 4 --seed 7 --json");
   ASSERT_EQ(first.code, 0) << first.out;
   EXPECT_EQ(first.out, second.out);
 
   const std::vector<std::string> lines = Lines(first.out);
-  ASSERT_EQ(lines.size(), 5u) << first.out;
+  ASSERT_GE(lines.size(), 7u) << first.out;
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(lines[static_cast<size_t>(i)].rfind("run    " + std::to_string(i + 1) + "  distance", 0), 0u)
-        << lines[static_cast<size_t>(i)];
+    const std::string& line = lines[static_cast<size_t>(i) + 2];
+    EXPECT_EQ(line.rfind("   " + std::to_string(i + 1) + "     ", 0), 0u) << line;
   }
   const nlohmann::json summary = nlohmann::json::parse(lines.back());
   EXPECT_EQ(summary["runs"], 4);
@@ -77,9 +77,80 @@ TEST(AutoplayBinary, ASeededSessionRepeatsToTheLine) {
   EXPECT_GT(summary["smashed"].get<int64_t>(), 0);
 
   // Another seed lays other roads.
-  const Output other = RunGame("--headless --autoplay 4 --seed 8");
+  const Output other = RunGame("--headless --autoplay 4 --seed 8 --json");
   ASSERT_EQ(other.code, 0);
   EXPECT_NE(other.out, first.out);
+}
+
+// Runs the game binary; stdout and stderr are kept apart.
+struct Streams {
+  int code = -1;
+  std::string out, err;
+};
+Streams RunGameStreams(const std::string& args) {
+  TempFolder dir;
+  const fs::path err = dir / "err.txt";
+  const Output o = RunGame(args, err.string());
+  std::ifstream in(err);
+  std::stringstream e;
+  e << in.rdbuf();
+  return {o.code, o.out, e.str()};
+}
+
+TEST(AutoplayBinary, TheConsoleShowsAHeaderColumnsPurchasesAndASummaryTable) {
+  const Streams s = RunGameStreams("--headless --autoplay 3 --seed 7");
+  ASSERT_EQ(s.code, 0) << s.err;
+  const std::vector<std::string> lines = Lines(s.out);
+  ASSERT_GE(lines.size(), 6u) << s.out;
+  EXPECT_EQ(lines[0], "autoplay: 3 runs, seed 7, policy cheapest, videos all, lapses 0/min");
+  // The columns say when Gold was counted and what was bought before each run.
+  EXPECT_NE(lines[1].find("bought before the run"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("Gold after the run"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("  -  "), std::string::npos) << "nothing is bought before the first run: " << lines[2];
+  EXPECT_NE(lines[3].find("boost"), std::string::npos) << "the cheapest policy buys boosts after run 1: " << lines[3];
+  EXPECT_EQ(lines[5], "summary after 3 runs");
+  EXPECT_EQ(lines.back(), "  rules                     every rule held");
+  // No JSON without --json, and no warnings about service keys a simulation never uses.
+  EXPECT_EQ(s.out.find('{'), std::string::npos) << s.out;
+  EXPECT_EQ(s.err, "");
+}
+
+TEST(AutoplayBinary, AnEconomyFileChangesExactlyTheRunsItShould) {
+  TempFolder dir;
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return std::string(dir / name);
+  };
+  const std::string prices = "0, 2000, 4500, 6000, 7500, 9000, 10500, 12000, 13500, 15000, 16500, 18000, 39000, 42000, "
+                             "45000, 48000, 51000, 54000, 57000, 60000, 63000, 66000, 69000, 108000, 112500, 117000, "
+                             "121500, 126000, 130500, 135000, 139500, 144000, 148500, 153000, 210000, 216000, 222000, "
+                             "228000, 234000, 240000, 246000, 252000, 258000, 264000, 270000, 345000, 352500, 360000, "
+                             "367500, 375000, 382500, 390000, 397500, 405000, 412500, 420000, 513000, 522000, 531000, "
+                             "540000, 549000, 558000, 567000, 576000, 585000, 594000, 603000, 612000, 621000";
+  const std::string cheaperCar2 = write("car2.toml", "[cars]\nprices = [" + prices + ", 630000]\n");
+  const std::string dearerCar70 = write("car70.toml", "[cars]\nprices = [0, 3000" + prices.substr(prices.find(", 4500")) + ", 999999]\n");
+  const std::string args = "--headless --autoplay 4 --seed 3 --policy car --json-runs";
+  const std::vector<std::string> builtIn = Lines(RunGame(args).out);
+  const std::vector<std::string> car2 = Lines(RunGame(args + " --economy " + cheaperCar2).out);
+  const std::vector<std::string> car70 = Lines(RunGame(args + " --economy " + dearerCar70).out);
+  ASSERT_EQ(builtIn.size(), 5u);
+  ASSERT_EQ(car2.size(), 5u);
+  // A car nobody reaches changes nothing.
+  EXPECT_EQ(car70, builtIn);
+  // Car 2 for 2000 instead of 3000: the saver buys it before run 3 instead of before run 4.
+  EXPECT_EQ(car2[0], builtIn[0]);
+  EXPECT_EQ(car2[1], builtIn[1]);
+  EXPECT_EQ(nlohmann::json::parse(car2[2])["spentCar"], 2000);
+  EXPECT_EQ(nlohmann::json::parse(builtIn[2])["spentCar"], 0);
+  EXPECT_EQ(nlohmann::json::parse(builtIn[3])["spentCar"], 3000);
+
+  // A malformed file stops the session before it starts, naming the line.
+  const std::string bad = write("bad.toml", "[cars]\n\nprices = \"cheap\"\n");
+  const Streams refused = RunGameStreams(args + " --economy " + bad);
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("bad.toml:3: cars.prices must be a list"), std::string::npos) << refused.err;
+  // The game itself never plays another economy.
+  EXPECT_EQ(RunGame("--headless --economy " + cheaperCar2).code, 2);
 }
 
 TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSave) {
@@ -93,7 +164,8 @@ TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSav
     const nlohmann::json run = nlohmann::json::parse(lines[i]);
     EXPECT_EQ(run["run"], i + 1);
     for (const char* key : {"distanceLevel", "boostLevel", "cars", "points", "smashed", "crashes", "revives", "boosts",
-                            "gold", "distanceAfter", "boostAfter", "carsAfter", "seconds", "tripled", "lost"}) {
+                            "gold", "distanceAfter", "boostAfter", "carsAfter", "seconds", "tripled", "lost",
+                            "spentBoost", "spentDistance", "spentCar", "cheapestAfter"}) {
       EXPECT_TRUE(run.contains(key)) << key;
     }
   }
@@ -102,8 +174,8 @@ TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSav
 }
 
 TEST(AutoplayBinary, MomentsOfInattentionCostCrashesAndTheRulesStillHold) {
-  const Output careful = RunGame("--headless --autoplay 4 --seed 7");
-  const Output careless = RunGame("--headless --autoplay 4 --seed 7 --lapses 30");
+  const Output careful = RunGame("--headless --autoplay 4 --seed 7 --json");
+  const Output careless = RunGame("--headless --autoplay 4 --seed 7 --lapses 30 --json");
   ASSERT_EQ(careful.code, 0);
   ASSERT_EQ(careless.code, 0) << careless.out;
   const nlohmann::json a = nlohmann::json::parse(Lines(careful.out).back());
@@ -113,7 +185,7 @@ TEST(AutoplayBinary, MomentsOfInattentionCostCrashesAndTheRulesStillHold) {
 }
 
 TEST(AutoplayBinary, ASoakSessionKeepsEveryRule) {
-  const Output o = RunGame("--headless --autoplay 12 --seed 4 --soak");
+  const Output o = RunGame("--headless --autoplay 12 --seed 4 --soak --json");
   ASSERT_EQ(o.code, 0) << o.out;
   const nlohmann::json summary = nlohmann::json::parse(Lines(o.out).back());
   EXPECT_EQ(summary["runs"], 12);
@@ -146,7 +218,7 @@ TEST(EconomyAuditor, TheRecordMustFollowBankedTripledAndBoughtGold) {
   auditor.VideoGranted();
   auditor.Purchase(300);
   // 100 + 120 + 240 - 300; the best is the tripled run; one video counts twice.
-  save.record = SaveSnapshot{160, 360, 2, 3, 50, 1};
+  save.record = SaveSnapshot{160, 360, 2, 3, 50, 1, 300, 300, -1};
   EXPECT_NO_THROW(auditor.Check("after run 1"));
 
   struct Case {
@@ -155,9 +227,9 @@ TEST(EconomyAuditor, TheRecordMustFollowBankedTripledAndBoughtGold) {
     const char* message;
   };
   const Case cases[] = {
-      {"Gold one short", {159, 360, 2, 3, 50, 1}, "Gold is 159 in the save, expected 160"},
-      {"best of the untripled run", {160, 120, 2, 3, 50, 1}, "best score is 120"},
-      {"video counted once", {160, 360, 1, 3, 50, 1}, "rvWatched is 1 in the save, expected 2"},
+      {"Gold one short", {159, 360, 2, 3, 50, 1, 300, 300, -1}, "Gold is 159 in the save, expected 160"},
+      {"best of the untripled run", {160, 120, 2, 3, 50, 1, 300, 300, -1}, "best score is 120"},
+      {"video counted once", {160, 360, 1, 3, 50, 1, 300, 300, -1}, "rvWatched is 1 in the save, expected 2"},
   };
   for (const Case& c : cases) {
     save.record = c.record;
@@ -233,6 +305,7 @@ class AutoplayInProcess : public ::testing::Test {
       AutoplayOptions options;
       options.runs = runs;
       options.seed = 11;
+      options.jsonRuns = true;
       BentSave save(bend);
       std::ostringstream o, e;
       code = Autoplay(app, options, save, o, e).Run();

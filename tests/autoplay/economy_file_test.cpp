@@ -1,0 +1,123 @@
+// Economy files: the built-in economy prints as a file that reads back to itself, a file changes
+// only what it names, an unusable file is refused naming its line, sweeps change one constant,
+// and player types split the players by their shares.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/economy_file.hpp"
+#include "platform/engine/process_value.hpp"
+#include "progression/economy.hpp"
+#include "progression/save_data.hpp"
+#include "progression/upgrade_prices.hpp"
+
+namespace bm::app {
+namespace {
+
+TEST(EconomyFile, TheBuiltInEconomyPrintsAsAFileThatReadsBackToItself) {
+  const EconomyFile builtIn;
+  const EconomyFile back = ParseEconomyFile(PrintEconomyFile(builtIn, "test"), "built-in.toml");
+  EXPECT_EQ(back, builtIn);
+  // The floats of the price rules come back bit for bit, so prices are the game's own.
+  for (int d : {50, 60, 105, 205, 805, 1905}) {
+    EXPECT_EQ(upgrade_prices::DistancePrice(back.economy, d), upgrade_prices::DistancePrice(d)) << d;
+    EXPECT_EQ(upgrade_prices::BoostPrice(back.economy, 7, d), upgrade_prices::BoostPrice(7, d)) << d;
+  }
+}
+
+TEST(EconomyFile, AFileChangesOnlyWhatItNames) {
+  const EconomyFile f = ParseEconomyFile(
+      "[start]\ngold = 1000\n[prices]\nfixed_price = 800\nmultiplier = [[300, 40]]\n"
+      "[[players]]\nname = \"careless\"\nlapses = 20\nshare = 0.25\n",
+      "x.toml");
+  economy::Economy expected = economy::BuiltIn();
+  expected.startGold = 1000;
+  expected.fixedPrice = 800;
+  expected.multiplier = {{300, 40}};
+  EXPECT_EQ(f.economy, expected);
+  ASSERT_EQ(f.players.size(), 1u);
+  EXPECT_EQ(f.players[0], (PlayerType{"careless", 0.25, 20.0, "all", "cheapest"}));
+  // The rule reads the new steps: 40 up to 300, then the multiplier above.
+  EXPECT_EQ(upgrade_prices::maxSetMultiplier(f.economy, 300), 40);
+  EXPECT_EQ(upgrade_prices::maxSetMultiplier(f.economy, 301), 180);
+}
+
+TEST(EconomyFile, AnUnusableFileIsRefusedNamingItsLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[start]\n\ngold = -5\n", "bad.toml:3: start.gold must be at least 0"},
+      {"[start]\ngold = 1.5\n", "bad.toml:2: start.gold must be a whole number"},
+      {"[prices]\nboost_markup = \"x\"\n", "bad.toml:2: prices.boost_markup must be a number"},
+      {"[prices]\nboost_divisor = 0\n", "bad.toml:2: prices.boost_divisor must be greater than 0"},
+      {"[prices]\nmultiplier = [[200, 30], [100, 60]]\n", "bad.toml:2: prices.multiplier levels must rise"},
+      {"[cars]\nprices = [1, 2, 3]\n", "bad.toml:2: cars.prices must list 70 prices"},
+      {"[cars]\ntiers = [[2, 50]]\n", "bad.toml:2: cars.tiers must start at car 1"},
+      {"[props]\nvalues = [[1, 2, 3, 4, 5, 6]]\n", "bad.toml:2: props.values must have 6 rows"},
+      {"[start]\ncars = 71\n", "bad.toml:2: start.cars must be from 1 to 70"},
+      {"[start]\nfuel = 3\n", "bad.toml:2: unknown key start.fuel"},
+      {"\n[shop]\n", "bad.toml:2: unknown section shop"},
+      {"[[players]]\nname = \"a\"\npolicy = \"hoard\"\n", "bad.toml:3: players.policy must be one of"},
+      {"[[players]]\nshare = 1\n", "bad.toml:1: every [[players]] needs a name"},
+      {"[start\n", "bad.toml:1:"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseEconomyFile(c.text, "bad.toml");
+      ADD_FAILURE() << c.text << ": accepted";
+    } catch (const EconomyFileError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.text << " gave: " << e.what();
+    }
+  }
+  EXPECT_THROW(LoadEconomyFile("/nonexistent/economy.toml"), EconomyFileError);
+}
+
+TEST(EconomyFile, ASweepChangesOneConstant) {
+  const EconomyFile base;
+  EconomyFile changed = WithConstant(base, "prices.fixed_price", "800");
+  EXPECT_EQ(changed.economy.fixedPrice, 800);
+  changed.economy.fixedPrice = base.economy.fixedPrice;
+  EXPECT_EQ(changed, base);
+
+  changed = WithConstant(base, "cars.prices[2]", "1000");  // car 2
+  EXPECT_EQ(changed.economy.carPrices[1], 1000);
+  EXPECT_EQ(changed.economy.carPrices[2], base.economy.carPrices[2]);
+  EXPECT_FLOAT_EQ(WithConstant(base, "prices.boost_markup", "2").economy.boostMarkup, 2.0f);
+
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"prices.nothing", "1"}, {"fixed_price", "1"}, {"cars.prices[71]", "1"}, {"cars.prices[0]", "1"},
+           {"start.gold", "-1"}, {"start.gold", "1.5"}, {"start.gold", "1\nx = 2"}, {"cars.prices", "3"}}) {
+    EXPECT_THROW(WithConstant(base, key, value), EconomyFileError) << key << "=" << value;
+  }
+}
+
+TEST(EconomyFile, PlayerTypesSplitThePlayersByShare) {
+  const std::vector<PlayerType> types = {{"a", 3, 0, "all", "cheapest"}, {"b", 1, 0, "all", "car"}};
+  EXPECT_EQ(AssignPlayerTypes(types, 8), (std::vector<size_t>{0, 0, 0, 0, 0, 0, 1, 1}));
+  EXPECT_EQ(AssignPlayerTypes(types, 1), (std::vector<size_t>{0}));
+  EXPECT_EQ(AssignPlayerTypes({}, 3), (std::vector<size_t>{0, 0, 0}));
+}
+
+TEST(SimulatedEconomy, OnlyASimulationReplacesTheValuesAndANewRecordStartsFromThem) {
+  engine::ProcessValues::ResetAll();
+  EXPECT_EQ(&economy::Current(), &economy::BuiltIn());
+  economy::Economy e = economy::BuiltIn();
+  e.startGold = 777;
+  e.carPrices[1] = 1234;
+  e.propValues[0][0] = 9;
+  economy::SimulateWith(e);
+  const SaveData fresh;
+  EXPECT_EQ(fresh.totalPoints, 777);
+  EXPECT_EQ(CarCost(fresh, 2), 1234);
+  EXPECT_EQ(upgrade_prices::PropValue(1, 0), 9);
+  // A new process (or a test's reset) plays the built-in economy again.
+  engine::ProcessValues::ResetAll();
+  EXPECT_EQ(SaveData().totalPoints, 0);
+  EXPECT_EQ(upgrade_prices::PropValue(1, 0), 5);
+}
+
+}  // namespace
+}  // namespace bm::app
