@@ -294,7 +294,7 @@ void ScenarioRunner::AddCoreCommands() {
       {"dump", "dump | dump road [Z0 Z1]", kAnyCount,
        [](ScenarioRunner& r, const Args& a) {
          if (a.empty()) {
-           r.out_ << r.Dump().dump() << '\n' << std::flush;
+           r.out_ << r.Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
            r.pendingLog_.clear();
            return;
          }
@@ -302,7 +302,7 @@ void ScenarioRunner::AddCoreCommands() {
          std::optional<std::pair<float, float>> range;
          if (a.size() == 3) range.emplace(static_cast<float>(ParseNumber(a[1])), static_cast<float>(ParseNumber(a[2])));
          r.lastRoad_ = RoadObjects(r.app_.scene(), range);
-         r.out_ << nlohmann::json{{"road", *r.lastRoad_}}.dump() << '\n' << std::flush;
+         r.out_ << nlohmann::json{{"road", *r.lastRoad_}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
        }},
       {"expect", "expect PATH OP VALUE", 3,
        [](ScenarioRunner& r, const Args& a) {
@@ -320,7 +320,8 @@ void ScenarioRunner::AddCoreCommands() {
          const nlohmann::json actual = Lookup(d, a[0]);
          const nlohmann::json expected = ParseValue(a[2]);
          if (!Compare(actual, a[1], expected)) {
-           throw ScriptError{1, "expected " + a[0] + " " + a[1] + " " + expected.dump() + ", actual " + actual.dump()};
+           throw ScriptError{1, "expected " + a[0] + " " + a[1] + " " + expected.dump() + ", actual " +
+                              actual.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
          }
        }},
       {"quit", "quit", 0, [](ScenarioRunner& r, const Args&) { r.quit_ = true; }},

@@ -1,5 +1,7 @@
 #include "services/feed_request.hpp"
 
+#include "platform/engine/utf8.hpp"
+
 #include <chrono>
 #include <cmath>
 
@@ -33,10 +35,11 @@ net::HttpOptions OptionsFromSettings() {
 
 std::string FeedAddress(std::string_view path) { return ServiceSettings::Get().feeds.host + std::string(path); }
 
-std::string LogSafe(std::string_view text) {
+std::string LogSafe(std::string_view whole) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const std::string_view text = text::Utf8Prefix(whole, kLoggedFeedBytes);
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + 32);
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '\n') {
@@ -53,6 +56,7 @@ std::string LogSafe(std::string_view text) {
       out += ch;
     }
   }
+  if (text.size() < whole.size()) out += "... (" + std::to_string(whole.size()) + " bytes in all)";
   return out;
 }
 

@@ -15,8 +15,13 @@ namespace bm::services {
 // The feed host followed by the path.
 std::string FeedAddress(std::string_view path);
 
+// A feed body or error in a log line is cut to this many bytes, with its full length stated.
+inline constexpr size_t kLoggedFeedBytes = 200;
+// A feed list longer than this is not a list of milestones: the feed fails and nothing is stored.
+inline constexpr size_t kMaxFeedListEntries = 1000;
+
 // The text as it may go into one log line: control characters written as escapes, so a feed
-// body cannot forge log lines.
+// body cannot forge log lines, and no more than kLoggedFeedBytes of it.
 std::string LogSafe(std::string_view text);
 
 class FeedRequest {

@@ -64,7 +64,17 @@ void NewJSONReader::Handle(bool succeeded, const std::string& body, const std::s
     return;
   }
   log::Info("Success: {}", services::LogSafe(body));
-  myCEList = services::ParseCEList(body);
+  std::optional<services::CEList> parsed = services::ParseCEList(body);
+  if (parsed && parsed->Events) {
+    for (const services::customEvents& list : *parsed->Events) {
+      if (list.Values && list.Values->size() > services::kMaxFeedListEntries) {
+        log::Warn("Failed: the custom-events feed holds a list of {} entries, more than {}; nothing is stored",
+                  list.Values->size(), services::kMaxFeedListEntries);
+        return;
+      }
+    }
+  }
+  myCEList = std::move(parsed);
   StoreData();
 }
 

@@ -81,6 +81,11 @@ void PreventScreenCapture::Handle(bool succeeded, const std::string& body, const
   log::Info("Success: {}", services::LogSafe(body));
   std::optional<services::CDData> parsed = services::ParseCDData(body);
   if (!parsed) throw std::runtime_error("capture-guard feed is empty");
+  if (parsed->CaptureDisabler && parsed->CaptureDisabler->size() > services::kMaxFeedListEntries) {
+    log::Warn("Failed: the capture-guard feed holds a list of {} entries, more than {}; nothing is used",
+              parsed->CaptureDisabler->size(), services::kMaxFeedListEntries);
+    throw std::runtime_error("capture-guard feed list too long");
+  }
   cdData = std::move(*parsed);
   if (!cdData.CaptureDisabler || cdData.CaptureDisabler->empty()) {
     throw std::runtime_error("capture-guard feed has no \"CaptureDisabler\" entry");

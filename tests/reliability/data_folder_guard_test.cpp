@@ -12,7 +12,10 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/storage/data_folder.hpp"
+#include "progression/save_system.hpp"
 #include "reliability/game_process.hpp"
 #include "support/temp_folder.hpp"
 
@@ -107,6 +110,22 @@ TEST_F(DataFolderGuardTest, TwoCopiesStartedTogetherNeverBothRun) {
       EXPECT_NE(r->err.find("another copy of the game"), std::string::npos) << r->err;
     }
   }
+}
+
+// Bytes that are not UTF-8 in what the game holds (here the save's player ID and a car name)
+// reach the dump replaced: the runner still prints one JSON line and exits 0.
+TEST_F(DataFolderGuardTest, InvalidUtf8InTheSaveFileKeepsTheDumpValid) {
+  const std::string before = storage::DataFolder::Path();
+  storage::DataFolder::Use(data);
+  SaveData record;
+  record.UniqueUserID = std::string("id-\xff\xfe-\xc3");
+  ASSERT_TRUE(SaveSystem::Save(record));
+  storage::DataFolder::Use(work / "elsewhere");
+  const test::GameResult r = test::RunGame(work.path(), data, "dump\n");
+  if (fs::is_directory(before)) storage::DataFolder::Use(before);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json dump = nlohmann::json::parse(r.out.substr(0, r.out.find('\n')));
+  EXPECT_EQ(dump["save"]["UniqueUserID"], "id-\xEF\xBF\xBD\xEF\xBF\xBD-\xEF\xBF\xBD");
 }
 
 struct Planted {

@@ -1,5 +1,8 @@
 #include "services/new_json_reader.hpp"
 
+#include "platform/engine/utf8.hpp"
+#include "services/feed_request.hpp"
+
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -136,6 +139,12 @@ TEST_F(FeedReaderTest, DocumentVariantsThatStore) {
   std::string thousandLists = R"({"Events":[)";
   for (int i = 0; i < 1000; ++i) thousandLists += (i ? ",{\"Values\":[" : "{\"Values\":[") + std::to_string(i) + "]}";
   thousandLists += "]}";
+  // The longest list a feed may hold.
+  std::string longest = R"({"Events":[{"Values":[)";
+  for (size_t i = 0; i < services::kMaxFeedListEntries; ++i) longest += (i ? "," : "") + std::to_string(i);
+  longest += R"(]},{"Values":[1]}]})";
+  std::vector<int32_t> longestValues(services::kMaxFeedListEntries);
+  for (size_t i = 0; i < longestValues.size(); ++i) longestValues[i] = static_cast<int32_t>(i);
   const Case cases[] = {
       {"third list ignored", R"({"Events":[{"name":0,"Values":[1]},{"name":1,"Values":[2]},{"name":2,"Values":[3]}]})",
        {1}, {2}},
@@ -146,6 +155,7 @@ TEST_F(FeedReaderTest, DocumentVariantsThatStore) {
       {"negative and extreme thresholds kept as sent",
        R"({"Events":[{"Values":[-5,0,2147483647]},{"Values":[-2147483648]}]})", {-5, 0, 2147483647}, {-2147483648}},
       {"a thousand lists: the first two count", thousandLists.c_str(), {0}, {1}},
+      {"a list as long as allowed", longest.c_str(), longestValues, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,6 +186,10 @@ TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
   // A valid document padded with spaces to 1 MiB and one byte.
   std::string overByOne = kFeed;
   overByOne.resize(1024 * 1024 + 1, ' ');
+  // One entry more than a feed list may hold, in either list.
+  std::string tooLong = "[";
+  for (size_t i = 0; i <= services::kMaxFeedListEntries; ++i) tooLong += (i ? ",7" : "7");
+  tooLong += "]";
   const Case cases[] = {
       {"error status with a valid document", {404, kFeed}, "Failed: HTTP status 404"},
       {"server error", {500, kFeed}, "Failed: HTTP status 500"},
@@ -189,6 +203,10 @@ TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
        "background task of NewJSONReader failed"},
       {"body over the cap", {200, huge}, "Failed: "},
       {"body one byte over the cap", {200, overByOne}, "Failed: response body exceeds 1048576 bytes"},
+      {"a distance list too long", {200, R"({"Events":[{"Values":)" + tooLong + R"(},{"Values":[2]}]})"},
+       "Failed: the custom-events feed holds a list of 1001 entries, more than 1000; nothing is stored"},
+      {"a car list too long", {200, R"({"Events":[{"Values":[1]},{"Values":)" + tooLong + "}]}"},
+       "Failed: the custom-events feed holds a list of 1001 entries"},
       {"no lists", {200, R"({"Events":[]})"}, "background task of NewJSONReader failed"},
       {"truncated document", {200, std::string(kFeed).substr(0, 40)}, "background task of NewJSONReader failed"},
       {"threshold beyond 32 bits", {200, R"({"Events":[{"Values":[2147483648]},{"Values":[2]}]})"},
@@ -215,6 +233,53 @@ TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
     EXPECT_EQ(test::ReadFile(SaveSystem::GetPath()), before);
     EXPECT_FALSE(Saved().eventData);
   }
+}
+
+// A large body is logged as a short prefix with its length, so a feed that fails at every load
+// cannot swell the log; bytes that are not UTF-8 reach the log (and so the dump) replaced.
+TEST_F(FeedReaderTest, FeedBodiesInTheLogAreShortAndValidUtf8) {
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"1 MiB that does not parse", std::string(1024 * 1024 - 1, 'x')},
+      {"1 MiB of a text never closed", "{\"Events\":\"" + std::string(1024 * 1024 - 20, 'x')},
+      {"1 MiB of a document padded with spaces", std::string(kFeed) + std::string(1024 * 1024 - 100, ' ')},
+      {"invalid UTF-8", std::string("{\"Events\":[{\"Values\":[1]},{\"Values\":[2]}],\"n\":\"\xff\xfe\xc3\"}")},
+      {"a character cut at the prefix", std::string(services::kLoggedFeedBytes - 1, 'a') + "\xe2\x82\xac" + std::string(500, 'b')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t logged = 0;
+    for (int fetch = 0; fetch < 20; ++fetch) {
+      NewProcess();
+      ClearLog();
+      reader_ = nullptr;
+      Serve({200, c.body});
+      Fetch();
+      for (const std::string& line : Log()) {
+        logged += line.size();
+        EXPECT_TRUE(text::IsValidUtf8(line)) << line;
+      }
+    }
+    EXPECT_LT(logged, 20u * 2048) << "the bodies went into the log whole";
+    const int success = LogIndex("Success: ");
+    ASSERT_GE(success, 0);
+    const std::string& line = Log()[static_cast<size_t>(success)];
+    if (c.body.size() > services::kLoggedFeedBytes) {
+      EXPECT_NE(line.find("... (" + std::to_string(c.body.size()) + " bytes in all)"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(FeedLogText, IsCutAtACharacterAndEscapesControls) {
+  EXPECT_EQ(services::LogSafe("a\nb\tc\x01"), "a\\nb\\tc\\x01");
+  const std::string euro = std::string(services::kLoggedFeedBytes - 1, 'a') + "\xe2\x82\xac" + "tail";
+  EXPECT_EQ(services::LogSafe(euro), std::string(services::kLoggedFeedBytes - 1, 'a') + "... (" +
+                                         std::to_string(euro.size()) + " bytes in all)");
+  const std::string exact(services::kLoggedFeedBytes, 'z');
+  EXPECT_EQ(services::LogSafe(exact), exact);
 }
 
 TEST_F(FeedReaderTest, ANewCreationFetchesAgainAfterAFailure) {
@@ -261,6 +326,10 @@ TEST_F(FeedReaderTest, ServersSlowerThanTheTimeOutFailTheFetch) {
       {"answers after the time-out", 0.2, 700ms, false, false},
       {"sends a byte at a time past the time-out", 0.3, 40ms, true, false},
       {"answers slowly but in time", 3.0, 100ms, false, true},
+      // Close to the time-out on either side: a shortened time-out fails the first, a
+      // lengthened one lets the second through.
+      {"answers after 0.4 s of a 1 s time-out", 1.0, 400ms, false, true},
+      {"answers after 1.6 s of a 1 s time-out", 1.0, 1600ms, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

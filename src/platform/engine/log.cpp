@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/engine/utf8.hpp"
 #include "platform/storage/durable_file.hpp"
 
 namespace bm::log {
@@ -32,7 +33,8 @@ class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
   void sink_it_(const spdlog::details::log_msg& msg) override {
     // A full capture drops its oldest line; a deque does that without moving the other 9999.
     if (lines_.size() >= kMaxLines) lines_.pop_front();
-    lines_.emplace_back(msg.payload.data(), msg.payload.size());
+    // The capture goes into the runner's JSON dump, which needs valid UTF-8.
+    lines_.push_back(text::ValidUtf8(std::string_view(msg.payload.data(), msg.payload.size())));
   }
   void flush_() override {}
 

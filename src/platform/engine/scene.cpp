@@ -4,6 +4,7 @@
 
 #include "platform/engine/input_tape.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/engine/utf8.hpp"
 
 namespace bm::engine {
 namespace {
@@ -450,7 +451,8 @@ void Scene::RunTasks() {
       try {
         done = t.step();
       } catch (const std::exception& e) {
-        log::Error("background task of {} failed: {}", t.component->TypeName(), e.what());
+        // What failed may quote the outside input that made it fail: a short part of it is enough.
+        log::Error("background task of {} failed: {}", t.component->TypeName(), text::Shortened(e.what(), 400));
       }
       if (!done) taskKeep_.push_back(std::move(t));
     }
