@@ -128,6 +128,7 @@ int RunWindowed(GameApp& app, const WindowedRun& run) {
   desktop::FrontEndOptions options;
   // A recording takes the mixer's output instead of the speakers.
   options.sound = app.options().audioOut.empty();
+  options.msaa = app.settings().video.msaa;
   std::string error;
   auto fe = desktop::FrontEnd::Open(app.scene(), options, &error);
   if (!fe) {

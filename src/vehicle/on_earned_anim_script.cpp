@@ -2,6 +2,7 @@
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/random.hpp"
+#include "platform/engine/renderers.hpp"
 #include "platform/engine/scene.hpp"
 
 namespace bm {
@@ -9,6 +10,8 @@ namespace bm {
 void OnEarnedAnimScript::Awake() {
   animDuration = 2.0f;
   leftRight = engine::Random::Shared().Range(0, 2);
+  // The label fades out over the time it is shown.
+  if (auto* text = gameObject().GetComponent<engine::TextMesh>()) text->lifetime = animDuration;
 }
 
 void OnEarnedAnimScript::FixedUpdate() {

@@ -156,7 +156,7 @@ TEST_F(RenderTest, AWiderWindowKeepsTheTextInTheCentredCanvas) {
             0);
 }
 
-TEST(SceneRendererTest, DrawCallsFollowWhatIsNearNotTheRoadLength) {
+TEST(SceneRendererTest, WhatIsDrawnFollowsWhatIsNearNotTheRoadLength) {
   engine::Scene scene;
   std::unique_ptr<GameWindow> window;
   try {
@@ -179,9 +179,11 @@ TEST(SceneRendererTest, DrawCallsFollowWhatIsNearNotTheRoadLength) {
   render::SceneRenderer renderer(scene, text);
   window->BeginFrame();
   renderer.Draw(270, 480);
-  // The camera's far plane is 220 units away: about that many boxes, plus the sky.
-  EXPECT_GT(renderer.lastDrawCalls(), 150u);
-  EXPECT_LT(renderer.lastDrawCalls(), 260u);
+  // The camera's far plane is 220 units away: about that many boxes, all of one mesh, so one
+  // instanced draw besides the sky's.
+  EXPECT_GT(renderer.lastInstances(), 150u);
+  EXPECT_LT(renderer.lastInstances(), 260u);
+  EXPECT_EQ(renderer.lastDrawCalls(), 2u);
   EXPECT_LT(renderer.index().lastExamined(), 400u);
 }
 

@@ -16,6 +16,8 @@
 #include "platform/render/text_renderer.hpp"
 #include "platform/render/ui_renderer.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/engine/render_stats.hpp"
+#include "platform/render/gl_state.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/storage/data_folder.hpp"
 
@@ -24,7 +26,7 @@ namespace bm::desktop {
 struct FrontEnd::Impl {
   Impl(engine::Scene& s, const FrontEndOptions& o)
       : scene(s),
-        window(WindowOptions{"Brindlemoor", o.width, o.height, o.hidden, o.vsync}),
+        window(WindowOptions{"Brindlemoor", o.width, o.height, o.hidden, o.vsync, o.msaa}),
         world(s, text),
         ui(text),
         input(s),
@@ -103,6 +105,7 @@ FrontEnd::FrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 FrontEnd::~FrontEnd() {
   if (impl_ && impl_->soundInstalled) audio::UseDevice(nullptr);
+  engine::ClearRenderStats();  // no window, no frame figures
 }
 
 std::unique_ptr<FrontEnd> FrontEnd::Open(engine::Scene& scene, const FrontEndOptions& options, std::string* error) {
@@ -160,11 +163,18 @@ bool FrontEnd::PumpEvents() {
 }
 
 void FrontEnd::Draw() {
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
   Impl& m = *impl_;
+  const render::GlCounters before = render::gl::Counters();
   m.SyncSize();
+  const auto start = Clock::now();
   m.window.BeginFrame();
   const glm::ivec2 size = m.window.drawableSize();
   m.world.Draw(size.x, size.y);
+  const auto sceneDone = Clock::now();
   m.input.layout().Update();
   m.ui.Draw(m.input.layout(), m.input.press(), size.x, size.y);
   m.ads.Update();
@@ -174,7 +184,21 @@ void FrontEnd::Draw() {
   m.consent.Draw(m.ui, render::CanvasMapping::For(target), target);
   m.ui.End();
   m.text.EndFrame();
+  const auto interfaceDone = Clock::now();
   m.window.Present();
+  const auto end = Clock::now();
+
+  const render::GlCounters& after = render::gl::Counters();
+  engine::RenderStats stats;
+  stats.drawCalls = after.drawCalls - before.drawCalls;
+  stats.triangles = after.triangles - before.triangles;
+  stats.stateChanges = after.stateChanges - before.stateChanges;
+  stats.uniformUploads = after.uniformUploads - before.uniformUploads;
+  stats.textureUploads = after.textureUploads - before.textureUploads;
+  stats.sceneMs = ms(start, sceneDone);
+  stats.interfaceMs = ms(sceneDone, interfaceDone);
+  stats.presentMs = ms(interfaceDone, end);
+  engine::PublishRenderStats(stats);
 }
 
 render::PixelImage FrontEnd::Capture() { return impl_->window.ReadFrame(); }

@@ -16,6 +16,7 @@ struct FrontEndOptions {
   int height = 960;
   bool hidden = false;  // tests draw without showing the window
   bool vsync = true;
+  int msaa = 4;         // multisampling: 0 (off), 2 or 4 samples a pixel, as the driver allows
   bool sound = true;    // installs the SDL audio device (before the scene's sources are made)
   // A replay plays: the window's input never reaches the game (closing the window still
   // works), and the screen size the game sees is the replay's, not the window's.

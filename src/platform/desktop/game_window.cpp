@@ -42,7 +42,8 @@ GameWindow::GameWindow(const WindowOptions& options) {
   if (!vsync_) SDL_GL_SetSwapInterval(0);
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  samples_ = std::min(4, static_cast<int>(maxSamples));
+  const int asked = options.msaa >= 4 ? 4 : options.msaa >= 2 ? 2 : 0;
+  samples_ = std::min(asked, static_cast<int>(maxSamples));
   if (samples_ < 2) samples_ = 0;
   log::Info("window: {}x{}, {} ({}), vsync {}, {}x multisampling", options.width, options.height,
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)),

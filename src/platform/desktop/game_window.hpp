@@ -1,7 +1,7 @@
 #pragma once
 // The desktop window: SDL2 with an OpenGL 3.3 core context (through libepoxy), high-DPI aware,
-// resizable, vsync when the driver offers it. Frames are drawn into an offscreen target (4x
-// multisampled when available) and then shown, so a screenshot reads exactly the drawn frame
+// resizable, vsync when the driver offers it. Frames are drawn into an offscreen target
+// (multisampled as asked, when available) and then shown, so a screenshot reads exactly the drawn frame
 // whether or not the window is covered.
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -19,6 +19,7 @@ struct WindowOptions {
   int height = 960;
   bool hidden = false;
   bool vsync = true;
+  int msaa = 4;  // samples a pixel: 0 (off), 2 or 4; fewer when the driver offers fewer
 };
 
 class GameWindow {
@@ -35,6 +36,7 @@ class GameWindow {
   // In framebuffer pixels (larger on a high-DPI screen).
   glm::ivec2 drawableSize() const;
   bool vsync() const { return vsync_; }
+  int samples() const { return samples_; }
 
   // Binds the offscreen target, sized to the drawable.
   void BeginFrame();

@@ -12,6 +12,8 @@ void ParticleRenderer::Awake() {
   seed = gameObject().id().index * 2654435761u + 1u;
 }
 
+void TextMesh::Awake() { startTime = scene().time().time; }
+
 glm::mat4 Camera::ViewMatrix() const {
   // Left-handed: x right, y up, z into the screen, as the world is laid out.
   const Transform& t = gameObject().transform();

@@ -31,6 +31,12 @@ class TextMesh : public Component {
   std::string text;
   glm::vec4 color{1.0f, 0.85f, 0.2f, 1.0f};
   float characterSize = 1.0f;
+  // Drawing only: a text with a lifetime fades out over it, counted from startTime (game time at
+  // creation). 0 keeps it fully drawn.
+  float lifetime = 0.0f;
+  double startTime = 0.0;
+
+  void Awake() override;
 };
 
 struct Material {

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -70,39 +71,68 @@ GlProgram::GlProgram(const char* vertexSource, const char* fragmentSource) {
 }
 
 GlProgram::~GlProgram() {
-  if (id_) glDeleteProgram(id_);
+  gl::DeleteProgram(id_);
 }
 
 GlProgram::GlProgram(GlProgram&& other) noexcept
-    : id_(std::exchange(other.id_, 0)), locations_(std::move(other.locations_)) {}
+    : id_(std::exchange(other.id_, 0)), uniforms_(std::move(other.uniforms_)) {}
 
 GlProgram& GlProgram::operator=(GlProgram&& other) noexcept {
   if (this != &other) {
-    if (id_) glDeleteProgram(id_);
+    gl::DeleteProgram(id_);
     id_ = std::exchange(other.id_, 0);
-    locations_ = std::move(other.locations_);
+    uniforms_ = std::move(other.uniforms_);
   }
   return *this;
 }
 
-GLint GlProgram::Location(const char* name) {
-  auto it = locations_.find(std::string_view(name));
-  if (it != locations_.end()) return it->second;
-  const GLint location = glGetUniformLocation(id_, name);
-  locations_.emplace(name, location);
-  return location;
+GlProgram::Uniform& GlProgram::Find(const char* name) {
+  auto it = uniforms_.find(std::string_view(name));
+  if (it != uniforms_.end()) return it->second;
+  Uniform u;
+  u.location = glGetUniformLocation(id_, name);
+  return uniforms_.emplace(name, u).first->second;
 }
 
-void GlProgram::Set(const char* name, int v) { glUniform1i(Location(name), v); }
-void GlProgram::Set(const char* name, float v) { glUniform1f(Location(name), v); }
-void GlProgram::Set(const char* name, const glm::vec2& v) { glUniform2fv(Location(name), 1, glm::value_ptr(v)); }
-void GlProgram::Set(const char* name, const glm::vec3& v) { glUniform3fv(Location(name), 1, glm::value_ptr(v)); }
-void GlProgram::Set(const char* name, const glm::vec4& v) { glUniform4fv(Location(name), 1, glm::value_ptr(v)); }
+bool GlProgram::Changed(Uniform& u, const float* v, int n) {
+  if (u.location < 0) return false;
+  if (u.size == n && std::memcmp(u.value.data(), v, sizeof(float) * static_cast<size_t>(n)) == 0) return false;
+  std::memcpy(u.value.data(), v, sizeof(float) * static_cast<size_t>(n));
+  u.size = n;
+  ++gl::Counters().uniformUploads;
+  return true;
+}
+
+// Uniforms belong to the program: it must be the one in use when they are set.
+void GlProgram::Set(const char* name, int v) {
+  Uniform& u = Find(name);
+  float f;
+  std::memcpy(&f, &v, sizeof f);  // kept by its bits: an int uniform has its own slot
+  if (Changed(u, &f, 1)) glUniform1i(u.location, v);
+}
+void GlProgram::Set(const char* name, float v) {
+  Uniform& u = Find(name);
+  if (Changed(u, &v, 1)) glUniform1f(u.location, v);
+}
+void GlProgram::Set(const char* name, const glm::vec2& v) {
+  Uniform& u = Find(name);
+  if (Changed(u, glm::value_ptr(v), 2)) glUniform2fv(u.location, 1, glm::value_ptr(v));
+}
+void GlProgram::Set(const char* name, const glm::vec3& v) {
+  Uniform& u = Find(name);
+  if (Changed(u, glm::value_ptr(v), 3)) glUniform3fv(u.location, 1, glm::value_ptr(v));
+}
+void GlProgram::Set(const char* name, const glm::vec4& v) {
+  Uniform& u = Find(name);
+  if (Changed(u, glm::value_ptr(v), 4)) glUniform4fv(u.location, 1, glm::value_ptr(v));
+}
 void GlProgram::Set(const char* name, const glm::mat3& v) {
-  glUniformMatrix3fv(Location(name), 1, GL_FALSE, glm::value_ptr(v));
+  Uniform& u = Find(name);
+  if (Changed(u, glm::value_ptr(v), 9)) glUniformMatrix3fv(u.location, 1, GL_FALSE, glm::value_ptr(v));
 }
 void GlProgram::Set(const char* name, const glm::mat4& v) {
-  glUniformMatrix4fv(Location(name), 1, GL_FALSE, glm::value_ptr(v));
+  Uniform& u = Find(name);
+  if (Changed(u, glm::value_ptr(v), 16)) glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(v));
 }
 
 }  // namespace bm::render

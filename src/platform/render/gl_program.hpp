@@ -1,9 +1,10 @@
 #pragma once
 // A linked GLSL program with cached uniform locations. Needs a current OpenGL 3.3 core or
 // OpenGL ES 3.0 context; sources are written without a #version line (see kShaderPrelude).
-#include "platform/render/gl.hpp"
+#include "platform/render/gl_state.hpp"
 #include <glm/glm.hpp>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,7 +22,7 @@ class GlProgram {
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
 
-  void Use() const { glUseProgram(id_); }
+  void Use() const { gl::UseProgram(id_); }
   GLuint id() const { return id_; }
 
   void Set(const char* name, int v);
@@ -33,7 +34,15 @@ class GlProgram {
   void Set(const char* name, const glm::mat4& v);
 
  private:
-  GLint Location(const char* name);
+  // A uniform's location and the value last sent to it: a value already there is not sent again.
+  struct Uniform {
+    GLint location = -1;
+    int size = 0;  // floats or ints held in value
+    std::array<float, 16> value{};
+  };
+  Uniform& Find(const char* name);
+  // True when the uniform must be sent (its value changed); keeps the new value.
+  bool Changed(Uniform& u, const float* v, int n);
 
   // Looked up by the caller's text without making a string of it: a frame sets many uniforms.
   struct NameHash {
@@ -41,7 +50,7 @@ class GlProgram {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   GLuint id_ = 0;
-  std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> locations_;
+  std::unordered_map<std::string, Uniform, NameHash, std::equal_to<>> uniforms_;
 };
 
 }  // namespace bm::render

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/render/gl_state.hpp"
+
 namespace bm::render {
 
 MeshCache::~MeshCache() {
@@ -46,7 +48,7 @@ GpuMesh MeshCache::Upload(const engine::Mesh& mesh) {
   gpu.indexCount = static_cast<GLsizei>(indices.size());
 
   glGenVertexArrays(1, &gpu.vao);
-  glBindVertexArray(gpu.vao);
+  gl::BindVertexArray(gpu.vao);
   glGenBuffers(1, &gpu.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(engine::MeshVertex)),
@@ -65,14 +67,13 @@ GpuMesh MeshCache::Upload(const engine::Mesh& mesh) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offsetof(engine::MeshVertex, color)));
-  glBindVertexArray(0);
   return gpu;
 }
 
 void MeshCache::Free(GpuMesh& gpu) {
   if (gpu.ibo) glDeleteBuffers(1, &gpu.ibo);
   if (gpu.vbo) glDeleteBuffers(1, &gpu.vbo);
-  if (gpu.vao) glDeleteVertexArrays(1, &gpu.vao);
+  gl::DeleteVertexArray(gpu.vao);
   gpu = GpuMesh{};
 }
 

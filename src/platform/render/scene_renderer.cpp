@@ -10,53 +10,11 @@
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/mesh_builder.hpp"
 #include "platform/engine/renderers.hpp"
+#include "platform/engine/render_stats.hpp"
+#include "platform/render/mesh_shader.hpp"
 
 namespace bm::render {
 namespace {
-
-const char* kMeshVs = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
-  vColor = aColor;
-  gl_Position = uViewProjection * world;
-}
-)";
-
-const char* kMeshFs = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-uniform vec4 uTint;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
-uniform vec3 uEye;
-uniform vec3 uFogColor;
-uniform vec2 uFog;  // start and end distance
-out vec4 fragColor;
-void main() {
-  vec4 base = vColor * uTint;
-  float len = length(vNormal);
-  vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0, 1.0, 0.0);
-  float diffuse = max(dot(n, uToLight), 0.0);
-  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-  vec3 lit = base.rgb * (ambient + uLightColor * diffuse);
-  float fog = smoothstep(uFog.x, uFog.y, distance(vWorld, uEye));
-  fragColor = vec4(mix(lit, uFogColor, fog), base.a);
-}
-)";
 
 const char* kSkyVs = R"(
 out vec2 vNdc;
@@ -100,21 +58,17 @@ void main() {
 }
 )";
 
-// Text coverage with a dark outline found by sampling a ring around each texel.
+// Text coverage in red, its dark outline baked into green by the text renderer.
 const char* kLabelFs = R"(
 in vec2 vUv;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
 uniform vec4 uOutline;
-uniform vec2 uTexel;
 out vec4 fragColor;
 void main() {
-  float a = texture(uTexture, vUv).r;
-  float o = 0.0;
-  for (int i = 0; i < 12; ++i) {
-    float ang = 6.2831853 * float(i) / 12.0;
-    o = max(o, texture(uTexture, vUv + vec2(cos(ang), sin(ang)) * uTexel * 2.5).r);
-  }
+  vec2 t = texture(uTexture, vUv).rg;
+  float a = t.r;
+  float o = t.g;
   vec4 c = mix(vec4(uOutline.rgb, uOutline.a * o), uColor, a);
   c.a = max(uColor.a * a, uOutline.a * o);
   if (c.a < 0.01) discard;
@@ -123,6 +77,13 @@ void main() {
 )";
 
 constexpr int kLabelPixelSize = 64;
+// Labels keep a readable size: never taller than this share of the view, gone nearer than the
+// near range (in world units, or the camera's near plane when that is farther), fading in the
+// stretch before it.
+constexpr float kLabelOutline = 2.5f;  // texels at kLabelPixelSize
+constexpr float kLabelMaxScreenShare = 0.09f;
+constexpr float kLabelNearRange = 1.5f;
+constexpr float kLabelFadeRange = 2.5f;
 
 // Deterministic per-piece numbers in [0, 1).
 float Hash01(uint32_t seed, uint32_t i, uint32_t salt) {
@@ -140,18 +101,21 @@ float Hash01(uint32_t seed, uint32_t i, uint32_t salt) {
 SceneRenderer::SceneRenderer(engine::Scene& scene, TextRenderer& text)
     : scene_(scene),
       text_(text),
-      meshProgram_(kMeshVs, kMeshFs),
+      meshProgram_(kMeshVertexShader, kMeshFragmentShader),
       skyProgram_(kSkyVs, kSkyFs),
       labelProgram_(kLabelVs, kLabelFs),
       index_(scene) {
+  gl::Invalidate();  // a new context may have come with this renderer
   glGenVertexArrays(1, &emptyVao_);
+  glGenBuffers(1, &instanceBuffer_);
   engine::MeshBuilder cube("particle cube");
   cube.AddBox(glm::vec3(0.0f), glm::vec3(0.22f), glm::vec4(1.0f));
   cube_ = cube.Build();
 }
 
 SceneRenderer::~SceneRenderer() {
-  if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+  gl::DeleteVertexArray(emptyVao_);
+  if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
 }
 
 engine::Camera* SceneRenderer::FindCamera() const {
@@ -163,14 +127,19 @@ engine::Camera* SceneRenderer::FindCamera() const {
 
 void SceneRenderer::Draw(int width, int height) {
   drawCalls_ = 0;
+  instancesDrawn_ = 0;
+  labelsDrawn_ = 0;
+  tallestLabel_ = 0.0f;
   if (width <= 0 || height <= 0) return;
   ++frames_;
+  const int64_t callsBefore = gl::Counters().drawCalls;
   glViewport(0, 0, width, height);
   glClear(GL_DEPTH_BUFFER_BIT);
 
   Frame f;
   engine::Camera* camera = FindCamera();
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  f.viewportHeight = static_cast<float>(height);
   if (camera) {
     // Drawn between the last two physics states, as every moving object is.
     const glm::mat4 drawn = camera->gameObject().transform().drawnLocalToWorld();
@@ -179,7 +148,9 @@ void SceneRenderer::Draw(int width, int height) {
     f.eye = glm::vec3(drawn[3]);
     f.right = glm::normalize(glm::vec3(drawn[0]));
     f.up = glm::normalize(glm::vec3(drawn[1]));
+    f.forward = glm::normalize(glm::vec3(drawn[2]));
     f.farClip = camera->farClip;
+    f.nearClip = camera->nearClip;
   } else {
     // No camera yet: a plain sky looking down the road.
     f.eye = glm::vec3(5.0f, 4.0f, -8.0f);
@@ -188,85 +159,118 @@ void SceneRenderer::Draw(int width, int height) {
   }
   f.viewProjection = f.projection * f.view;
   DrawSky(f);
-  if (!camera) return;
+  if (!camera) {
+    drawCalls_ = static_cast<size_t>(gl::Counters().drawCalls - callsBefore);
+    return;
+  }
 
   visible_.clear();
   index_.Collect(Frustum(f.viewProjection), f.eye, visible_);
 
-  // Kept between frames for their capacity.
-  std::vector<const VisibleItem*>& opaque = opaque_;
-  std::vector<const VisibleItem*>& translucent = translucent_;
-  std::vector<const VisibleItem*>& effects = effects_;
-  opaque.clear();
-  translucent.clear();
-  effects.clear();
+  // Kept between frames for their capacity: a frame allocates nothing once they have grown.
+  opaque_.clear();
+  translucent_.clear();
+  labels_.clear();
+  instances_.clear();
   for (const VisibleItem& item : visible_) {
-    if (item.kind != RenderKind::Mesh) {
-      effects.push_back(&item);
-      continue;
+    if (item.kind == RenderKind::Text) {
+      labels_.push_back(&item);
+    } else if (item.kind == RenderKind::Particles) {
+      AddParticles(*static_cast<const engine::ParticleRenderer*>(item.component), item.world);
+    } else {
+      const auto* r = static_cast<const engine::MeshRenderer*>(item.component);
+      const bool clear = r->tint.a < 0.999f || meshes_.Get(r->mesh).translucent;
+      AddInstance(clear ? translucent_ : opaque_, r->mesh, item.world, r->tint, item.distance);
     }
-    const auto* r = static_cast<const engine::MeshRenderer*>(item.component);
-    const bool clear = r->tint.a < 0.999f || meshes_.Get(r->mesh).translucent;
-    (clear ? translucent : opaque).push_back(&item);
   }
-  // Fewer state changes: one mesh after another.
-  std::sort(opaque.begin(), opaque.end(), [](const VisibleItem* a, const VisibleItem* b) {
-    return static_cast<const engine::MeshRenderer*>(a->component)->mesh.get() <
-           static_cast<const engine::MeshRenderer*>(b->component)->mesh.get();
+  // One draw per distinct mesh (and winding) for what is opaque; what is see-through goes far
+  // to near, with runs of one mesh drawn together.
+  std::sort(opaque_.begin(), opaque_.end(), [](const Batched& a, const Batched& b) {
+    return a.mesh != b.mesh ? a.mesh < b.mesh : a.mirrored < b.mirrored;
   });
-  std::sort(translucent.begin(), translucent.end(),
-            [](const VisibleItem* a, const VisibleItem* b) { return a->distance > b->distance; });
+  std::stable_sort(translucent_.begin(), translucent_.end(),
+                   [](const Batched& a, const Batched& b) { return a.distance > b.distance; });
 
-  glEnable(GL_DEPTH_TEST);
+  // Every instance of the frame in one buffer, opaque first.
+  upload_.clear();
+  for (const Batched& b : opaque_) upload_.push_back(instances_[b.instance]);
+  for (const Batched& b : translucent_) upload_.push_back(instances_[b.instance]);
+  if (!upload_.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const auto bytes = static_cast<GLsizeiptr>(upload_.size() * sizeof(MeshInstance));
+    if (bytes > instanceCapacity_) {
+      instanceCapacity_ = std::max<GLsizeiptr>(bytes, instanceCapacity_ * 2);
+      glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
+    } else {
+      // Orphaned first, so the driver need not wait for last frame's draws to finish with it.
+      glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, upload_.data());
+  }
+
+  gl::Enable(GL_DEPTH_TEST, true);
   glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
+  gl::Enable(GL_CULL_FACE, true);
+  gl::Enable(GL_BLEND, false);
+  gl::DepthMask(true);
   BeginMeshes(f);
-  for (const VisibleItem* item : opaque) {
-    const auto* r = static_cast<const engine::MeshRenderer*>(item->component);
-    DrawMesh(r->mesh, item->world, r->tint);
-  }
-  for (const VisibleItem* item : effects) {
-    if (item->kind == RenderKind::Particles) {
-      DrawParticles(*static_cast<const engine::ParticleRenderer*>(item->component), item->world);
-    }
-  }
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  for (const VisibleItem* item : translucent) {
-    const auto* r = static_cast<const engine::MeshRenderer*>(item->component);
-    DrawMesh(r->mesh, item->world, r->tint);
-  }
+  DrawBatches(opaque_, 0);
+  gl::Enable(GL_BLEND, true);
+  gl::BlendAlpha();
+  gl::DepthMask(false);
+  DrawBatches(translucent_, opaque_.size());
   // Labels stay readable in front of what they float over.
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  for (const VisibleItem* item : effects) {
-    if (item->kind == RenderKind::Text) {
-      DrawLabel(*static_cast<const engine::TextMesh*>(item->component), item->world, f);
-    }
+  gl::Enable(GL_CULL_FACE, false);
+  gl::Enable(GL_DEPTH_TEST, false);
+  for (const VisibleItem* item : labels_) {
+    DrawLabel(*static_cast<const engine::TextMesh*>(item->component), item->world, f);
   }
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glBindVertexArray(0);
+  gl::DepthMask(true);
+  gl::Enable(GL_BLEND, false);
+  drawCalls_ = static_cast<size_t>(gl::Counters().drawCalls - callsBefore);
   if (frames_ % 600 == 0) meshes_.Sweep();
 }
 
+void SceneRenderer::AddInstance(std::vector<Batched>& list, const engine::MeshPtr& mesh, const glm::mat4& world,
+                                const glm::vec4& tint, float distance) {
+  if (!mesh) return;
+  const GpuMesh& gpu = meshes_.Get(mesh);
+  if (gpu.indexCount == 0) return;
+  // A mirrored transform turns the winding around.
+  const bool mirrored = glm::determinant(glm::mat3(world)) < 0.0f;
+  list.push_back({&gpu, mesh.get(), mirrored, distance, instances_.size()});
+  instances_.push_back(MeshInstance::Of(world, tint));
+}
+
+void SceneRenderer::DrawBatches(const std::vector<Batched>& list, size_t firstInstance) {
+  for (size_t i = 0; i < list.size();) {
+    size_t end = i + 1;
+    while (end < list.size() && list[end].mesh == list[i].mesh && list[end].mirrored == list[i].mirrored) ++end;
+    const GpuMesh& gpu = *list[i].gpu;
+    gl::FrontFace(list[i].mirrored ? GL_CW : GL_CCW);
+    gl::BindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    PointInstanceAttributes(firstInstance + i);
+    ++gl::Counters().stateChanges;  // the instance range of this draw
+    const auto count = static_cast<GLsizei>(end - i);
+    gl::DrawElementsInstanced(gpu.indexCount, count);
+    instancesDrawn_ += static_cast<size_t>(count);
+    i = end;
+  }
+}
+
 void SceneRenderer::DrawSky(const Frame& f) {
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
+  gl::Enable(GL_DEPTH_TEST, false);
+  gl::Enable(GL_CULL_FACE, false);
+  gl::Enable(GL_BLEND, false);
   skyProgram_.Use();
   skyProgram_.Set("uInverseViewProjection", glm::inverse(f.viewProjection));
   skyProgram_.Set("uEye", f.eye);
   skyProgram_.Set("uTop", style_.skyTop);
   skyProgram_.Set("uHorizon", style_.skyHorizon);
   skyProgram_.Set("uGround", style_.ground);
-  glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++drawCalls_;
+  gl::BindVertexArray(emptyVao_);
+  gl::DrawArrays(GL_TRIANGLES, 3);
 }
 
 void SceneRenderer::BeginMeshes(const Frame& f) {
@@ -282,21 +286,7 @@ void SceneRenderer::BeginMeshes(const Frame& f) {
   meshProgram_.Set("uFog", glm::vec2(f.farClip * style_.fogStart, f.farClip * 0.98f));
 }
 
-void SceneRenderer::DrawMesh(const engine::MeshPtr& mesh, const glm::mat4& world, const glm::vec4& tint) {
-  if (!mesh) return;
-  const GpuMesh& gpu = meshes_.Get(mesh);
-  if (gpu.indexCount == 0) return;
-  meshProgram_.Set("uModel", world);
-  meshProgram_.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(world)));
-  meshProgram_.Set("uTint", tint);
-  // A mirrored transform turns the winding around.
-  glFrontFace(glm::determinant(glm::mat3(world)) < 0.0f ? GL_CW : GL_CCW);
-  glBindVertexArray(gpu.vao);
-  glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
-  ++drawCalls_;
-}
-
-void SceneRenderer::DrawParticles(const engine::ParticleRenderer& p, const glm::mat4& world) {
+void SceneRenderer::AddParticles(const engine::ParticleRenderer& p, const glm::mat4& world) {
   if (p.lifetime <= 0.0f || p.count <= 0) return;
   double age = scene_.time().time - p.startTime;
   if (age < 0.0) return;
@@ -324,33 +314,50 @@ void SceneRenderer::DrawParticles(const engine::ParticleRenderer& p, const glm::
     if (size <= 0.0f) continue;
     const glm::mat4 m = glm::translate(glm::mat4(1.0f), pos) * glm::mat4_cast(glm::angleAxis(spin, axis)) *
                         glm::scale(glm::mat4(1.0f), scale * size);
-    DrawMesh(piece, m, p.material.color);
+    // Pieces are drawn with the opaque meshes: one instanced draw per piece mesh.
+    AddInstance(opaque_, piece, m, p.material.color, 0.0f);
   }
 }
 
 void SceneRenderer::DrawLabel(const engine::TextMesh& t, const glm::mat4& world, const Frame& f) {
   if (t.text.empty() || !text_.ready()) return;
+  const glm::vec3 centre(world[3]);
+  // Nothing nearer than the camera's near range: a label the camera catches up with is gone, not
+  // a wall of digits.
+  const float depth = glm::dot(centre - f.eye, f.forward);
+  const float nearRange = std::max(f.nearClip, kLabelNearRange);
+  if (depth <= nearRange) return;
+  // Faded out over the label's life, and in the last stretch before the near range.
+  float alpha = t.color.a;
+  if (t.lifetime > 0.0f) {
+    const float life = static_cast<float>(scene_.time().time - t.startTime) / t.lifetime;
+    alpha *= 1.0f - glm::smoothstep(0.5f, 1.0f, life);
+  }
+  alpha *= glm::smoothstep(nearRange, nearRange + kLabelFadeRange, depth);
+  if (alpha <= 0.004f) return;
   // One line of text is characterSize world units tall (times the object's scale).
-  const TextTexture* tex = text_.RunTexture(t.text, kLabelPixelSize, true);
+  const TextTexture* tex = text_.RunTexture(t.text, kLabelPixelSize, true, kLabelOutline);
   if (!tex || tex->height <= 0) return;
   const float scaleY = glm::length(glm::vec3(world[1]));
-  const float height = t.characterSize * scaleY;
+  float height = t.characterSize * scaleY;
+  // Never taller on screen than the cap, however near.
+  const float pixelsPerUnit = 0.5f * f.viewportHeight * f.projection[1][1] / depth;
+  const float cap = kLabelMaxScreenShare * f.viewportHeight;
+  if (height * pixelsPerUnit > cap) height = cap / pixelsPerUnit;
+  tallestLabel_ = std::max(tallestLabel_, height * pixelsPerUnit);
   const float width = height * static_cast<float>(tex->width) / static_cast<float>(tex->height);
   labelProgram_.Use();
   labelProgram_.Set("uViewProjection", f.viewProjection);
-  labelProgram_.Set("uCentre", glm::vec3(world[3]));
+  labelProgram_.Set("uCentre", centre);
   labelProgram_.Set("uRight", f.right * (0.5f * width));
   labelProgram_.Set("uUp", f.up * (0.5f * height));
-  labelProgram_.Set("uColor", t.color);
-  labelProgram_.Set("uOutline", glm::vec4(0.10f, 0.08f, 0.20f, 0.85f * t.color.a));
-  labelProgram_.Set("uTexel", glm::vec2(1.0f / static_cast<float>(tex->width), 1.0f / static_cast<float>(tex->height)));
+  labelProgram_.Set("uColor", glm::vec4(glm::vec3(t.color), alpha));
+  labelProgram_.Set("uOutline", glm::vec4(0.10f, 0.08f, 0.20f, 0.85f * alpha));
   labelProgram_.Set("uTexture", 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, tex->id);
-  glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  ++drawCalls_;
-  meshProgram_.Use();
+  gl::BindTexture(tex->id);
+  gl::BindVertexArray(emptyVao_);
+  gl::DrawArrays(GL_TRIANGLE_STRIP, 4);
+  ++labelsDrawn_;
 }
 
 }  // namespace bm::render

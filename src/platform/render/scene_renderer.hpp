@@ -1,12 +1,14 @@
 #pragma once
 // Draws the 3D scene through the main camera: sky gradient, flat-shaded meshes (vertex colour x
 // tint) under one directional light with distance fog, particle bursts and floating 3D texts.
-// Only what the Z-bucket index finds inside the view volume is drawn.
+// Only what the Z-bucket index finds inside the view volume is drawn; meshes and particle pieces
+// are drawn as instances, one draw per distinct mesh, from one buffer of the frame's instances.
 #include <memory>
 #include <vector>
 
 #include "platform/render/gl_program.hpp"
 #include "platform/render/mesh_cache.hpp"
+#include "platform/render/mesh_shader.hpp"
 #include "platform/render/render_index.hpp"
 #include "platform/render/render_style.hpp"
 #include "platform/render/text_renderer.hpp"
@@ -28,6 +30,11 @@ class SceneRenderer {
 
   const RenderIndex& index() const { return index_; }
   size_t lastDrawCalls() const { return drawCalls_; }
+  // Mesh instances (meshes and particle pieces) the last frame drew.
+  size_t lastInstances() const { return instancesDrawn_; }
+  size_t lastLabels() const { return labelsDrawn_; }
+  // The on-screen height in pixels of the tallest label of the last frame.
+  float lastTallestLabel() const { return tallestLabel_; }
 
  private:
   struct Frame {
@@ -37,14 +44,27 @@ class SceneRenderer {
     glm::vec3 eye{0.0f};
     glm::vec3 right{1.0f, 0.0f, 0.0f};
     glm::vec3 up{0.0f, 1.0f, 0.0f};
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
     float farClip = 200.0f;
+    float nearClip = 0.3f;
+    float viewportHeight = 1.0f;
+  };
+  // One mesh instance waiting for its batch.
+  struct Batched {
+    const GpuMesh* gpu;
+    const engine::Mesh* mesh;
+    bool mirrored;
+    float distance;
+    size_t instance;  // in instances_
   };
 
   engine::Camera* FindCamera() const;
   void DrawSky(const Frame& f);
   void BeginMeshes(const Frame& f);
-  void DrawMesh(const engine::MeshPtr& mesh, const glm::mat4& world, const glm::vec4& tint);
-  void DrawParticles(const engine::ParticleRenderer& p, const glm::mat4& world);
+  void AddInstance(std::vector<Batched>& list, const engine::MeshPtr& mesh, const glm::mat4& world,
+                   const glm::vec4& tint, float distance);
+  void AddParticles(const engine::ParticleRenderer& p, const glm::mat4& world);
+  void DrawBatches(const std::vector<Batched>& list, size_t firstInstance);
   void DrawLabel(const engine::TextMesh& t, const glm::mat4& world, const Frame& f);
 
   engine::Scene& scene_;
@@ -54,12 +74,19 @@ class SceneRenderer {
   GlProgram skyProgram_;
   GlProgram labelProgram_;
   GLuint emptyVao_ = 0;
+  GLuint instanceBuffer_ = 0;
+  GLsizeiptr instanceCapacity_ = 0;
   MeshCache meshes_;
   RenderIndex index_;
   engine::MeshPtr cube_;
   std::vector<VisibleItem> visible_;
-  std::vector<const VisibleItem*> opaque_, translucent_, effects_;
+  std::vector<Batched> opaque_, translucent_;
+  std::vector<const VisibleItem*> labels_;
+  std::vector<MeshInstance> instances_, upload_;
   size_t drawCalls_ = 0;
+  size_t instancesDrawn_ = 0;
+  size_t labelsDrawn_ = 0;
+  float tallestLabel_ = 0.0f;
   int64_t frames_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/engine/log.hpp"
+#include "platform/render/gl_state.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace bm::render {
@@ -94,6 +95,47 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
+// Coverage and outline interleaved (red, green). The outline at a texel is the strongest coverage
+// found on a ring of `radius` texels around it (twelve filtered samples, the edge clamped), as a
+// shader sampling around each pixel would find it.
+std::vector<uint8_t> WithOutline(const std::vector<uint8_t>& alpha, int width, int height, float radius) {
+  std::vector<uint8_t> out(alpha.size() * 2, 0);
+  const auto at = [&](int x, int y) {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    return static_cast<float>(alpha[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
+  };
+  const auto filtered = [&](float x, float y) {
+    // x, y in texel units with texel centres at .5, like a sampler's bilinear filter.
+    const float fx = x - 0.5f, fy = y - 0.5f;
+    const float x0 = std::floor(fx), y0 = std::floor(fy);
+    const float tx = fx - x0, ty = fy - y0;
+    const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+    const float top = at(ix, iy) * (1.0f - tx) + at(ix + 1, iy) * tx;
+    const float bottom = at(ix, iy + 1) * (1.0f - tx) + at(ix + 1, iy + 1) * tx;
+    return top * (1.0f - ty) + bottom * ty;
+  };
+  float dx[12], dy[12];
+  for (int i = 0; i < 12; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / 12.0f;
+    dx[i] = std::cos(angle) * radius;
+    dy[i] = std::sin(angle) * radius;
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      out[i * 2] = alpha[i];
+      if (radius <= 0.0f) continue;
+      float ring = 0.0f;
+      for (int k = 0; k < 12; ++k) {
+        ring = std::max(ring, filtered(static_cast<float>(x) + 0.5f + dx[k], static_cast<float>(y) + 0.5f + dy[k]));
+      }
+      out[i * 2 + 1] = static_cast<uint8_t>(std::lround(std::clamp(ring, 0.0f, 255.0f)));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 // A font file held in memory for stb_truetype, which reads it in place.
@@ -141,7 +183,7 @@ TextRenderer::TextRenderer() {
 }
 
 TextRenderer::~TextRenderer() {
-  for (auto& [key, cached] : textures_) glDeleteTextures(1, &cached.texture.id);
+  for (auto& [key, cached] : textures_) gl::DeleteTexture(cached.texture.id);
 }
 
 const TextRenderer::Sized* TextRenderer::Font(int pixelSize, bool bold) {
@@ -281,13 +323,20 @@ const TextLayout& TextRenderer::Layout(const std::string& text, int pixelSize, b
   return layouts_.insert_or_assign(key, CachedLayout{std::move(layout), frame_}).first->second.layout;
 }
 
-const TextTexture* TextRenderer::RunTexture(const std::string& run, int pixelSize, bool bold) {
+float TextRenderer::OutlineFor(int pixelSize) {
+  return std::clamp(static_cast<float>(pixelSize) * 0.07f, 1.0f, 4.0f);
+}
+
+const TextTexture* TextRenderer::RunTexture(const std::string& run, int pixelSize, bool bold, float outline) {
   if (run.empty()) return nullptr;
   const int size = ClampSize(pixelSize);
+  outline = std::clamp(outline, 0.0f, 8.0f);
   std::string& probe = textureKey_;
   probe.clear();
   AppendNumber(probe, size);
-  probe += bold ? "b|" : "r|";
+  probe += bold ? "b" : "r";
+  AppendNumber(probe, std::lround(outline * 8.0f));
+  probe += "|";
   probe += run;
   auto it = textures_.find(probe);
   if (it != textures_.end()) {
@@ -328,12 +377,14 @@ const TextTexture* TextRenderer::RunTexture(const std::string& run, int pixelSiz
     pen += font->face->Advance(glyph, font->scale);
   }
   TextTexture texture{0, width, height};
+  const std::vector<uint8_t> texels = WithOutline(alpha, width, height, outline);
 
   glGenTextures(1, &texture.id);
-  glBindTexture(GL_TEXTURE_2D, texture.id);
+  gl::BindTexture(texture.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, texture.width, texture.height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, texture.width, texture.height, 0, GL_RG, GL_UNSIGNED_BYTE, texels.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  ++gl::Counters().textureUploads;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -346,7 +397,7 @@ void TextRenderer::EndFrame() {
   if (frame_ % 60 != 0) return;
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastUsed > kUnusedFrames) {
-      glDeleteTextures(1, &it->second.texture.id);
+      gl::DeleteTexture(it->second.texture.id);
       it = textures_.erase(it);
     } else {
       ++it;

@@ -56,8 +56,12 @@ class TextRenderer {
   // Lines for a box maxWidth x maxHeight pixels (0: unbounded). Wraps at blanks and "\n"; when
   // the text still does not fit, the size shrinks, down to half the asked size.
   const TextLayout& Layout(const std::string& text, int pixelSize, bool bold, float maxWidth, float maxHeight);
-  // The texture of one run of text (white, coverage in the red channel); null for empty text.
-  const TextTexture* RunTexture(const std::string& run, int pixelSize, bool bold);
+  // The texture of one run of text: coverage in the red channel, and in the green one a dark
+  // outline around the letters, `outline` texels wide (baked here, so drawing samples once).
+  // Null for empty text.
+  const TextTexture* RunTexture(const std::string& run, int pixelSize, bool bold, float outline);
+  // The outline the interface uses at a size.
+  static float OutlineFor(int pixelSize);
   // The font's line metrics at a size: ascent and total height of a run texture.
   float Ascent(int pixelSize, bool bold);
 

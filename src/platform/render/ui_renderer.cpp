@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string>
 
 #include "platform/engine/game_object.hpp"
 
@@ -22,27 +24,53 @@ void main() {
 }
 )";
 
-const char* kUiFs = R"(
+// One program per kind of quad, so no fragment pays for the branches of the others.
+const char* kUiCommon = R"(
 in vec2 vLocal;
 in vec2 vPixel;
-uniform int uMode;
 uniform vec4 uColor;   // top colour, or the colour
 uniform vec4 uColor2;  // bottom colour
 uniform vec2 uHalf;    // half size of the shape in pixels
 uniform float uRadius;
 uniform float uSoftness;
-uniform sampler2D uTexture;
-uniform vec2 uTexel;
 uniform vec4 uHalo;
-uniform float uHaloRadius;
 uniform int uIcon;
+uniform sampler2D uTexture;
 out vec4 fragColor;
 
 float roundedBox(vec2 p, vec2 h, float r) {
   vec2 q = abs(p) - h + r;
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
+)";
 
+const char* kPanelMain = R"(
+void main() {
+  float d = roundedBox(vPixel, uHalf, min(uRadius, min(uHalf.x, uHalf.y)));
+  float a = clamp(0.5 - d, 0.0, 1.0);
+  vec4 c = mix(uColor2, uColor, vLocal.y);
+  fragColor = vec4(c.rgb, c.a * a);
+}
+)";
+
+const char* kShadowMain = R"(
+void main() {
+  float d = roundedBox(vPixel, uHalf, min(uRadius, min(uHalf.x, uHalf.y)));
+  float a = 1.0 - smoothstep(-uSoftness, uSoftness, d);
+  fragColor = vec4(uColor.rgb, uColor.a * a);
+}
+)";
+
+// Coverage in red, the outline baked into green.
+const char* kTextMain = R"(
+void main() {
+  vec2 t = texture(uTexture, vec2(vLocal.x, 1.0 - vLocal.y)).rg;
+  vec3 rgb = mix(uHalo.rgb, uColor.rgb, t.r);
+  fragColor = vec4(rgb, max(uColor.a * t.r, uHalo.a * t.g));
+}
+)";
+
+const char* kShapes = R"(
 float star5(vec2 p, float r, float rf) {
   const vec2 k1 = vec2(0.809016994375, -0.587785252292);
   const vec2 k2 = vec2(-k1.x, k1.y);
@@ -154,41 +182,30 @@ vec4 icon(int kind, vec2 p, float px) {
   return vec4(c, clamp(0.5 - badge / px, 0.0, 1.0));
 }
 
+)";
+
+const char* kCoinMain = R"(
 void main() {
-  if (uMode == 4) {
-    float px = 1.0 / max(uHalf.x, 1.0);
-    vec4 c = icon(uIcon, vPixel / max(uHalf, vec2(1.0)), px);
-    fragColor = vec4(c.rgb * uColor.rgb, c.a * uColor.a);
-  } else if (uMode == 0) {
-    float d = roundedBox(vPixel, uHalf, min(uRadius, min(uHalf.x, uHalf.y)));
-    float a = clamp(0.5 - d, 0.0, 1.0);
-    vec4 c = mix(uColor2, uColor, vLocal.y);
-    fragColor = vec4(c.rgb, c.a * a);
-  } else if (uMode == 1) {
-    float d = roundedBox(vPixel, uHalf, min(uRadius, min(uHalf.x, uHalf.y)));
-    float a = 1.0 - smoothstep(-uSoftness, uSoftness, d);
-    fragColor = vec4(uColor.rgb, uColor.a * a);
-  } else if (uMode == 2) {
-    vec2 uv = vec2(vLocal.x, 1.0 - vLocal.y);
-    float a = texture(uTexture, uv).r;
-    float o = 0.0;
-    if (uHalo.a > 0.0) {
-      for (int i = 0; i < 12; ++i) {
-        float ang = 6.2831853 * float(i) / 12.0;
-        o = max(o, texture(uTexture, uv + vec2(cos(ang), sin(ang)) * uTexel * uHaloRadius).r);
-      }
-    }
-    vec3 rgb = mix(uHalo.rgb, uColor.rgb, a);
-    fragColor = vec4(rgb, max(uColor.a * a, uHalo.a * o));
-  } else {
-    float aa = 1.5 / max(uHalf.x, 1.0);
-    vec4 c = coin(vPixel / max(uHalf, vec2(1.0)), aa);
-    fragColor = vec4(c.rgb * uColor.rgb, c.a * uColor.a);
-  }
+  float aa = 1.5 / max(uHalf.x, 1.0);
+  vec4 c = coin(vPixel / max(uHalf, vec2(1.0)), aa);
+  fragColor = vec4(c.rgb * uColor.rgb, c.a * uColor.a);
 }
 )";
 
-enum Mode { kPanel = 0, kShadow = 1, kText = 2, kCoin = 3, kIcon = 4 };
+const char* kIconMain = R"(
+void main() {
+  float px = 1.0 / max(uHalf.x, 1.0);
+  vec4 c = icon(uIcon, vPixel / max(uHalf, vec2(1.0)), px);
+  fragColor = vec4(c.rgb * uColor.rgb, c.a * uColor.a);
+}
+)";
+
+std::string Source(std::initializer_list<const char*> parts) {
+  std::string s;
+  for (const char* p : parts) s += p;
+  return s;
+}
+
 
 // The icons drawn by the shader's icon mode, by the number it knows them by.
 int IconKind(const std::string& name) {
@@ -219,54 +236,64 @@ CanvasMapping CanvasMapping::For(glm::vec2 target) {
 
 bool UiRenderer::KnownSprite(const std::string& name) { return name == "Icon_Gold" || IconKind(name) >= 0; }
 
-UiRenderer::UiRenderer(TextRenderer& text) : text_(text), program_(kUiVs, kUiFs) { glGenVertexArrays(1, &vao_); }
+UiRenderer::UiRenderer(TextRenderer& text)
+    : text_(text),
+      programs_{GlProgram(kUiVs, Source({kUiCommon, kPanelMain}).c_str()),
+                GlProgram(kUiVs, Source({kUiCommon, kShadowMain}).c_str()),
+                GlProgram(kUiVs, Source({kUiCommon, kTextMain}).c_str()),
+                GlProgram(kUiVs, Source({kUiCommon, kShapes, kCoinMain}).c_str()),
+                GlProgram(kUiVs, Source({kUiCommon, kShapes, kIconMain}).c_str())} {
+  gl::Invalidate();  // a new context may have come with this renderer
+  glGenVertexArrays(1, &vao_);
+}
 
 UiRenderer::~UiRenderer() {
-  if (vao_) glDeleteVertexArrays(1, &vao_);
+  gl::DeleteVertexArray(vao_);
 }
 
 void UiRenderer::Begin(int width, int height) {
   viewport_ = glm::vec2(static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
   glViewport(0, 0, width, height);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  program_.Use();
-  program_.Set("uViewport", viewport_);
-  program_.Set("uTexture", 0);
-  glBindVertexArray(vao_);
+  gl::Enable(GL_DEPTH_TEST, false);
+  gl::Enable(GL_CULL_FACE, false);
+  gl::Enable(GL_BLEND, true);
+  gl::BlendAlpha();
+  gl::BindVertexArray(vao_);
 }
 
-void UiRenderer::End() {
-  glBindVertexArray(0);
-  glDisable(GL_BLEND);
+void UiRenderer::End() { gl::Enable(GL_BLEND, false); }
+
+GlProgram& UiRenderer::Use(Kind kind) {
+  GlProgram& program = programs_[static_cast<size_t>(kind)];
+  program.Use();
+  program.Set("uViewport", viewport_);
+  return program;
 }
 
-void UiRenderer::Quad(glm::vec2 min, glm::vec2 max) {
-  program_.Set("uRect", glm::vec4(min, max - min));
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+void UiRenderer::Quad(GlProgram& program, glm::vec2 min, glm::vec2 max) {
+  program.Set("uRect", glm::vec4(min, max - min));
+  gl::DrawArrays(GL_TRIANGLE_STRIP, 4);
 }
 
 void UiRenderer::Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius) {
   if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || (top.a <= 0.0f && bottom.a <= 0.0f)) return;
-  program_.Set("uMode", kPanel);
-  program_.Set("uColor", top);
-  program_.Set("uColor2", bottom);
-  program_.Set("uHalf", 0.5f * (max - min));
-  program_.Set("uRadius", std::max(radius, 0.0f));
-  Quad(min, max);
+  GlProgram& program = Use(Kind::Panel);
+  program.Set("uColor", top);
+  program.Set("uColor2", bottom);
+  program.Set("uHalf", 0.5f * (max - min));
+  program.Set("uRadius", std::max(radius, 0.0f));
+  Quad(program, min, max);
 }
 
 void UiRenderer::Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color) {
   if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || color.a <= 0.0f) return;
   const glm::vec2 grow(softness * 2.0f);
-  program_.Set("uMode", kShadow);
-  program_.Set("uColor", color);
-  program_.Set("uHalf", 0.5f * (max - min));
-  program_.Set("uRadius", std::max(radius, 0.0f));
-  program_.Set("uSoftness", std::max(softness, 0.5f));
-  Quad(min - grow, max + grow);
+  GlProgram& program = Use(Kind::Shadow);
+  program.Set("uColor", color);
+  program.Set("uHalf", 0.5f * (max - min));
+  program.Set("uRadius", std::max(radius, 0.0f));
+  program.Set("uSoftness", std::max(softness, 0.5f));
+  Quad(program, min - grow, max + grow);
 }
 
 void UiRenderer::Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, glm::vec4 color) {
@@ -276,11 +303,11 @@ void UiRenderer::Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, g
   const glm::vec2 centre = 0.5f * (min + max);
   const float half = 0.5f * std::min(max.x - min.x, max.y - min.y);
   if (half < 0.5f) return;
-  program_.Set("uMode", icon >= 0 ? kIcon : kCoin);
-  program_.Set("uIcon", std::max(icon, 0));
-  program_.Set("uColor", color);
-  program_.Set("uHalf", glm::vec2(half));
-  Quad(centre - glm::vec2(half), centre + glm::vec2(half));
+  GlProgram& program = Use(icon >= 0 ? Kind::Icon : Kind::Coin);
+  if (icon >= 0) program.Set("uIcon", icon);
+  program.Set("uColor", color);
+  program.Set("uHalf", glm::vec2(half));
+  Quad(program, centre - glm::vec2(half), centre + glm::vec2(half));
 }
 
 void UiRenderer::RaisedPanel(glm::vec2 min, glm::vec2 max, glm::vec4 base, float radius, bool pressed, float unit) {
@@ -316,24 +343,23 @@ void UiRenderer::Label(const std::string& text, glm::vec2 min, glm::vec2 max, fl
         Sprite(run.content, centre - glm::vec2(half), centre + glm::vec2(half), glm::vec4(1.0f, 1.0f, 1.0f, color.a));
         continue;
       }
-      const TextTexture* tex = text_.RunTexture(run.content, layout.pixelSize, bold);
+      const TextTexture* tex =
+          text_.RunTexture(run.content, layout.pixelSize, bold, TextRenderer::OutlineFor(layout.pixelSize));
       if (!tex) continue;
       const glm::vec2 rmin(x + run.x, lineTop - static_cast<float>(tex->height));
       const glm::vec2 rmax(x + run.x + static_cast<float>(tex->width), lineTop);
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, tex->id);
-      program_.Set("uMode", kText);
-      program_.Set("uTexel", glm::vec2(1.0f / static_cast<float>(tex->width), 1.0f / static_cast<float>(tex->height)));
+      GlProgram& program = Use(Kind::Text);
+      program.Set("uTexture", 0);
+      gl::BindTexture(tex->id);
       if (!halo) {
         const float drop = std::max(1.0f, std::round(px * 0.05f));
-        program_.Set("uHalo", glm::vec4(0.0f));
-        program_.Set("uColor", shadow);
-        Quad(rmin - glm::vec2(0.0f, drop), rmax - glm::vec2(0.0f, drop));
+        program.Set("uHalo", glm::vec4(0.0f));
+        program.Set("uColor", shadow);
+        Quad(program, rmin - glm::vec2(0.0f, drop), rmax - glm::vec2(0.0f, drop));
       }
-      program_.Set("uHalo", haloColor);
-      program_.Set("uHaloRadius", std::clamp(px * 0.07f, 1.0f, 4.0f));
-      program_.Set("uColor", color);
-      Quad(rmin, rmax);
+      program.Set("uHalo", haloColor);
+      program.Set("uColor", color);
+      Quad(program, rmin, rmax);
     }
     lineTop -= layout.lineHeight;
   }

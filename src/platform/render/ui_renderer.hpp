@@ -8,6 +8,7 @@
 // dimmed; a button held down under the pointer sinks a little.
 #include <glm/glm.hpp>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,12 @@ class UiRenderer {
 
  private:
   std::vector<char> onPanel_;  // per canvas item of the frame: drawn over a panel
-  void Quad(glm::vec2 min, glm::vec2 max);
+  enum class Kind { Panel, Shadow, Text, Coin, Icon };
+  GlProgram& Use(Kind kind);
+  void Quad(GlProgram& program, glm::vec2 min, glm::vec2 max);
 
   TextRenderer& text_;
-  GlProgram program_;
+  std::array<GlProgram, 5> programs_;  // by Kind
   GLuint vao_ = 0;
   glm::vec2 viewport_{1.0f};
 };

@@ -136,6 +136,16 @@ Handler CaFile(const std::string& source_name) {
   };
 }
 
+// The multisampling choices the window offers.
+Handler Samples() {
+  return [](Settings& s, const toml::node& node, const std::string& key, const Place& place) {
+    const auto* value = node.as_integer();
+    const int64_t n = value ? value->get() : -1;
+    if (n != 0 && n != 2 && n != 4) place.Fail(node.source(), key + " must be 0, 2 or 4");
+    s.video.msaa = static_cast<int>(n);
+  };
+}
+
 using Section = std::map<std::string, Handler, std::less<>>;
 
 std::map<std::string, Section, std::less<>> Schema(const std::string& source_name) {
@@ -160,6 +170,7 @@ std::map<std::string, Section, std::less<>> Schema(const std::string& source_nam
        {{"publisher_code", Text([](Settings& s) -> std::string& { return s.consent.publisher_code; })},
         {"answer", Choice<ConsentAnswer>([](Settings& s) -> ConsentAnswer& { return s.consent.answer; }, kAnswers)}}},
       {"attribution", {{"api_key", Text([](Settings& s) -> std::string& { return s.attribution.api_key; })}}},
+      {"video", {{"msaa", Samples()}}},
   };
 }
 
@@ -248,7 +259,8 @@ std::string Settings::Redacted() const {
       << "ads.video_seconds = " << ads.video_seconds << "\n"
       << "consent.publisher_code = " << Secret(consent.publisher_code) << "\n"
       << "consent.answer = " << ToString(consent.answer) << "\n"
-      << "attribution.api_key = " << Secret(attribution.api_key) << "\n";
+      << "attribution.api_key = " << Secret(attribution.api_key) << "\n"
+      << "video.msaa = " << video.msaa << "\n";
   return out.str();
 }
 

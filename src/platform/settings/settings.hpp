@@ -52,12 +52,17 @@ struct AttributionSettings {
   std::string api_key;  // secret
 };
 
+struct VideoSettings {
+  int msaa = 4;  // multisampling: 0 (off), 2 or 4 samples a pixel
+};
+
 struct Settings {
   FeedsSettings feeds;
   NetworkSettings network;
   AdsSettings ads;
   ConsentSettings consent;
   AttributionSettings attribution;
+  VideoSettings video;
 
   // Every built-in default; the feed host is default_feeds_dir as a file:// address.
   static Settings Defaults(const std::string& default_feeds_dir);
