@@ -131,6 +131,45 @@ TEST_F(MainSceneTest, TheMenuThenARunThroughClicksOnTheWindow) {
   EXPECT_GT(test::CountPixels(run, boost.x, boost.y, boost.z, boost.w, IsWhiteText), 150) << "the BOOST label";
 }
 
+// Pixels of the showcase between the browse buttons that are not the menu's backdrop (a vertical
+// gradient, sampled in each row just beside the buttons).
+int ShowcasePixels(const render::PixelImage& shot) {
+  int count = 0;
+  for (int y = 470; y < 680; ++y) {
+    const Rgb backdrop = test::PixelAt(shot, 132, y);
+    for (int x = 150; x < 400; ++x) {
+      const Rgb c = test::PixelAt(shot, x, y);
+      if (std::abs(c.r - backdrop.r) + std::abs(c.g - backdrop.g) + std::abs(c.b - backdrop.b) > 60) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(MainSceneTest, TheGarageShowsTheNextCarInTheFrameAfterThePress) {
+  engine::Scene probe;
+  { BM_OPEN_FRONT_END_OR_SKIP(check, probe); }
+  app::GameApp game(options, content::BuildMainScene);
+  BM_OPEN_FRONT_END_OR_SKIP(fe, game.scene());
+  game.Start();
+  ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
+  for (int i = 0; i < 60 && render::ConsentOverlay::Showing(); ++i) game.Frame();
+  ClickThroughWindow(game, *fe, "TutorialCloseButton");
+  ASSERT_TRUE(RunUntilShown(game, "MainMenu", 5));
+  for (int i = 0; i < 30; ++i) game.Frame();
+  fe->Draw();
+  const render::PixelImage first = fe->Capture();
+  ASSERT_GT(ShowcasePixels(first), 8000) << "the first car in the showcase";
+  for (int press = 1; press <= 3; ++press) {
+    ClickThroughWindow(game, *fe, "nextCarButton");
+    game.Frame();  // the press is handled; the old car goes and the next one is made
+    fe->Draw();
+    const render::PixelImage next = fe->Capture();
+    Keep(next, "garage_" + std::to_string(press) + ".png");
+    EXPECT_GT(ShowcasePixels(next), 8000) << "the showcase is empty after press " << press;
+    EXPECT_NE(next.rgba, first.rgba) << "the same picture after press " << press;
+  }
+}
+
 TEST_F(MainSceneTest, OfflineTheConnectionScreenCoversTheGame) {
   engine::Scene probe;
   { BM_OPEN_FRONT_END_OR_SKIP(check, probe); }

@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/mesh_builder.hpp"
@@ -107,6 +108,61 @@ TEST(RenderIndex, FindsObjectsCreatedLater) {
   EXPECT_EQ(See(index, 0.0f).size(), 1u);
   AddBox(scene, {5, 0, 30}, "second");
   EXPECT_EQ(Names(See(index, 0.0f)), (std::vector<std::string>{"first", "second"}));
+}
+
+// The garage's swap: what changes between two frames is seen in the next one, with the object
+// count unchanged and without another whole-scene scan.
+TEST(RenderIndex, EveryChangeIsSeenInTheNextFrameWithoutARescan) {
+  struct Case {
+    const char* what;
+    std::function<void(engine::Scene&, engine::GameObject&)> change;
+    std::vector<std::string> seen;
+    size_t items;  // held by the index afterwards (a switched-off one stays held)
+  };
+  const std::vector<Case> cases = {
+      {"one destroyed and one made in the same frame",
+       [](engine::Scene& s, engine::GameObject& old) {
+         s.Destroy(old);
+         AddBox(s, {5, 0, 25}, "new");
+         s.Flush();
+       },
+       {"new"},
+       1},
+      {"a new object in the slot of a destroyed one",
+       [](engine::Scene& s, engine::GameObject& old) {
+         s.Destroy(old);
+         s.Flush();
+         AddBox(s, {5, 0, 25}, "new");
+       },
+       {"new"},
+       1},
+      {"a renderer added to an object already there",
+       [](engine::Scene& s, engine::GameObject& old) {
+         auto& bare = s.CreateObject("bare");
+         bare.transform().SetPosition({5, 0, 30});
+         old.SetActive(false);
+         bare.AddComponent<engine::MeshRenderer>().mesh = UnitBox();
+       },
+       {"bare"},
+       2},
+      {"switched off and on again",
+       [](engine::Scene&, engine::GameObject& old) {
+         old.SetActive(false);
+         old.SetActive(true);
+       },
+       {"old"},
+       1},
+  };
+  for (const Case& c : cases) {
+    engine::Scene scene;
+    auto& old = AddBox(scene, {5, 0, 20}, "old");
+    RenderIndex index(scene);
+    ASSERT_EQ(Names(See(index, 0.0f)), std::vector<std::string>{"old"}) << c.what;
+    c.change(scene, old);
+    EXPECT_EQ(Names(See(index, 0.0f)), c.seen) << c.what;
+    EXPECT_EQ(index.scans(), 1u) << c.what;
+    EXPECT_EQ(index.itemCount(), c.items) << c.what;
+  }
 }
 
 TEST(RenderIndex, AnObjectThatMovesIsFoundWhereItWent) {

@@ -39,6 +39,7 @@ void GameObject::SetActive(bool active) {
   activeSelf_ = active;
   RefreshActiveInHierarchy();
   if (!wasActive && activeInHierarchy_) scene_.Awaken(*this);
+  scene_.NotifyChanged(*this);
 }
 
 void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
@@ -82,6 +83,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned, uint32_t hook
   if (components_.empty()) components_.reserve(4);
   components_.push_back(std::move(owned));
   scene_.Register(c, hooks);
+  scene_.NotifyChanged(*this);
   if (auto* collider = dynamic_cast<Collider*>(&c)) {
     colliders_.push_back(collider);
     scene_.physics().Add(*collider);

@@ -49,6 +49,14 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
   return o;
 }
 
+void Scene::AddListener(SceneListener* listener) {
+  if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+    listeners_.push_back(listener);
+  }
+}
+
+void Scene::RemoveListener(SceneListener* listener) { std::erase(listeners_, listener); }
+
 GameObject* Scene::Get(ObjectId id) const {
   if (id.index >= objects_.size()) return nullptr;
   const auto& o = objects_[id.index];
@@ -113,6 +121,7 @@ void Scene::DestroyNow(GameObject& object) {
       if (tag == object.tag_) std::erase(ids, object.id_);
     }
   }
+  for (SceneListener* l : listeners_) l->ObjectDestroyed(object.id_);
   const uint32_t index = object.id_.index;
   ++generations_[index];
   objects_[index].reset();

@@ -28,6 +28,16 @@
 
 namespace bm::engine {
 
+// Told at once of every object that got a component, was switched on or off, or was destroyed:
+// what keeps its own index of the scene (the renderer's) follows it without rescanning. Calls come
+// in the order of the changes; a listener must not change the scene from them.
+class SceneListener {
+ public:
+  virtual ~SceneListener() = default;
+  virtual void ObjectChanged(ObjectId id) = 0;
+  virtual void ObjectDestroyed(ObjectId id) = 0;
+};
+
 struct Time {
   float deltaTime = 1.0f / 60.0f;       // of the frame, or of the step inside a physics step
   float fixedDeltaTime = 0.02f;
@@ -82,6 +92,10 @@ class Scene {
     }
   }
   size_t objectCount() const { return liveObjects_; }
+
+  // The listener must be removed before it goes; the scene must outlive it.
+  void AddListener(SceneListener* listener);
+  void RemoveListener(SceneListener* listener);
 
   // The loop.
   void RunFrame(float dt);
@@ -162,6 +176,9 @@ class Scene {
   void CallHook(Component& c, const char* hook, const std::function<void()>& f);
   void AwakeQueued(size_t queueStart);
   void Awaken(GameObject& root);
+  void NotifyChanged(const GameObject& o) {
+    for (SceneListener* l : listeners_) l->ObjectChanged(o.id());
+  }
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<uint32_t> generations_;
@@ -192,6 +209,7 @@ class Scene {
   bool bulkDestroy_ = false;  // Reload or Clear is tearing the scene down
   int loadCount_ = 0;
 
+  std::vector<SceneListener*> listeners_;
   Builder builder_;
   Time time_;
   Input input_;

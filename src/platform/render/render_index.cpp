@@ -115,46 +115,87 @@ void RenderIndex::Examine(uint32_t index, const Frustum& frustum, const glm::vec
   out.push_back({item.kind, item.component, item.world, glm::length(centre - eye)});
 }
 
+RenderIndex::RenderIndex(engine::Scene& scene) : scene_(scene) { scene_.AddListener(this); }
+
+RenderIndex::~RenderIndex() { scene_.RemoveListener(this); }
+
 void RenderIndex::Refresh() {
-  const bool changed = scene_.objectCount() != lastCount_ || scene_.loadCount() != lastLoad_;
-  if (changed || frame_ - lastScanFrame_ >= kFramesBetweenFullScans) Scan();
+  if (scene_.loadCount() != lastLoad_) {
+    Scan();
+    return;
+  }
+  // The changes in the order they happened: a slot destroyed and refilled in one frame ends with
+  // the new object's items.
+  for (const Change& change : pending_) Apply(change);
+  pending_.clear();
 }
 
 void RenderIndex::Scan() {
   ++scans_;
-  if (scene_.loadCount() != lastLoad_) {
-    items_.clear();
-    freeItems_.clear();
-    buckets_.clear();
-    wide_.clear();
-    movers_.clear();
-    known_.clear();
-    sweep_ = 0;
-  }
+  items_.clear();
+  freeItems_.clear();
+  buckets_.clear();
+  wide_.clear();
+  movers_.clear();
+  owners_.clear();
+  pending_.clear();
+  sweep_ = 0;
   lastLoad_ = scene_.loadCount();
-  lastCount_ = scene_.objectCount();
-  lastScanFrame_ = frame_;
-  for (uint32_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].live && !scene_.Get(items_[i].owner)) RemoveItem(i);
+  scene_.ForEachObject([this](engine::GameObject& object) { AddObject(object); });
+}
+
+void RenderIndex::Apply(const Change& change) {
+  if (change.destroyed) {
+    RemoveObject(change.id);
+    return;
   }
-  scene_.ForEachObject([this](engine::GameObject& object) {
-    const engine::ObjectId id = object.id();
-    auto [it, inserted] = known_.try_emplace(id.index, id.generation);
-    if (!inserted && it->second == id.generation) return;
-    it->second = id.generation;
-    AddObject(object);
-  });
+  if (engine::GameObject* object = scene_.Get(change.id)) AddObject(*object);
+}
+
+bool RenderIndex::Holds(const Owner& owner, const engine::Component* component) const {
+  for (uint32_t i = owner.first; i != kNone; i = items_[i].nextOfOwner) {
+    if (items_[i].component == component) return true;
+  }
+  return false;
 }
 
 void RenderIndex::AddObject(engine::GameObject& object) {
+  const engine::ObjectId id = object.id();
+  if (owners_.size() <= id.index) owners_.resize(static_cast<size_t>(id.index) + 1);
+  // Items of an earlier object in this slot belong to one that is gone.
+  if (owners_[id.index].seen && owners_[id.index].generation != id.generation) {
+    RemoveObject(engine::ObjectId{id.index, owners_[id.index].generation});
+  }
+  Owner& owner = owners_[id.index];
+  owner.seen = true;
+  owner.generation = id.generation;
   for (const auto& c : object.components()) {
-    if (auto* m = dynamic_cast<engine::MeshRenderer*>(c.get())) {
-      AddItem(RenderKind::Mesh, m, object);
-    } else if (auto* p = dynamic_cast<engine::ParticleRenderer*>(c.get())) {
-      AddItem(RenderKind::Particles, p, object);
-    } else if (auto* t = dynamic_cast<engine::TextMesh*>(c.get())) {
-      AddItem(RenderKind::Text, t, object);
+    RenderKind kind;
+    if (dynamic_cast<engine::MeshRenderer*>(c.get())) {
+      kind = RenderKind::Mesh;
+    } else if (dynamic_cast<engine::ParticleRenderer*>(c.get())) {
+      kind = RenderKind::Particles;
+    } else if (dynamic_cast<engine::TextMesh*>(c.get())) {
+      kind = RenderKind::Text;
+    } else {
+      continue;
     }
+    if (Holds(owners_[id.index], c.get())) continue;
+    AddItem(kind, c.get(), object);
+  }
+}
+
+void RenderIndex::RemoveObject(engine::ObjectId id) {
+  if (id.index >= owners_.size()) return;
+  Owner& owner = owners_[id.index];
+  if (!owner.seen || owner.generation != id.generation) return;
+  uint32_t i = owner.first;
+  owner = Owner{};
+  while (i != kNone) {
+    const uint32_t next = items_[i].nextOfOwner;
+    items_[i].nextOfOwner = kNone;
+    RemoveItem(i);
+    i = next;
   }
 }
 
@@ -173,6 +214,9 @@ void RenderIndex::AddItem(RenderKind kind, engine::Component* component, engine:
   item.component = component;
   item.owner = object.id();
   item.live = true;
+  Owner& owner = owners_[object.id().index];
+  item.nextOfOwner = owner.first;
+  owner.first = index;
   item.world = object.transform().drawnLocalToWorld();
   item.bounds = Aabb::Transformed(LocalBounds(item), item.world);
   Place(index);
@@ -181,6 +225,18 @@ void RenderIndex::AddItem(RenderKind kind, engine::Component* component, engine:
 void RenderIndex::RemoveItem(uint32_t index) {
   Item& item = items_[index];
   if (!item.live) return;
+  // Out of its owner's list (RemoveObject has already taken the whole list).
+  if (item.owner.index < owners_.size()) {
+    Owner& owner = owners_[item.owner.index];
+    if (owner.seen && owner.generation == item.owner.generation) {
+      for (uint32_t* link = &owner.first; *link != kNone; link = &items_[*link].nextOfOwner) {
+        if (*link == index) {
+          *link = item.nextOfOwner;
+          break;
+        }
+      }
+    }
+  }
   Unplace(index);
   if (item.mover) movers_.erase(std::remove(movers_.begin(), movers_.end(), index), movers_.end());
   item = Item{};
