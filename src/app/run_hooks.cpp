@@ -5,6 +5,7 @@
 #include "game/network_check.hpp"
 #include "platform/engine/collider.hpp"
 #include "platform/engine/math.hpp"
+#include "platform/engine/render_stats.hpp"
 #include "road/level_generator.hpp"
 #include "vehicle/car_controller.hpp"
 
@@ -71,10 +72,22 @@ json Drawn(const engine::GameObject* o) {
   return {{"x", p.x}, {"y", p.y}, {"z", p.z}};
 }
 
+// What the renderer measured of the last frame it drew; null without a window.
+json RenderStats() {
+  const std::optional<engine::RenderStats> s = engine::LastRenderStats();
+  if (!s) return nullptr;
+  return {{"drawCalls", s->drawCalls},       {"triangles", s->triangles},
+          {"stateChanges", s->stateChanges}, {"uniformUploads", s->uniformUploads},
+          {"textureUploads", s->textureUploads},
+          {"ms", {{"scene", s->sceneMs}, {"interface", s->interfaceMs}, {"present", s->presentMs}}}};
+}
+
 // Where the last frame drew the car and the camera: between their last two physics states.
 json Render(engine::Scene& scene) {
   const CarController* car = FindComponent<CarController>(scene);
-  return {{"car", Drawn(car ? &car->gameObject() : nullptr)}, {"camera", Drawn(scene.FindWithTag("MainCamera"))}};
+  return {{"car", Drawn(car ? &car->gameObject() : nullptr)},
+          {"camera", Drawn(scene.FindWithTag("MainCamera"))},
+          {"stats", RenderStats()}};
 }
 
 json Timer(engine::Scene& scene) {

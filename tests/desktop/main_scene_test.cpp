@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/game_app.hpp"
+#include "app/state_dump.hpp"
 #include "content/main_scene.hpp"
 #include "desktop_test_support.hpp"
 #include "game_fixture.hpp"
@@ -168,6 +169,46 @@ TEST_F(MainSceneTest, TheGarageShowsTheNextCarInTheFrameAfterThePress) {
     EXPECT_GT(ShowcasePixels(next), 8000) << "the showcase is empty after press " << press;
     EXPECT_NE(next.rgba, first.rgba) << "the same picture after press " << press;
   }
+}
+
+// The dump's render.stats in the window: the renderer's own figures of the last frame drawn.
+TEST_F(MainSceneTest, TheDumpGivesWhatTheLastFrameCostToDraw) {
+  engine::Scene probe;
+  { BM_OPEN_FRONT_END_OR_SKIP(check, probe); }
+  app::GameApp game(options, content::BuildMainScene);
+  BM_OPEN_FRONT_END_OR_SKIP(fe, game.scene());
+  game.Start();
+  app::StateDump dump;
+  app::AddGameSections(dump);
+  ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
+  for (int i = 0; i < 60 && render::ConsentOverlay::Showing(); ++i) game.Frame();
+  ClickThroughWindow(game, *fe, "TutorialCloseButton");
+  ClickThroughWindow(game, *fe, "PlayButton");
+  for (int i = 0; i < 150; ++i) {
+    game.Frame();
+    fe->Draw();
+  }
+  const nlohmann::json stats = dump.Build(game.scene())["render"]["stats"];
+  ASSERT_TRUE(stats.is_object()) << stats.dump();
+  // A run in sight: the road's meshes in a few dozen instanced draws, thousands of triangles.
+  EXPECT_GE(stats["drawCalls"].get<int64_t>(), 10);
+  EXPECT_LE(stats["drawCalls"].get<int64_t>(), 400);
+  EXPECT_GT(stats["triangles"].get<int64_t>(), 2000);
+  EXPECT_LT(stats["triangles"].get<int64_t>(), 2000000);
+  EXPECT_GT(stats["stateChanges"].get<int64_t>(), 0);
+  EXPECT_GT(stats["uniformUploads"].get<int64_t>(), 0);
+  EXPECT_GE(stats["textureUploads"].get<int64_t>(), 0);
+  double total = 0.0;
+  for (const char* pass : {"scene", "interface", "present"}) {
+    const double ms = stats["ms"][pass].get<double>();
+    EXPECT_GE(ms, 0.0) << pass;
+    EXPECT_LT(ms, 5000.0) << pass;
+    total += ms;
+  }
+  EXPECT_GT(total, 0.0);
+  // Gone with the window.
+  fe.reset();
+  EXPECT_TRUE(dump.Build(game.scene())["render"]["stats"].is_null());
 }
 
 TEST_F(MainSceneTest, OfflineTheConnectionScreenCoversTheGame) {
