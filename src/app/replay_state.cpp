@@ -1,9 +1,9 @@
 #include "app/replay_state.hpp"
 
-#include <bit>
 #include <string_view>
 
 #include "app/state_dump.hpp"
+#include "platform/engine/bit_cast.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/ui/widgets.hpp"
@@ -23,7 +23,7 @@ class Hasher {
     Bytes(t.data(), t.size());
   }
   void U64(uint64_t v) { Bytes(&v, sizeof v); }
-  void F32(float v) { U64(std::bit_cast<uint32_t>(v)); }
+  void F32(float v) { U64(bm::engine::BitCast<uint32_t>(v)); }
   void Vec(const glm::vec3& v) {
     F32(v.x);
     F32(v.y);
@@ -100,7 +100,7 @@ std::vector<replay::StateEntry> ReplayState::Capture(engine::Scene& scene) const
   {
     Hasher h;
     const engine::Time& time = scene.time();
-    h.U64(std::bit_cast<uint64_t>(time.time));
+    h.U64(bm::engine::BitCast<uint64_t>(time.time));
     h.U64(static_cast<uint64_t>(time.frameCount));
     h.U64(static_cast<uint64_t>(time.stepCount));
     out.push_back({key++, 0, "the game clock", h.Folded()});

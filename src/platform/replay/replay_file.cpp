@@ -1,9 +1,9 @@
 #include "platform/replay/replay_file.hpp"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "platform/engine/bit_cast.hpp"
 #include "platform/storage/durable_file.hpp"
 
 namespace bm::replay {
@@ -37,8 +37,8 @@ class Out {
   void U64(uint64_t v) {
     for (int i = 0; i < 8; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
   }
-  void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
-  void F64(double v) { U64(std::bit_cast<uint64_t>(v)); }
+  void F32(float v) { U32(bm::engine::BitCast<uint32_t>(v)); }
+  void F64(double v) { U64(bm::engine::BitCast<uint64_t>(v)); }
   void Signed(int64_t v) { Varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
   void Text(std::string_view t) {
     Varint(t.size());
@@ -93,8 +93,8 @@ class In {
     for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(U8()) << (8 * i);
     return v;
   }
-  float F32() { return std::bit_cast<float>(U32()); }
-  double F64() { return std::bit_cast<double>(U64()); }
+  float F32() { return bm::engine::BitCast<float>(U32()); }
+  double F64() { return bm::engine::BitCast<double>(U64()); }
   int64_t Signed() {
     const uint64_t z = Varint();
     return static_cast<int64_t>(z >> 1) ^ -static_cast<int64_t>(z & 1);
@@ -379,7 +379,7 @@ std::string EncodeInput(const TapeEvent& event) {
 }
 
 std::string EncodeFrame(float dt, std::optional<float> previousDt) {
-  if (previousDt && std::bit_cast<uint32_t>(*previousDt) == std::bit_cast<uint32_t>(dt)) {
+  if (previousDt && bm::engine::BitCast<uint32_t>(*previousDt) == bm::engine::BitCast<uint32_t>(dt)) {
     return Framed(Tag::FrameSame, {});
   }
   Out o;

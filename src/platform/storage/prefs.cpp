@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include <spdlog/fmt/fmt.h>
+
 #include "platform/engine/log.hpp"
 #include "platform/storage/durable_file.hpp"
 #include "platform/storage/data_folder.hpp"
@@ -32,9 +34,10 @@ bool Fits(const nlohmann::json& v) {
 // 0.10000000149011612; falls back to the exact widening if that would not read back the same.
 double Widen(float value) {
   char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value);
-  if (ec != std::errc()) return static_cast<double>(value);
-  *end = '\0';
+  // fmt writes a float's shortest round-trip text, as std::to_chars does where it exists.
+  const auto written = fmt::format_to_n(text, sizeof text - 1, "{}", value);
+  if (written.size > sizeof text - 1) return static_cast<double>(value);
+  *written.out = '\0';
   const double shortest = std::strtod(text, nullptr);
   return static_cast<float>(shortest) == value ? shortest : static_cast<double>(value);
 }
