@@ -16,6 +16,7 @@ struct LaunchOptions {
   std::string dataDir;                      // empty: the XDG default
   std::optional<std::string> settingsFile;  // --settings
   std::optional<uint64_t> seed;             // --seed
+  std::string feedsHome;                    // the default feed host; empty: the bundled feeds folder
   bool headless = true;
   std::string audioOut;                     // --audio-out: record the mixer to this WAV file
 };

@@ -354,23 +354,30 @@ int ScenarioRunner::RunText(const std::string& text, const std::string& source) 
   int number = 0;
   while (!quit_ && std::getline(lines, line)) {
     ++number;
-    try {
-      const Args words = Tokenize(line);
-      if (words.empty()) continue;
-      auto it = commands_.find(words[0]);
-      if (it == commands_.end()) Bad("unknown command " + words[0]);
-      it->second(Args(words.begin() + 1, words.end()));
-      DrainLog();
-    } catch (const ScriptError& e) {
-      log::Error("{}:{}: {}", source, number, e.message);
-      return e.exitCode;
-    } catch (const std::exception& e) {
-      // Anything else a line sets off still names the line, and never ends the process.
-      log::Error("{}:{}: {}", source, number, e.what());
-      return 2;
+    const ScriptError result = RunLine(line);
+    if (result.exitCode != 0) {
+      log::Error("{}:{}: {}", source, number, result.message);
+      return result.exitCode;
     }
   }
   return 0;
+}
+
+ScriptError ScenarioRunner::RunLine(const std::string& line) {
+  try {
+    const Args words = Tokenize(line);
+    if (words.empty()) return {0, {}};
+    auto it = commands_.find(words[0]);
+    if (it == commands_.end()) Bad("unknown command " + words[0]);
+    it->second(Args(words.begin() + 1, words.end()));
+    DrainLog();
+    return {0, {}};
+  } catch (const ScriptError& e) {
+    return e;
+  } catch (const std::exception& e) {
+    // Anything else a line sets off still names the line, and never ends the process.
+    return {2, e.what()};
+  }
 }
 
 }  // namespace bm::app

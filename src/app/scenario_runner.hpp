@@ -38,6 +38,8 @@ class ScenarioRunner {
   int RunFile(const std::string& path);
   // Runs script text; `source` names it in messages.
   int RunText(const std::string& text, const std::string& source);
+  // Runs one line (the web page's test hook does this): exit code 0 and no message when it ran.
+  ScriptError RunLine(const std::string& line);
 
   // Splits a line into words after stripping its comment; expect's VALUE is the rest of the line.
   static Args Tokenize(const std::string& line);

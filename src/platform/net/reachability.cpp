@@ -21,6 +21,7 @@ std::atomic<Reachability::Mode> g_mode{Reachability::Mode::Auto};
 constexpr int kNoOverride = -1;
 std::atomic<int> g_override{kNoOverride};
 std::atomic<int> g_autoAnswer{kNoOverride};
+std::atomic<bool (*)()> g_autoSource{nullptr};
 
 bool RoutableV4(const sockaddr* addr) {
   const auto* in = reinterpret_cast<const sockaddr_in*>(addr);
@@ -57,6 +58,8 @@ void Reachability::PinAutoAnswer(std::optional<bool> reachable) {
   g_autoAnswer.store(reachable ? int{*reachable} : kNoOverride);
 }
 
+void Reachability::SetAutoSource(bool (*source)()) { g_autoSource.store(source); }
+
 void Reachability::SetMode(Mode mode) { g_mode.store(mode); }
 Reachability::Mode Reachability::GetMode() { return g_mode.load(); }
 
@@ -91,6 +94,11 @@ bool Reachability::AnyRoute(const ifaddrs* list) {
 }
 
 bool Reachability::InterfacesHaveRoute() {
+  if (bool (*source)() = g_autoSource.load()) return source();
+#ifdef __EMSCRIPTEN__
+  // A page sees no interfaces: the browser's online state is the auto source there.
+  return false;
+#else
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) {
     // Polled every second: keep the failure out of the louder levels.
@@ -100,6 +108,7 @@ bool Reachability::InterfacesHaveRoute() {
   const bool route = AnyRoute(list);
   freeifaddrs(list);
   return route;
+#endif
 }
 
 }  // namespace bm::net

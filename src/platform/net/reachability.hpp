@@ -19,6 +19,10 @@ class Reachability {
   static void SetMode(Mode mode);
   static Mode GetMode();
 
+  // What Auto reads: the network interfaces unless a platform installs its own report (the
+  // browser's online state); null puts the interfaces back.
+  static void SetAutoSource(bool (*source)());
+
   // The scenario runner's "net online/offline": belongs to the device, so a restart keeps it.
   // nullopt hands the decision back to the mode.
   static void Override(std::optional<bool> reachable);

@@ -240,7 +240,8 @@ std::string FileUrl(const std::string& folder) {
 
 Settings Settings::Defaults(const std::string& default_feeds_dir) {
   Settings s;
-  s.feeds.host = FileUrl(default_feeds_dir);
+  const bool address = HasScheme(default_feeds_dir, "http://") || HasScheme(default_feeds_dir, "https://");
+  s.feeds.host = address ? default_feeds_dir : FileUrl(default_feeds_dir);
   return s;
 }
 

@@ -64,7 +64,8 @@ struct Settings {
   AttributionSettings attribution;
   VideoSettings video;
 
-  // Every built-in default; the feed host is default_feeds_dir as a file:// address.
+  // Every built-in default; the feed host is default_feeds_dir as a file:// address, or as given
+  // when it already is an http:// or https:// address (the web build's own feeds folder).
   static Settings Defaults(const std::string& default_feeds_dir);
 
   // One line per key for logs and --help style output; secrets show only whether they are set,
