@@ -49,3 +49,8 @@ endfunction()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(bm_flags INTERFACE -Wno-restrict)
 endif()
+if(EMSCRIPTEN)
+  # CLI11's and toml++'s errors are exceptions; without this the module aborts on the first.
+  target_compile_options(bm_flags INTERFACE -fexceptions)
+  target_link_options(bm_flags INTERFACE -fexceptions)
+endif()

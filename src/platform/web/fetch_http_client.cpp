@@ -1,0 +1,304 @@
+// The HTTP client in the browser: the same HttpClient and HttpRequest as on desktop, over
+// emscripten_fetch. The time-out, the body cap and the error texts are those of the libcurl
+// client, so the feeds log the same lines in both builds.
+//
+// This Emscripten cannot abort a fetch in flight (closing one early frees what its XHR still
+// writes to), so a request that ends early (time-out, body too large, destroyed) is let go: its
+// fetch runs to its own end in the background and is closed from its last callback.
+#include <emscripten.h>
+#include <emscripten/fetch.h>
+#include <spdlog/fmt/fmt.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "platform/net/http_client.hpp"
+#include "platform/net/http_header.hpp"
+#include "platform/net/http_request.hpp"
+
+namespace bm::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+EM_JS(char*, bm_page_origin, (), {
+  const text = String(location.origin);
+  const size = lengthBytesUTF8(text) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(text, copy, size);
+  return copy;
+});
+
+// The scheme, host and port of an absolute http(s) address, as a browser writes an origin.
+std::string OriginOf(const std::string& url) {
+  const size_t colon = url.find("://");
+  if (colon == std::string::npos) return {};
+  const size_t end = url.find_first_of("/?#", colon + 3);
+  std::string origin = url.substr(0, end);
+  for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // The default port is left out of an origin.
+  const std::string defaultPort = origin.rfind("https://", 0) == 0 ? ":443" : ":80";
+  if (origin.size() > defaultPort.size() &&
+      origin.compare(origin.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0) {
+    origin.resize(origin.size() - defaultPort.size());
+  }
+  return origin;
+}
+
+const std::string& PageOrigin() {
+  static const std::string origin = [] {
+    char* text = bm_page_origin();
+    std::string value = text ? text : "";
+    std::free(text);
+    return value;
+  }();
+  return origin;
+}
+
+bool IsCrossOrigin(const std::string& url) {
+  const std::string origin = OriginOf(url);
+  return !origin.empty() && origin != PageOrigin();
+}
+
+}  // namespace
+
+namespace detail {
+
+class TransferSet;
+
+class Transfer {
+ public:
+  Transfer(std::string url, const HttpOptions& options)
+      : url_(std::move(url)), timeout_(options.timeout), maxBody_(options.maxBodyBytes) {}
+  ~Transfer() { LetGo(); }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  const std::string& Url() const { return url_; }
+  void SetHeader(std::string name, std::string value) {
+    headerName_ = std::move(name);
+    headerValue_ = std::move(value);
+  }
+
+  void Start();
+  // The time-out, measured as libcurl does: from the start to the end of the whole transfer.
+  void CheckTimeout(Clock::time_point now);
+  void Fail(std::string why) {
+    done = true;
+    success = false;
+    error = std::move(why);
+  }
+  bool InFlight() const { return fetch_ != nullptr; }
+  // Ends the transfer without waiting for the browser; its fetch is closed when it finishes.
+  void LetGo();
+
+  bool sent = false;
+  bool done = false;
+  bool success = false;
+  long status = 0;
+  std::string body;
+  std::string error;
+
+ private:
+  static void OnSuccess(emscripten_fetch_t* fetch);
+  static void OnError(emscripten_fetch_t* fetch);
+  static void OnProgress(emscripten_fetch_t* fetch);
+  static Transfer* Owner(emscripten_fetch_t* fetch) { return static_cast<Transfer*>(fetch->userData); }
+  // A let-go fetch's last callback: nobody reads it any more.
+  static bool CloseIfOrphan(emscripten_fetch_t* fetch);
+  bool BodyTooLarge(uint64_t bytes) const { return bytes > maxBody_; }
+  void FailTooLarge();
+  void Finish(emscripten_fetch_t* fetch, bool ok);
+
+  std::string url_;
+  std::chrono::milliseconds timeout_;
+  size_t maxBody_;
+  std::string headerName_;
+  std::string headerValue_;
+  Clock::time_point started_;
+  emscripten_fetch_t* fetch_ = nullptr;
+};
+
+// The client's transfers in flight, so Poll can time them out and a closed client fail them.
+class TransferSet {
+ public:
+  void Start(Transfer& t) {
+    if (!closedReason_.empty()) {
+      t.Fail(closedReason_);
+      return;
+    }
+    t.Start();
+    if (t.InFlight()) active_.insert(&t);
+  }
+  void Stop(Transfer& t) {
+    active_.erase(&t);
+    t.LetGo();
+  }
+  void Perform() {
+    const Clock::time_point now = Clock::now();
+    for (auto it = active_.begin(); it != active_.end();) {
+      Transfer* t = *it;
+      t->CheckTimeout(now);
+      it = t->InFlight() ? std::next(it) : active_.erase(it);
+    }
+  }
+  void Close(const std::string& reason) {
+    closedReason_ = reason;
+    for (Transfer* t : active_) {
+      t->LetGo();
+      t->Fail(reason);
+    }
+    active_.clear();
+  }
+  size_t Active() const {
+    size_t n = 0;
+    for (const Transfer* t : active_) n += t->InFlight() ? 1 : 0;
+    return n;
+  }
+
+ private:
+  std::unordered_set<Transfer*> active_;
+  std::string closedReason_;
+};
+
+void Transfer::Start() {
+  if (url_.rfind("file://", 0) == 0) {
+    Fail("file:// addresses cannot be read in the browser; give the feeds an http or https host");
+    return;
+  }
+  emscripten_fetch_attr_t attr;
+  emscripten_fetch_attr_init(&attr);
+  std::strcpy(attr.requestMethod, "GET");
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  // The browser's own time-out ends a let-go fetch; the one that counts is checked in Poll.
+  attr.timeoutMSecs = static_cast<uint32_t>(std::min<long long>(timeout_.count(), 0xFFFFFFFFll));
+  const char* headers[] = {headerName_.c_str(), headerValue_.c_str(), nullptr};
+  if (!headerName_.empty()) attr.requestHeaders = headers;
+  attr.userData = this;
+  attr.onsuccess = &Transfer::OnSuccess;
+  attr.onerror = &Transfer::OnError;
+  attr.onprogress = &Transfer::OnProgress;
+  started_ = Clock::now();
+  fetch_ = emscripten_fetch(&attr, url_.c_str());
+  if (fetch_ == nullptr && !done) Fail("cannot set up the transfer: the browser refused the request");
+}
+
+void Transfer::CheckTimeout(Clock::time_point now) {
+  if (done || fetch_ == nullptr) return;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - started_);
+  if (elapsed < timeout_) return;
+  LetGo();
+  Fail(fmt::format("Timeout was reached: Operation timed out after {} milliseconds", elapsed.count()));
+}
+
+void Transfer::LetGo() {
+  if (fetch_ == nullptr) return;
+  fetch_->userData = nullptr;
+  fetch_ = nullptr;
+}
+
+bool Transfer::CloseIfOrphan(emscripten_fetch_t* fetch) {
+  if (Owner(fetch) != nullptr) return false;
+  // Closing from the last callback is safe: the XHR has nothing more to write.
+  if (fetch->readyState == 4) emscripten_fetch_close(fetch);
+  return true;
+}
+
+void Transfer::FailTooLarge() {
+  LetGo();
+  body.clear();  // a cut-off document must never be read
+  Fail(fmt::format("response body exceeds {} bytes", maxBody_));
+}
+
+void Transfer::Finish(emscripten_fetch_t* fetch, bool ok) {
+  fetch_ = nullptr;
+  done = true;
+  status = fetch->status;
+  if (BodyTooLarge(fetch->numBytes)) {
+    body.clear();
+    error = fmt::format("response body exceeds {} bytes", maxBody_);
+  } else {
+    if (fetch->data != nullptr) body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
+    if (ok && status >= 200 && status < 300) {
+      success = true;
+    } else if (status != 0) {
+      error = fmt::format("HTTP status {}", status);
+    } else if (IsCrossOrigin(url_)) {
+      // The browser hides why: a missing CORS permission and an unreachable host look the same.
+      error = "blocked by the browser: the feed host sent no cross-origin (CORS) permission, or is unreachable";
+    } else {
+      error = "Couldn't connect to server";
+    }
+  }
+  emscripten_fetch_close(fetch);
+}
+
+void Transfer::OnSuccess(emscripten_fetch_t* fetch) {
+  if (CloseIfOrphan(fetch)) return;
+  Owner(fetch)->Finish(fetch, true);
+}
+
+void Transfer::OnError(emscripten_fetch_t* fetch) {
+  if (CloseIfOrphan(fetch)) return;
+  Owner(fetch)->Finish(fetch, false);
+}
+
+void Transfer::OnProgress(emscripten_fetch_t* fetch) {
+  Transfer* self = Owner(fetch);
+  if (self == nullptr) return;
+  // The announced length, or what has arrived so far.
+  const uint64_t seen = std::max<uint64_t>(fetch->totalBytes, fetch->dataOffset + fetch->numBytes);
+  if (self->BodyTooLarge(seen)) self->FailTooLarge();
+}
+
+}  // namespace detail
+
+HttpClient::HttpClient(HttpOptions options)
+    : options_(std::move(options)), transfers_(std::make_shared<detail::TransferSet>()) {
+  if (options_.timeout.count() <= 0) throw std::invalid_argument("HTTP time-out must be positive");
+  if (options_.maxBodyBytes == 0) throw std::invalid_argument("HTTP body cap must be positive");
+}
+
+HttpClient::~HttpClient() { transfers_->Close("HTTP client closed"); }
+
+std::unique_ptr<HttpRequest> HttpClient::Get(std::string url) {
+  return std::make_unique<HttpRequest>(*this, std::move(url));
+}
+
+void HttpClient::Poll() { transfers_->Perform(); }
+
+std::size_t HttpClient::InFlight() const { return transfers_->Active(); }
+
+HttpRequest::HttpRequest(HttpClient& client, std::string url)
+    : transfers_(client.transfers_),
+      transfer_(std::make_unique<detail::Transfer>(std::move(url), client.Options())) {}
+
+HttpRequest::~HttpRequest() { transfers_->Stop(*transfer_); }
+
+void HttpRequest::SetRequestHeader(std::string_view name, std::string_view value) {
+  if (transfer_->sent) throw std::logic_error("HTTP request header set after the request was sent");
+  CheckHeader(name, value);
+  transfer_->SetHeader(std::string(name), std::string(value));
+}
+
+void HttpRequest::Send() {
+  if (transfer_->sent) throw std::logic_error("HTTP request sent twice");
+  transfer_->sent = true;
+  transfers_->Start(*transfer_);
+  if (!transfer_->done) transfers_->Perform();
+}
+
+bool HttpRequest::IsSent() const { return transfer_->sent; }
+bool HttpRequest::IsDone() const { return transfer_->done; }
+bool HttpRequest::Succeeded() const { return transfer_->done && transfer_->success; }
+long HttpRequest::Status() const { return transfer_->status; }
+const std::string& HttpRequest::Body() const { return transfer_->body; }
+const std::string& HttpRequest::Error() const { return transfer_->error; }
+const std::string& HttpRequest::Url() const { return transfer_->Url(); }
+
+}  // namespace bm::net

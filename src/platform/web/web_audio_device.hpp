@@ -1,0 +1,21 @@
+#pragma once
+// The speakers in the browser: a Web Audio node that pulls stereo blocks from the mixer, as SDL's
+// callback does on desktop. Browsers start an audio context suspended until the page gets a
+// click, touch or key; the page resumes it on the first one.
+#include <memory>
+
+#include "platform/audio/mixing_device.hpp"
+
+namespace bm::web {
+
+class WebAudioDevice final : public audio::MixingDevice {
+ public:
+  // Opens the page's audio output; null (with the reason logged) when the browser has none.
+  static std::unique_ptr<WebAudioDevice> Open();
+  ~WebAudioDevice() override;
+
+ private:
+  explicit WebAudioDevice(int sampleRate) : MixingDevice(sampleRate) {}
+};
+
+}  // namespace bm::web

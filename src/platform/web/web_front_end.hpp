@@ -1,0 +1,44 @@
+#pragma once
+// The browser front end of one scene: the page's canvas with a WebGL2 context, the same 3D and
+// UI renderers as desktop, the page's input, Web Audio, and the consent and test-ad overlays. It
+// draws, plays sound and feeds input; the game itself runs the same as headless.
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine/scene.hpp"
+#include "platform/render/render_style.hpp"
+
+namespace bm::web {
+
+class WebFrontEnd {
+ public:
+  // Takes the canvas (a CSS selector such as "#canvas"); null with the reason in *error when the
+  // browser gives no WebGL2 context. The sound device goes in before the scene's sources are made.
+  static std::unique_ptr<WebFrontEnd> Open(engine::Scene& scene, const char* canvasSelector,
+                                           std::string* error = nullptr);
+  ~WebFrontEnd();
+  WebFrontEnd(const WebFrontEnd&) = delete;
+  WebFrontEnd& operator=(const WebFrontEnd&) = delete;
+
+  // Before each frame: follows the canvas's size on the page and lets go of held input when a
+  // screen opens over the game.
+  void BeginFrame();
+  // Draws the scene, its canvas and the overlays into the canvas.
+  void Draw();
+  render::RenderStyle& style();
+
+  // Where the shown canvas object NAME (or the consent screen's "consent.accept" and
+  // "consent.reject") lies on the page: left, top, width and height in CSS client pixels, for
+  // the browser test to tap it as a player would. Empty when it is not on screen.
+  std::optional<glm::vec4> ClientBox(const std::string& name);
+
+ private:
+  struct Impl;
+  explicit WebFrontEnd(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bm::web

@@ -1,0 +1,321 @@
+#include "platform/web/web_input.hpp"
+
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/render/canvas_layout.hpp"
+#include "platform/engine/game_object.hpp"
+
+namespace bm::web {
+namespace {
+
+glm::vec2 Client(const EmscriptenMouseEvent& e) {
+  return {static_cast<float>(e.clientX), static_cast<float>(e.clientY)};
+}
+
+glm::vec2 Client(const EmscriptenTouchPoint& t) {
+  return {static_cast<float>(t.clientX), static_cast<float>(t.clientY)};
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto& in = *static_cast<WebInput*>(self);
+  if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+  switch (type) {
+    case EMSCRIPTEN_EVENT_MOUSEDOWN: in.MouseDown(Client(*e)); return EM_TRUE;
+    case EMSCRIPTEN_EVENT_MOUSEMOVE: in.MouseMove(Client(*e)); return EM_FALSE;
+    case EMSCRIPTEN_EVENT_MOUSEUP: in.MouseUp(Client(*e)); return EM_FALSE;
+    default: return EM_FALSE;
+  }
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+  auto& in = *static_cast<WebInput*>(self);
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    switch (type) {
+      case EMSCRIPTEN_EVENT_TOUCHSTART: in.TouchStart(t.identifier, Client(t)); break;
+      case EMSCRIPTEN_EVENT_TOUCHMOVE: in.TouchMove(t.identifier, Client(t)); break;
+      default: in.TouchEnd(t.identifier, Client(t)); break;
+    }
+  }
+  // Taken: no scrolling, no pinch or double-tap zoom, and no mouse events made from the touch.
+  return EM_TRUE;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& in = *static_cast<WebInput*>(self);
+  return in.Key(WebInput::KeyName(e->key), type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat) ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* self) {
+  static_cast<WebInput*>(self)->Focus(type == EMSCRIPTEN_EVENT_FOCUS);
+  return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+  static_cast<WebInput*>(self)->Visible(!e->hidden);
+  return EM_FALSE;
+}
+
+}  // namespace
+
+WebInput::WebInput(engine::Scene& scene, const char* canvasSelector)
+    : scene_(scene), layout_(scene), selector_(canvasSelector) {
+  const char* canvas = selector_.c_str();
+  emscripten_set_mousedown_callback(canvas, this, EM_TRUE, &OnMouse);
+  // Moves and releases anywhere on the page: a drag may leave the canvas.
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &OnMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &OnMouse);
+  emscripten_set_touchstart_callback(canvas, this, EM_TRUE, &OnTouch);
+  emscripten_set_touchmove_callback(canvas, this, EM_TRUE, &OnTouch);
+  emscripten_set_touchend_callback(canvas, this, EM_TRUE, &OnTouch);
+  emscripten_set_touchcancel_callback(canvas, this, EM_TRUE, &OnTouch);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &OnKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &OnKey);
+  emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &OnFocus);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &OnFocus);
+  emscripten_set_visibilitychange_callback(this, EM_TRUE, &OnVisibility);
+}
+
+WebInput::~WebInput() {
+  const char* canvas = selector_.c_str();
+  emscripten_set_mousedown_callback(canvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchstart_callback(canvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchmove_callback(canvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchend_callback(canvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchcancel_callback(canvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+}
+
+void WebInput::SetOverlay(OverlayFilter filter, KeysTaken keysTaken) {
+  overlay_ = std::move(filter);
+  keysTaken_ = std::move(keysTaken);
+}
+
+void WebInput::SetCanvasRect(glm::vec2 topLeft, glm::vec2 size) {
+  canvasTopLeft_ = topLeft;
+  canvasSize_ = glm::max(size, glm::vec2(1.0f));
+}
+
+std::string WebInput::KeyName(const std::string& key) {
+  if (key == " " || key == "Spacebar") return "space";
+  if (key == "Escape" || key == "Esc") return "escape";
+  if (key == "Enter") return "return";
+  if (key == "ArrowLeft") return "left";
+  if (key == "ArrowRight") return "right";
+  if (key == "ArrowUp") return "up";
+  if (key == "ArrowDown") return "down";
+  std::string name = key;
+  for (char& c : name) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+glm::vec2 WebInput::ToCanvas(glm::vec2 window) const {
+  return render::CanvasMapping::For(canvasSize_).ToCanvas(ToGame(window));
+}
+
+bool WebInput::ToOverlay(PressPhase phase, glm::vec2 window) {
+  return overlay_ && overlay_(phase, ToCanvas(window));
+}
+
+render::PressState WebInput::press() const {
+  render::PressState s;
+  if (engine::GameObject* o = pressedButton_.get()) {
+    s.button = o->id();
+    s.held = true;
+    s.over = pressOver_;
+  }
+  return s;
+}
+
+ui::Button* WebInput::ButtonUnder(glm::vec2 window) {
+  // The layout of what is on screen now: an earlier event may have changed it.
+  layout_.Update();
+  return layout_.ButtonAt(ToCanvas(window));
+}
+
+bool WebInput::BeginPress(glm::vec2 window) {
+  ui::Button* button = ButtonUnder(window);
+  if (!button) return false;
+  pressedButton_ = &button->gameObject();
+  pressOver_ = true;
+  return true;
+}
+
+void WebInput::MovePress(glm::vec2 window) {
+  engine::GameObject* held = pressedButton_.get();
+  ui::Button* under = ButtonUnder(window);
+  pressOver_ = held && under && &under->gameObject() == held;
+}
+
+void WebInput::EndPress(glm::vec2 window) {
+  engine::GameObject* held = pressedButton_.get();
+  ui::Button* under = held ? ButtonUnder(window) : nullptr;
+  pressedButton_ = nullptr;
+  pressOver_ = false;
+  if (under && &under->gameObject() == held) under->Click();
+}
+
+void WebInput::ReleaseAll() {
+  pressedButton_ = nullptr;
+  pressOver_ = false;
+  pressByFinger_ = false;
+  overlayMouse_ = false;
+  overlayFinger_ = -1;
+  if (mouseDragging_ || fingerSteering_) scene_.input().PointerUp();
+  mouseDragging_ = false;
+  fingerSteering_ = false;
+  fingers_.clear();
+  scene_.input().SetTouches(0);
+}
+
+void WebInput::MouseDown(glm::vec2 client) {
+  const glm::vec2 w = ToWindow(client);
+  if (pressedButton_ || mouseDragging_ || overlayMouse_) return;
+  if (ToOverlay(PressPhase::Down, w)) {
+    overlayMouse_ = true;
+    return;
+  }
+  if (BeginPress(w)) return;
+  const glm::vec2 p = ToGame(w);
+  scene_.input().PointerDown(p.x, p.y);
+  mouseDragging_ = true;
+}
+
+void WebInput::MouseMove(glm::vec2 client) {
+  const glm::vec2 w = ToWindow(client);
+  if (overlayMouse_) {
+    ToOverlay(PressPhase::Move, w);
+  } else if (pressedButton_ && !pressByFinger_) {
+    MovePress(w);
+  } else if (mouseDragging_) {
+    const glm::vec2 p = ToGame(w);
+    scene_.input().PointerMove(p.x, p.y);
+  }
+}
+
+void WebInput::MouseUp(glm::vec2 client) {
+  const glm::vec2 w = ToWindow(client);
+  if (overlayMouse_) {
+    overlayMouse_ = false;
+    ToOverlay(PressPhase::Up, w);
+  } else if (pressedButton_ && !pressByFinger_) {
+    EndPress(w);
+  } else if (mouseDragging_) {
+    const glm::vec2 p = ToGame(w);
+    scene_.input().PointerMove(p.x, p.y);
+    scene_.input().PointerUp();
+    mouseDragging_ = false;
+  }
+}
+
+void WebInput::TouchStart(long id, glm::vec2 client) {
+  const glm::vec2 w = ToWindow(client);
+  if (std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; })) return;
+  const bool first = fingers_.empty() && !pressedButton_ && overlayFinger_ < 0;
+  if (first && ToOverlay(PressPhase::Down, w)) {
+    overlayFinger_ = id;
+    return;
+  }
+  if (first && BeginPress(w)) {
+    pressByFinger_ = true;
+    pressFinger_ = id;
+    return;
+  }
+  fingers_.push_back({id, w});
+  if (!fingerSteering_ && !mouseDragging_) {
+    const glm::vec2 p = ToGame(w);
+    scene_.input().PointerDown(p.x, p.y);
+    fingerSteering_ = true;
+  }
+  UpdateTouches();
+}
+
+void WebInput::TouchMove(long id, glm::vec2 client) {
+  const glm::vec2 w = ToWindow(client);
+  if (id == overlayFinger_) {
+    ToOverlay(PressPhase::Move, w);
+    return;
+  }
+  if (pressByFinger_ && id == pressFinger_) {
+    MovePress(w);
+    return;
+  }
+  auto it = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
+  if (it == fingers_.end()) return;
+  it->window = w;
+  if (it == fingers_.begin() && fingerSteering_) {
+    const glm::vec2 p = ToGame(w);
+    scene_.input().PointerMove(p.x, p.y);
+  }
+}
+
+void WebInput::TouchEnd(long id, glm::vec2 client) {
+  const glm::vec2 w = ToWindow(client);
+  if (id == overlayFinger_) {
+    overlayFinger_ = -1;
+    ToOverlay(PressPhase::Up, w);
+    return;
+  }
+  if (pressByFinger_ && id == pressFinger_) {
+    pressByFinger_ = false;
+    EndPress(w);
+    return;
+  }
+  auto it = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
+  if (it == fingers_.end()) return;
+  const bool primary = it == fingers_.begin();
+  fingers_.erase(it);
+  if (primary && fingerSteering_) {
+    scene_.input().PointerUp();
+    fingerSteering_ = false;
+    if (!fingers_.empty()) {
+      const glm::vec2 p = ToGame(fingers_.front().window);
+      scene_.input().PointerDown(p.x, p.y);
+      fingerSteering_ = true;
+    }
+  }
+  UpdateTouches();
+}
+
+void WebInput::UpdateTouches() { scene_.input().SetTouches(static_cast<int>(fingers_.size())); }
+
+bool WebInput::Key(const std::string& name, bool down, bool repeat) {
+  // The browser's own keys stay the browser's.
+  if (name.size() > 1 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) return false;
+  if (repeat) return true;
+  // A screen over the game takes the presses; releases still reach the game, so nothing held
+  // before it opened stays down.
+  if (down && keysTaken_ && keysTaken_()) return true;
+  if (down) {
+    scene_.input().KeyDown(name);
+  } else {
+    scene_.input().KeyUp(name);
+  }
+  // Space and the arrows would scroll the page.
+  return name == "space" || name == "left" || name == "right" || name == "up" || name == "down";
+}
+
+void WebInput::Focus(bool gained) {
+  if (!gained) ReleaseAll();
+  scene_.SetFocus(gained);
+}
+
+void WebInput::Visible(bool visible) {
+  // A hidden page is a phone's app in the background: paused until it shows again.
+  if (visible == !hidden_) return;
+  hidden_ = !visible;
+  if (hidden_) ReleaseAll();
+  scene_.SetPaused(hidden_);
+}
+
+}  // namespace bm::web
