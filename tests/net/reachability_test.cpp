@@ -18,8 +18,12 @@ class ReachabilityTest : public ::testing::Test {
   void TearDown() override {
     Reachability::Override(std::nullopt);
     Reachability::SetMode(Mode::Auto);
+    Reachability::SetAutoSource(nullptr);
   }
 };
+
+bool g_sourceSays = false;
+bool FakeSource() { return g_sourceSays; }
 
 TEST_F(ReachabilityTest, OverrideWinsOverEveryMode) {
   for (const Mode mode : {Mode::Auto, Mode::Online, Mode::Offline}) {
@@ -46,6 +50,23 @@ TEST_F(ReachabilityTest, AutoModeAnswersFromTheInterfaces) {
   Reachability::SetMode(Mode::Auto);
   const bool first = Reachability::Reachable();
   EXPECT_EQ(Reachability::Reachable(), first);  // no request, nothing to change in between
+}
+
+// The browser's online state stands in for the interfaces in auto mode only.
+TEST_F(ReachabilityTest, AnInstalledSourceAnswersForAutoOnly) {
+  Reachability::SetAutoSource(&FakeSource);
+  Reachability::SetMode(Mode::Auto);
+  for (const bool says : {true, false, true}) {
+    g_sourceSays = says;
+    EXPECT_EQ(Reachability::Reachable(), says);
+    EXPECT_EQ(Reachability::InterfacesSayReachable(), says);
+  }
+  g_sourceSays = false;
+  Reachability::SetMode(Mode::Online);
+  EXPECT_TRUE(Reachability::Reachable());
+  Reachability::SetMode(Mode::Auto);
+  Reachability::Override(true);
+  EXPECT_TRUE(Reachability::Reachable());
 }
 
 TEST_F(ReachabilityTest, ModeTextsOfTheSetting) {

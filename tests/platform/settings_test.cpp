@@ -174,6 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CaFileMissing", "[feeds]\nca_file = \"/nonexistent/ca.pem\"\n", 2, "feeds.ca_file: no such file"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
+// The web build's default feed host is the site's own feeds folder, already an address.
+TEST(SettingsDefaults, AFeedsHomeThatIsAnAddressIsKeptAsItIs) {
+  struct Case {
+    const char* home;
+    const char* host;
+  } cases[] = {
+      {"http://127.0.0.1:8000/feeds", "http://127.0.0.1:8000/feeds"},
+      {"HTTPS://games.example/brindlemoor/feeds", "HTTPS://games.example/brindlemoor/feeds"},
+      {"/srv/feeds", "file:///srv/feeds"},
+      {"/srv/http:/feeds", "file:///srv/http%3A/feeds"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Settings::Defaults(c.home).feeds.host, c.host) << c.home;
+}
+
 TEST(SettingsRedacted, ShowsWhetherSecretsAreSetButNeverTheirValues) {
   Settings s = Settings::Defaults(kFeeds);
   s.ads.sdk_key = "SDKSECRET";

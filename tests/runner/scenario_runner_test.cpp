@@ -131,6 +131,33 @@ TEST_F(Runner, ExitCodes) {
   for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.code) << c.script;
 }
 
+// The web page's hook runs one line at a time: the same outcome as in a script, nothing logged.
+TEST_F(Runner, OneLineAtATimeAnswersWithTheExitCodeAndMessage) {
+  struct Case {
+    const char* line;
+    int code;
+    const char* message;  // a part of it
+  } cases[] = {
+      {"", 0, ""},
+      {"  # only a comment", 0, ""},
+      {"click showButton", 0, ""},
+      {"expect probe.panel == true", 0, ""},
+      {"expect probe.panel == false", 1, "expected probe.panel == false, actual true"},
+      {"fly away", 2, "unknown command fly"},
+      {"frames many", 2, "not a count: many"},
+  };
+  for (const Case& c : cases) {
+    const ScriptError result = runner->RunLine(c.line);
+    EXPECT_EQ(result.exitCode, c.code) << c.line;
+    EXPECT_NE(result.message.find(c.message), std::string::npos) << c.line << ": " << result.message;
+    if (c.code == 0) {
+      EXPECT_TRUE(result.message.empty()) << c.line;
+    }
+  }
+  ASSERT_EQ(runner->RunLine("dump").exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(out.str())["probe"]["panel"], true);
+}
+
 TEST_F(Runner, DumpPrintsOneJsonLineWithTheLogSinceTheLastDump) {
   ASSERT_EQ(Run("call GM Toggle.Nope2\n"), 2);
   ASSERT_EQ(Run("frames 2\ndump\ndump\n"), 0);

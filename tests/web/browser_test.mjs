@@ -256,7 +256,7 @@ try {
 
   begin('an upgrade is bought');
   // The price is on the button; a first run does not always earn it, so more runs are played.
-  for (let run = 0; run < 6 && (await dump(page)).save.totalPoints < 300; ++run) {
+  for (let run = 0; run < 15 && (await dump(page)).save.totalPoints < 300; ++run) {
     await click(page, 'PlayButton');
     await waitFor(page, 'another run', (s) => s.car.active === true);
     for (let i = 0; i < 40 && !(await dump(page)).objects.endPlayScreen; ++i) await command(page, 'seconds 2');
@@ -281,6 +281,10 @@ try {
   assert.equal(shot.ok, false);
   assert.match(shot.message, /not available/);
 
+  begin('every write reached IndexedDB');
+  assert.equal(await page.isVisible('#notice'), false, `the page says: ${await page.textContent('#notice')}`);
+  assert.ok(!log.some((l) => l.includes('save failed')), 'a save failed');
+
   begin('after a reload the Gold, the purchase and the switches are still there');
   // Every durable write is flushed to IndexedDB; wait for the last flush to land.
   await page.waitForTimeout(500);
@@ -296,6 +300,15 @@ try {
   await click(page, 'PlayButton');
   await waitFor(page, 'the run', (s) => s.car.active === true && s.objects.mainMenu === false);
   await page.screenshot({ path: join(artifactDir, 'phone-run.png') });
+
+  begin('once loaded, the game starts offline');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await context.setOffline(true);
+  await page.reload();
+  await page.evaluate(() => window.brindlemoor.ready);
+  d = await dump(page);
+  assert.equal(d.save.distanceLevel, kept.distanceLevel);
+  await context.setOffline(false);
   await page.close();
   await context.close();
 

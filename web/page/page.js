@@ -114,16 +114,15 @@
 
   // ---- The data folder on IndexedDB
 
-  const storage = { loaded: false, error: '', onFlush: null };
+  const storage = { loaded: false, error: '', onLost: null };
   let storageNoticeShown = false;
   function storageLost(why) {
     if (storageNoticeShown) return;
     storageNoticeShown = true;
     showNotice(`Progress cannot be kept in this browser (${why}). You can still play.`);
   }
-  storage.onFlush = (ok, why) => {
-    if (!ok) storageLost(why || 'storage is full or blocked');
-  };
+  // The game could not write its data folder back to IndexedDB (full, or taken away).
+  storage.onLost = () => storageLost('storage is full or blocked');
 
   function loadDataFolder() {
     FS.mkdir('/data');

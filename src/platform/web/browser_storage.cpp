@@ -10,9 +10,14 @@
 namespace bm::web {
 namespace {
 
+// A flush that meets a file the game renamed or removed meanwhile (a replaced file's temporary
+// copy) fails without anything being wrong: it is tried again before it counts as a failure.
+constexpr int kTriesBeforeFailure = 3;
+
 struct State {
   bool inFlight = false;
   bool again = false;  // a write landed during the flush in flight
+  int failedTries = 0;
   bool failing = false;
 };
 
@@ -36,14 +41,17 @@ EM_JS(char*, bm_storage_load_error, (), {
 EM_JS(void, bm_storage_start_flush, (), {
   FS.syncfs(false, (err) => {
     let why = "";
-    if (err) why = (err.message || (err.errno !== undefined ? "error " + err.errno : String(err)));
-    if (Module.bmStorage && Module.bmStorage.onFlush) Module.bmStorage.onFlush(!err, why);
+    if (err) why = (err.message || String(err)) + (err.errno !== undefined ? " " + err.errno : "");
     const size = lengthBytesUTF8(why) + 1;
     const text = _malloc(size);
     stringToUTF8(why, text, size);
     _bm_storage_flushed(err ? 0 : 1, text);
     _free(text);
   });
+});
+
+EM_JS(void, bm_storage_lost, (const char* why), {
+  if (Module.bmStorage && Module.bmStorage.onLost) Module.bmStorage.onLost(UTF8ToString(why));
 });
 
 void Start() {
@@ -61,11 +69,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bm_storage_flushed(int ok, const char* why)
   if (ok) {
     if (s.failing) log::Info("storage: progress is being kept again");
     s.failing = false;
+    s.failedTries = 0;
+  } else if (++s.failedTries < kTriesBeforeFailure) {
+    s.again = true;
   } else if (!s.failing) {
     // Logged once: the log line itself is a write, and would ask for the next failing flush.
     s.failing = true;
+    const std::string reason = why && *why ? why : "no reason given";
     log::Error("save failed: the browser could not write the data folder to its storage ({}); progress cannot be kept",
-               why && *why ? why : "no reason given");
+               reason);
+    bm_storage_lost(reason.c_str());
   }
   if (s.again) Start();
 }

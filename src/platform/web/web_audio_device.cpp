@@ -61,7 +61,7 @@ EM_JS(void, bm_audio_close, (), {
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void bm_audio_mix(audio::MixingDevice* device, float* out, int frames) {
+extern "C" EMSCRIPTEN_KEEPALIVE void bm_audio_mix(audio::Mixer* device, float* out, int frames) {
   device->Mix(out, std::min(frames, kBlockFrames));
 }
 

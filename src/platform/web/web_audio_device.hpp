@@ -4,18 +4,18 @@
 // click, touch or key; the page resumes it on the first one.
 #include <memory>
 
-#include "platform/audio/mixing_device.hpp"
+#include "platform/audio/mixer.hpp"
 
 namespace bm::web {
 
-class WebAudioDevice final : public audio::MixingDevice {
+class WebAudioDevice final : public audio::Mixer {
  public:
   // Opens the page's audio output; null (with the reason logged) when the browser has none.
   static std::unique_ptr<WebAudioDevice> Open();
   ~WebAudioDevice() override;
 
  private:
-  explicit WebAudioDevice(int sampleRate) : MixingDevice(sampleRate) {}
+  explicit WebAudioDevice(int sampleRate) : Mixer(sampleRate) {}
 };
 
 }  // namespace bm::web
