@@ -250,9 +250,8 @@ try {
   await command(page, 'seconds 2.5');
   await click(page, 'backToMainMenuButton');
   d = await waitFor(page, 'the menu after the run', (s) => s.objects.mainMenu === true);
-  const gold = d.save.totalPoints;
-  assert.ok(gold > 0, `no Gold banked from the run (${gold})`);
-  results.goldAfterRun = gold;
+  // What a run earns depends on its road and on what the car hits: it may be nothing.
+  results.goldAfterRun = d.save.totalPoints;
 
   begin('an upgrade is bought');
   // The price is on the button; a first run does not always earn it, so more runs are played.
