@@ -72,9 +72,10 @@ void CarController::FixedUpdate() {
     }
     driveSpeed = 0;
   }
-  // The key is the boost button's shortcut: it does nothing while the button is hidden (a wreck,
-  // the end of the run) or waiting (a boost running).
-  if (scene().input().GetKeyDown("space")) boostButton->Click();
+  // Space and Up are the boost button's shortcuts: they do nothing while the button is hidden (a
+  // wreck, the end of the run) or waiting (a boost running).
+  const engine::Input& in = scene().input();
+  if (in.GetKeyDown("space") || in.GetKeyDown("up")) boostButton->Click();
 }
 
 void CarController::Drive(float dt) {
