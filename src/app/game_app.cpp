@@ -12,10 +12,6 @@
 #include "platform/storage/prefs.hpp"
 #include "services/service_settings.hpp"
 
-#ifndef BM_SOURCE_DIR
-#define BM_SOURCE_DIR "."
-#endif
-
 namespace bm::app {
 namespace {
 
@@ -37,15 +33,18 @@ net::Reachability::Mode ToNetMode(settings::Reachability r) {
 
 std::string GameApp::BundledFeedsDir() {
   namespace fs = std::filesystem;
-  // Next to the executable when installed, else the source tree's copy.
+  // Installed: <prefix>/bin/brindlemoor reads <prefix>/share/brindlemoor/feeds. In a build
+  // folder: the checkout's feeds/ above it. Never a path compiled in, so an installed game does
+  // not depend on the tree it was built from.
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-      if (fs::is_directory(dir / "feeds" / "Brindlemoor")) return (dir / "feeds").string();
-    }
+  if (ec) return "feeds";
+  const fs::path installed = exe.parent_path().parent_path() / "share" / "brindlemoor" / "feeds";
+  if (fs::is_directory(installed / "Brindlemoor", ec)) return installed.string();
+  for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    if (fs::is_directory(dir / "feeds" / "Brindlemoor", ec)) return (dir / "feeds").string();
   }
-  return std::string(BM_SOURCE_DIR) + "/feeds";
+  return installed.string();
 }
 
 void GameApp::ResetProcess() {
