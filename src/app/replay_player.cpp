@@ -168,6 +168,7 @@ bool ReplayPlayer::Apply(const engine::TapeEvent& e) {
       engine::Screen::width = static_cast<int>(e.n);
       engine::Screen::height = static_cast<int>(e.d);
       break;
+    case TapeKind::TouchScreen: engine::Screen::touch = e.n != 0; break;
     case TapeKind::Call: {
       // Words of a script line have no blanks in them, so the line joins back as it was read.
       std::string line = "call " + e.text;
@@ -343,6 +344,7 @@ int PlayReplay(const std::string& file, bool windowed, engine::Scene::Builder bu
     engine::Random::Shared().SetState(r.header.generator);
     engine::Screen::width = r.header.screenWidth;
     engine::Screen::height = r.header.screenHeight;
+    engine::Screen::touch = true;  // as on a phone, until the replay says otherwise
     net::Reachability::Override(r.header.netOverride < 0 ? std::nullopt
                                                          : std::optional<bool>(r.header.netOverride != 0));
     ReplayPlayer player(app, r);

@@ -141,6 +141,10 @@ void ReplayRecorder::SampleDevice() {
     screenHeight_ = engine::Screen::height;
     Note(engine::TapeEvent::ScreenSize(screenWidth_, screenHeight_));
   }
+  if (touch_ != engine::Screen::touch) {
+    touch_ = engine::Screen::touch;
+    Note(engine::TapeEvent::Number(engine::TapeKind::TouchScreen, *touch_ ? 1 : 0));
+  }
   // In "auto" mode the interfaces answer; what they said is pinned for the frame and taped.
   if (net::Reachability::GetMode() == net::Reachability::Mode::Auto && !net::Reachability::GetOverride()) {
     const bool now = net::Reachability::InterfacesSayReachable();

@@ -63,6 +63,7 @@ class ReplayRecorder final : public engine::InputTape, public FrameObserver {
   int screenWidth_ = 0;
   int screenHeight_ = 0;
   std::optional<bool> autoNet_;
+  std::optional<bool> touch_;
 };
 
 }  // namespace bm::app

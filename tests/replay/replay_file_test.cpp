@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -57,6 +58,7 @@ Replay Sample() {
   input(TapeEvent::Number(TapeKind::Seed, -5));  // a seed is 64 bits, all of them kept
   input(TapeEvent::CallOf("GM", {"UpgradeSystem.AddPoints", "50"}));
   input(TapeEvent::ScreenSize(1080, 1920));
+  input(TapeEvent::Number(TapeKind::TouchScreen, 0));
   add(Tag::Frame).dt = 1.0f / 60.0f;
   add(Tag::FrameSame).dt = 1.0f / 60.0f;
   add(Tag::Frame).dt = 0.0314f;
@@ -203,6 +205,16 @@ TEST(ReplayFile, WhatCannotBeAReplayIsRefusedUnread) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(ReplayFile, EverySeedOfTheFuzzTargetReads) {
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(BM_SOURCE_DIR) + "/fuzz/corpus/replay_file")) {
+    SCOPED_TRACE(entry.path().string());
+    EXPECT_NO_THROW(ReadReplayFile(entry.path().string()));
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 3);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ std::unique_ptr<FrontEnd> FrontEnd::Open(engine::Scene& scene, const FrontEndOpt
     std::unique_ptr<FrontEnd> fe(new FrontEnd(std::make_unique<Impl>(scene, options)));
     fe->impl_->SyncSize();
     // Read before the scene is built: the tutorial names the keys when there is nothing to touch.
-    engine::Screen::touch = SDL_GetNumTouchDevices() > 0;
+    if (!options.watchOnly) engine::Screen::touch = SDL_GetNumTouchDevices() > 0;
     if (options.sound) {
       if (auto device = SdlAudioDevice::Open()) {
         audio::UseDevice(std::move(device));

@@ -19,7 +19,7 @@ struct FrontEndOptions {
   int msaa = 4;         // multisampling: 0 (off), 2 or 4 samples a pixel, as the driver allows
   bool sound = true;    // installs the SDL audio device (before the scene's sources are made)
   // A replay plays: the window's input never reaches the game (closing the window still
-  // works), and the screen size the game sees is the replay's, not the window's.
+  // works), and the screen the game sees (its size, a touch screen) is the replay's.
   bool watchOnly = false;
 };
 

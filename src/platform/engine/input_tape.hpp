@@ -40,8 +40,9 @@ enum class TapeKind : uint8_t {
   Call,             // text: target, args: operation then its arguments
   Screen,           // n: width, d: height (pixels)
   Stick,            // x: a gamepad's stick sideways, -1 to 1
+  TouchScreen,      // n: 1 the device has one, 0 it has none
 };
-constexpr uint8_t kLastTapeKind = static_cast<uint8_t>(TapeKind::Stick);
+constexpr uint8_t kLastTapeKind = static_cast<uint8_t>(TapeKind::TouchScreen);
 
 struct TapeEvent {
   TapeKind kind = TapeKind::PointerUp;

@@ -178,6 +178,7 @@ void WriteEventFields(Out& o, const TapeEvent& e) {
     case TapeKind::AdFill:
     case TapeKind::ConsentAnswer:
     case TapeKind::ConsentPress:
+    case TapeKind::TouchScreen:
       o.Signed(e.n);
       break;
     case TapeKind::PointerUp:
@@ -248,6 +249,7 @@ TapeEvent ReadEvent(In& in) {
     case TapeKind::AutoNet:
     case TapeKind::AdFill:
     case TapeKind::ConsentPress:
+    case TapeKind::TouchScreen:
       e.n = in.Ranged(0, 1, "switch");
       break;
     case TapeKind::PointerUp:
