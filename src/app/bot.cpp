@@ -473,31 +473,39 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
     }
   }
 
-  // Where the car would be sideways after t seconds on its way to lane x.
-  auto xAfter = [&](float lane, float t) {
-    const float reach = kSideSpeed * std::max(0.0f, t);
-    return carX + std::clamp(lane - carX, -reach, reach);
+  // How far sideways the car can get, on its way to a lane, by the time its front reaches an
+  // object and by the time its back has passed it: the same for every lane, so worked out once.
+  auto plan = [&](const std::vector<Seen>& seen, std::vector<Planned>& out, float scale, float divisor) {
+    out.clear();
+    for (const Seen& s : seen) {
+      const float reach0 = kSideSpeed * std::max(0.0f, (s.minZ - carZ - carFront) / kCruise);
+      const float reach1 = kSideSpeed * std::max(0.0f, (s.maxZ - carZ + carBack) / kCruise);
+      out.push_back({s, reach0, reach1, scale / (1.0f + (s.minZ - carZ) / divisor)});
+    }
   };
+  plan(props, plannedProps_, 1.0f, 15.0f);
+  plan(obstacles, plannedObstacles_, 60.0f, 30.0f);
+  plan(blockers, plannedBlockers_, 0.0f, 1.0f);
   // Whether the car, on its way to lane x, sweeps through the object while they are side by
   // side: from when its front reaches the object until its back has passed it.
-  auto hits = [&](float lane, const Seen& s, float margin) {
-    const float x0 = xAfter(lane, (s.minZ - carZ - carFront) / kCruise);
-    const float x1 = xAfter(lane, (s.maxZ - carZ + carBack) / kCruise);
-    return std::max(x0, x1) + carHalf + margin > s.minX && std::min(x0, x1) - carHalf - margin < s.maxX;
+  auto hits = [&](float lane, const Planned& p, float margin) {
+    const float x0 = carX + std::clamp(lane - carX, -p.reach0, p.reach0);
+    const float x1 = carX + std::clamp(lane - carX, -p.reach1, p.reach1);
+    return std::max(x0, x1) + carHalf + margin > p.s.minX && std::min(x0, x1) - carHalf - margin < p.s.maxX;
   };
 
   float best = carX;
   float bestScore = -std::numeric_limits<float>::infinity();
   for (float lane = kRoadMinX; lane <= kRoadMaxX + 0.001f; lane += kLaneStep) {
     float score = -0.05f * std::fabs(lane - carX) - 0.02f * std::fabs(lane - lane_);
-    for (const Seen& s : props) {
-      if (hits(lane, s, -0.1f)) score += 1.0f / (1.0f + (s.minZ - carZ) / 15.0f);
+    for (const Planned& p : plannedProps_) {
+      if (hits(lane, p, -0.1f)) score += p.value;
     }
-    for (const Seen& s : obstacles) {
-      if (hits(lane, s, 0.35f)) score -= 60.0f / (1.0f + (s.minZ - carZ) / 30.0f);
+    for (const Planned& p : plannedObstacles_) {
+      if (hits(lane, p, 0.35f)) score -= p.value;
     }
-    for (const Seen& s : blockers) {
-      if (hits(lane, s, 0.3f)) score -= boostsLeft > 0 ? 25.0f : 400.0f;
+    for (const Planned& p : plannedBlockers_) {
+      if (hits(lane, p, 0.3f)) score -= boostsLeft > 0 ? 25.0f : 400.0f;
     }
     if (score > bestScore) {
       bestScore = score;
@@ -507,14 +515,14 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
 
   // Boost through what stands in the way and cannot be steered around any more.
   boostNow = false;
-  for (const Seen& s : blockers) {
-    const float gap = s.minZ - (carZ + carFront);
-    if (gap > 0.0f && gap < kBoostAt && hits(best, s, 0.0f)) boostNow = true;
+  for (const Planned& p : plannedBlockers_) {
+    const float gap = p.s.minZ - (carZ + carFront);
+    if (gap > 0.0f && gap < kBoostAt && hits(best, p, 0.0f)) boostNow = true;
   }
   if (!boostNow && boostsLeft > 1) {
-    for (const Seen& s : obstacles) {
-      const float gap = s.minZ - (carZ + carFront);
-      if (gap > 0.0f && gap < 4.0f && hits(best, s, 0.0f)) boostNow = true;
+    for (const Planned& p : plannedObstacles_) {
+      const float gap = p.s.minZ - (carZ + carFront);
+      if (gap > 0.0f && gap < 4.0f && hits(best, p, 0.0f)) boostNow = true;
     }
   }
   return best;

@@ -163,6 +163,13 @@ class Bot {
   // The road being driven (found again after every load) and what the last look saw on it.
   engine::Ref<LevelGenerator> road_;
   std::vector<Seen> props_, obstacles_, blockers_;
+  // An object as the lane planner weighs it (see PlanLane).
+  struct Planned {
+    Seen s;
+    float reach0, reach1;  // how far sideways the car gets by its front's and its back's passing
+    float value;           // what touching it is worth to the planner
+  };
+  std::vector<Planned> plannedProps_, plannedObstacles_, plannedBlockers_;
 
   std::mt19937_64 lapses_;
   double lapseUntil_ = -1.0;
