@@ -138,7 +138,8 @@ void BM_WholeRun(benchmark::State& state) {
 }  // namespace bm::bench
 
 using namespace bm::bench;
-BENCHMARK(BM_RoadGeneration)->ArgName("level")->Arg(50)->Arg(300)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// 499850: the longest road, 100,000 middle tiles.
+BENCHMARK(BM_RoadGeneration)->ArgName("level")->Arg(50)->Arg(300)->Arg(2000)->Arg(10000)->Arg(499850)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsStep)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeadlessFrame)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRun)->ArgName("level")->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();

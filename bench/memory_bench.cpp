@@ -15,14 +15,16 @@
 namespace bm::bench {
 namespace {
 
-// The child's part; its exit code says how far it got.
-int PlayOneRun(int32_t level) {
+// The child's part; its exit code says how far it got. With `frames` > 0 it drives only that
+// many frames (the longest road takes hours of game time to the end).
+int PlayOneRun(int32_t level, int64_t frames = 0) {
   try {
     GameRig rig(RigOptions{.distanceLevel = level, .boostLevel = 1000000});
     rig.StartRun();
     CarController& car = rig.carController();
     int64_t revives = 0;
     for (int64_t n = 0; !car.gameEnded; ++n) {
+      if (frames > 0 && n >= frames) return 0;
       if (n > 60 * 60 * 60) return 3;
       Drive(rig, car, revives);
       rig.Frames(1);
@@ -34,7 +36,7 @@ int PlayOneRun(int32_t level) {
   }
 }
 
-void BM_PeakMemory(benchmark::State& state) {
+void PeakMemory(benchmark::State& state, int64_t frames) {
   const auto level = static_cast<int32_t>(state.range(0));
   long peakKb = 0;
   for (auto _ : state) {
@@ -44,7 +46,7 @@ void BM_PeakMemory(benchmark::State& state) {
       state.SkipWithError("fork failed");
       return;
     }
-    if (pid == 0) ::_exit(PlayOneRun(level));
+    if (pid == 0) ::_exit(PlayOneRun(level, frames));
     int status = 0;
     rusage usage{};
     if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -56,8 +58,13 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
 }
 
+void BM_PeakMemory(benchmark::State& state) { PeakMemory(state, 0); }
+// The longest road: laid out, then 10 seconds of the run.
+void BM_PeakMemoryRoad(benchmark::State& state) { PeakMemory(state, 600); }
+
 }  // namespace
 }  // namespace bm::bench
 
 using namespace bm::bench;
 BENCHMARK(BM_PeakMemory)->ArgName("level")->Arg(50)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeakMemoryRoad)->ArgName("level")->Arg(499850)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

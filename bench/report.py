@@ -10,9 +10,8 @@ import json
 import os
 import sys
 
-# The standard .NET-style binary deserialiser on the same 2 KB record.
-DOTNET_LOAD_US = 57.5
 FRAME_MS = 16.7
+LONGEST_LEVEL = 499850  # 100,000 middle tiles, the longest road the generator lays
 
 
 def time_field(name):
@@ -87,7 +86,7 @@ def build(runs, skipped):
     # Road generation.
     per_tile = {}
     whole = {}
-    for level in (50, 300, 2000, 10000):
+    for level in (50, 300, 2000, 10000, LONGEST_LEVEL):
         b = t.get(f"BM_RoadGeneration/level:{level}")
         if not b:
             t.row(f"road generation, level {level}", "missing", t.why_missing(f"BM_RoadGeneration/level:{level}"))
@@ -140,6 +139,38 @@ def build(runs, skipped):
         else:
             t.row(what, "missing", t.why_missing(f"BM_{key}"))
 
+    # The .NET peer on the same file, in the same bench run (bench/dotnet).
+    dotnet = t.get("BM_DotNetParseDefault")
+    if dotnet:
+        t.row(".NET BinaryFormatter, default record (Mono)", fmt_us(to_us(dotnet)),
+              f"{int(dotnet.get('bytes', 0))} bytes, the same file")
+    else:
+        t.row(".NET BinaryFormatter, default record (Mono)", "missing", t.why_missing("BM_DotNetParseDefault"))
+
+    # The game as a program (process_bench).
+    starts = {}
+    for key, what in (("StartHelp", "start-up: --help"), ("StartHeadless", "start-up to the first menu frame, headless"),
+                      ("StartWindowed", "start-up to the first menu frame, windowed"),
+                      ("WindowFloor", "floor: a window and its first frame")):
+        name = f"BM_{key}/iterations:3/manual_time"
+        b = t.get(name)
+        if b:
+            starts[key] = to_us(b)
+            t.row(what, fmt_us(starts[key]), f"fastest of 5 starts; {b.get('cpu_ms', 0):.1f} ms CPU")
+        else:
+            t.row(what, "skipped", t.why_missing(name))
+    autoplay = None
+    b = t.get("BM_Autoplay/iterations:1/manual_time")
+    if b:
+        wall_s = to_us(b) / 1e6
+        game_s = b.get("game_seconds", 0.0)
+        autoplay = game_s / wall_s if wall_s > 0 else None
+        cpu_s = b.get("cpu_seconds", 0.0)
+        t.row("autoplay, 30 runs (seed 5)", f"{autoplay:.0f}x real time",
+              f"{game_s:.1f} game s in {fmt_us(to_us(b))} wall ({game_s / cpu_s if cpu_s else 0:.0f}x per CPU second)")
+    else:
+        t.row("autoplay, 30 runs (seed 5)", "missing", t.why_missing("BM_Autoplay/iterations:1/manual_time"))
+
     # Whole runs.
     speed = {}
     for level in (50, 2000):
@@ -172,12 +203,17 @@ def build(runs, skipped):
             t.row(f"rendered frame, level {level}", "skipped", t.why_missing(name))
 
     # Peak memory.
-    for level in (50, 10000):
+    peak = {}
+    for level in (50, 10000, LONGEST_LEVEL):
         name = f"BM_PeakMemory/level:{level}/iterations:1/real_time"
+        if level == LONGEST_LEVEL:
+            name = f"BM_PeakMemoryRoad/level:{level}/iterations:1/real_time"
         b = t.get(name)
         if b:
+            peak[level] = b.get('peak_rss_mb', 0)
+            what = "road laid and 10 s driven" if level == LONGEST_LEVEL else "whole run"
             t.row(f"peak memory of a headless run, level {level}", f"{b.get('peak_rss_mb', 0):.1f} MB",
-                  f"whole run in {fmt_us(to_us(b))}")
+                  f"{what} in {fmt_us(to_us(b))}")
         else:
             t.row(f"peak memory of a headless run, level {level}", "missing", t.why_missing(name))
 
@@ -197,10 +233,18 @@ def build(runs, skipped):
     t.goal("heap allocations per frame", worst_frame, 0.0, "zero while cruising (headless and desktop)")
     parse = save.get("ParseDefault")
     t.goal("Load() parse only / 10 us", ratio(parse, 10.0), 1.0, "under 10 us")
-    t.goal("57.5 us .NET-style deserialiser / Load() parse only", ratio(DOTNET_LOAD_US, parse), 20.0,
-           "at least 20", higher_is_better=True)
+    t.goal(".NET deserialiser / Load() parse only, same file", ratio(to_us(dotnet) if dotnet else None, parse), 40.0,
+           "at least 40 (measured in this run)", higher_is_better=True)
     t.goal("simulated run at 50, game s per wall s", speed.get(50), 1000.0, "over 1000",
            higher_is_better=True)
+    t.goal("autoplay, game s per wall s", autoplay, 2000.0, "at least 2000", higher_is_better=True)
+    t.goal("start-up headless / --help", ratio(starts.get("StartHeadless"), starts.get("StartHelp")), 2.5,
+           "at most 2.5")
+    t.goal("start-up windowed / window floor", ratio(starts.get("StartWindowed"), starts.get("WindowFloor")), 1.3,
+           "at most 1.3")
+    t.goal(f"generation per tile, longest road / 50",
+           ratio(per_tile.get(LONGEST_LEVEL), per_tile.get(50)), 1.2, "at most 1.2")
+    t.goal("peak memory, longest road", ratio(peak.get(LONGEST_LEVEL), 500.0), 1.0, "under 500 MB")
     return t
 
 
