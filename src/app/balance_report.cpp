@@ -251,8 +251,13 @@ std::vector<Flag> FlagsOf(const Variant& v, const std::vector<PlayerRuns>& playe
         boostFlags.push_back(f);
       } else {
         same->data["atFuel"].push_back(d);
-        same->text += " (also at FUEL " + std::to_string(d) + ")";
       }
+    }
+  }
+  for (Flag& f : boostFlags) {
+    const json& at = f.data["atFuel"];
+    for (size_t i = 1; i < at.size(); ++i) {
+      f.text += (i == 1 ? " (also at FUEL " : ", ") + std::to_string(at[i].get<int>()) + (i + 1 == at.size() ? ")" : "");
     }
   }
   flags.insert(flags.end(), boostFlags.begin(), boostFlags.end());

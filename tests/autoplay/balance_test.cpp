@@ -279,6 +279,35 @@ TEST(BalanceReport, InterruptedPlayersAreNoErrorsAndTheHeaderNamesTheSeedsThatPl
   EXPECT_EQ(list.find("seed 10"), std::string::npos);
 }
 
+TEST(BalanceReport, StallsAndPriceCliffsAreFlagged) {
+  auto run = [](int64_t gold, int64_t cheapest) {
+    return nlohmann::json{{"carsAfter", 1}, {"distanceAfter", 55}, {"boostAfter", 3}, {"points", 10},
+                          {"gold", gold},   {"cheapestAfter", cheapest}};
+  };
+  std::vector<PlayerRuns> players(2);
+  players[0].seed = 1;
+  players[0].runs = {run(400, 300), run(10, 300), run(20, 300), run(30, 300), run(500, 300)};
+  players[1].seed = 2;
+  players[1].runs = {run(10, 300), run(20, 300), run(400, 300), run(10, 300), run(10, -1)};  // -1: nothing on offer
+  BalanceOptions options;
+  options.players = 2;
+  options.runs = 5;
+  options.stallRuns = 3;
+  const std::string html = BalanceReportHtml(options, players, Milestones{}, false);
+  EXPECT_NE(html.find("Stall: 1 of 2 players went 3 or more runs in a row unable to afford anything on offer "
+                      "(longest: 3 runs from run 2, seed 1)"),
+            std::string::npos)
+      << html;
+  // The built-in FUEL price after level 55 is fixed at 500; at 60 the rule gives 1,761.
+  EXPECT_NE(html.find("Price cliff: the FUEL price jumps ×3.5 from level 55 (500 Gold) to level 60 (1,761 Gold)"),
+            std::string::npos);
+  options.stallRuns = 4;
+  options.cliffFactor = 4.0;
+  const std::string calm = BalanceReportHtml(options, players, Milestones{}, false);
+  EXPECT_EQ(calm.find("Stall:"), std::string::npos);
+  EXPECT_EQ(calm.find("Price cliff: the FUEL price"), std::string::npos);
+}
+
 TEST(BalanceCharts, AxesOfWholeNumbersHaveNoFractionsAndALogAxisHasEnoughLabels) {
   struct Case {
     double lo, hi;
