@@ -308,6 +308,19 @@ try {
   d = await dump(page);
   assert.equal(d.save.distanceLevel, kept.distanceLevel);
   await context.setOffline(false);
+
+  begin('a damaged save in storage is kept aside and the game goes on, as on desktop');
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    FS.writeFile('/data/svd.qnd', 'not a save record');
+    FS.syncfs(false, (err) => (err ? reject(err) : resolve()));
+  }));
+  await page.reload();
+  await page.evaluate(() => window.brindlemoor.ready);
+  d = await dump(page);
+  const files = await page.evaluate(() => FS.readdir('/data'));
+  assert.ok(files.some((f) => f.startsWith('svd.qnd.corrupt-')), `no copy kept aside in ${files.join(', ')}`);
+  assert.notEqual(d.save, null, 'no readable save after the recovery');
+  assert.ok(d.save.totalPoints >= 0);
   await page.close();
   await context.close();
 
