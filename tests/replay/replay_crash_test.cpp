@@ -87,6 +87,8 @@ TEST(ReplayCrash, ACrashReportsReplayCrashesAgainInTheSameFrame) {
   ASSERT_GE(player, 0);
   if (player == 0) {
     ErrTo(folder / "play.txt");
+    // The fault ends the process as it would on a phone (a sanitizer's handler would exit instead).
+    std::signal(SIGSEGV, SIG_DFL);
     std::ostringstream ignored;
     ::_exit(PlayReplay(copy, false, TrapScene, ignored) + 100);
   }

@@ -116,5 +116,35 @@ TEST(ReplayPlayback, OneChangedInputIsCaughtAtTheSecondItTakesEffect) {
   }
 }
 
+// The record as the file holds it, with Gold off by 7 once a run has been banked.
+class BentGold final : public SaveView {
+ public:
+  std::optional<SaveSnapshot> Read() override {
+    std::optional<SaveSnapshot> s = real_.Read();
+    if (s && s->bestScore > 0) s->gold += 7;
+    return s;
+  }
+
+ private:
+  FileSaveView real_;
+};
+
+TEST(ReplayPlayback, ABrokenAutoplayRuleNamesTheReplayThatPlaysItBack) {
+  RecordedWorld world("[network]\nreachability = \"online\"\n");
+  AutoplayOptions options;
+  options.runs = 2;
+  options.seed = 3;
+  options.jsonRuns = true;
+  options.replayPath = world.replayPath;
+  BentGold save;
+  std::ostringstream out, err;
+  EXPECT_EQ(Autoplay(*world.app, options, save, out, err).Run(), 1);
+  EXPECT_NE(err.str().find("invariant broken: after run 1"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("(replay: " + world.replayPath + ")"), std::string::npos) << err.str();
+  world.Finish();
+  const Played p = Play(world.replayPath);
+  EXPECT_EQ(p.code, 0) << p.message;
+}
+
 }  // namespace
 }  // namespace bm::app
