@@ -149,8 +149,9 @@ void BM_Autoplay(benchmark::State& state) {
   double cpuSeconds = 0.0;
   for (auto _ : state) {
     Folder folder;
-    const std::optional<Child> c = Spawn({BM_GAME_EXE, "--headless", "--autoplay", "30", "--seed", "5", "--data-dir",
-                                          (folder.path / "data").string()},
+    // --json: the summary comes last as one JSON line.
+    const std::optional<Child> c = Spawn({BM_GAME_EXE, "--headless", "--autoplay", "30", "--seed", "5", "--json",
+                                          "--data-dir", (folder.path / "data").string()},
                                          folder.path / "out.txt");
     if (!c || !WIFEXITED(c->status) || WEXITSTATUS(c->status) != 0) {
       state.SkipWithError("autoplay failed");
