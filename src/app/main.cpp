@@ -122,13 +122,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   balanceCmd->add_option("--seed", balance.seed, "the first player's seed; player i plays seed + i (default 1)");
   balanceCmd->add_option("--jobs", balance.jobs, "players simulated at once (default: the machine's cores)")
       ->check(CLI::PositiveNumber);
-  balanceCmd->add_option("--economy", balance.economy, "an economy file for the simulated players (and player types)")
-      ->check(CLI::ExistingFile);
+  auto* economyOption =
+      balanceCmd->add_option("--economy", balance.economy, "an economy file for the simulated players (and player types)")
+          ->check(CLI::ExistingFile);
   balanceCmd->add_option("--compare", balance.compare, "economy files played side by side on the same seeds")
       ->expected(2, 8)
-      ->check(CLI::ExistingFile);
-  balanceCmd->add_option("--sweep", balance.sweep,
-                         "one constant over several values, e.g. prices.fixed_price=300,500,800 or cars.prices[2]=2000,3000");
+      ->check(CLI::ExistingFile)
+      ->excludes(economyOption);
+  auto* sweepOption = balanceCmd->add_option(
+      "--sweep", balance.sweep,
+      "one constant over several values, e.g. prices.fixed_price=300,500,800 or cars.prices[2]=2000,3000");
+  sweepOption->excludes("--compare");
   balanceCmd->add_option("--session-runs", balance.sessionRuns, "runs a player plays in one sitting (default 10)")
       ->check(CLI::PositiveNumber);
   balanceCmd->add_option("--stall-runs", balance.stallRuns,
