@@ -27,7 +27,7 @@ struct Played {
 };
 
 // A seeded run on a fresh data folder: the script's lines after PLAY, then the car's place.
-Played Play(const std::string& lines) {
+Played Play(const std::string& lines, const std::string& after = "", float stick = 0.0f) {
   test::TempFolder folder;
   LaunchOptions options;
   options.dataDir = folder.path();
@@ -38,6 +38,11 @@ Played Play(const std::string& lines) {
   ScenarioRunner runner(app, out);
   Played played;
   played.code = runner.RunText("ads fill off\nnet online\nrestart\nclick PlayButton\nframes 1\n" + lines, "steer");
+  if (!after.empty()) {
+    // A gamepad's stick leaned now, then the rest of the script.
+    if (stick != 0.0f) app.scene().input().SetStick(stick);
+    if (played.code == 0) played.code = runner.RunText(after, "steer");
+  }
   engine::GameObject* car = app.scene().FindWithTag("Car");
   if (car) {
     played.carX = car->transform().position().x;
@@ -84,6 +89,17 @@ TEST(SteerKeys, KeysSteerExactlyAsTheDragHeldFromTheMiddle) {
     EXPECT_EQ(keys.carX, drag.carX);
     EXPECT_EQ(keys.carZ, drag.carZ);
   }
+}
+
+TEST(SteerKeys, TheStickSteersAsADragAsFarAsItLeans) {
+  const int reach = static_cast<int>(engine::Input::kStandInReach);
+  const std::string half = std::to_string(270 - reach / 2);
+  // Leaned halfway left for 30 steps, then let go: the drag is half the reach long.
+  const Played stick = Play("", "frames 1\nsteps 30\n", -0.5f);
+  const Played drag = Play("pointer down " + kMiddle + "\nframes 1\npointer move " + half + "\nsteps 30\n");
+  ASSERT_EQ(stick.code, 0);
+  EXPECT_EQ(stick.carX, drag.carX);
+  EXPECT_LT(stick.carX, Play("steps 30\n").carX - 0.5f);
 }
 
 TEST(SteerKeys, TheKeysMoveTheCarTheWayTheyPoint) {

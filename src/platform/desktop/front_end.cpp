@@ -9,6 +9,7 @@
 #include "platform/render/ad_overlay.hpp"
 #include "platform/render/consent_overlay.hpp"
 #include "platform/desktop/game_window.hpp"
+#include "platform/desktop/gamepads.hpp"
 #include "platform/desktop/input_router.hpp"
 #include "platform/render/png_writer.hpp"
 #include "platform/render/scene_renderer.hpp"
@@ -45,6 +46,13 @@ struct FrontEnd::Impl {
   void PumpWatching();
   // Presses that belong to the ad overlay; true when it took the event.
   bool ToOverlay(const SDL_Event& e);
+  // Enter and Escape (or the gamepad buttons for them) on a screen over the game: Enter accepts
+  // the consent screen or collects a finished video, Escape rejects or closes. True while such a
+  // screen shows (it takes every key).
+  bool OverlayKey(const std::string& key);
+  void PressOverlayAt(glm::vec2 canvas);
+  // A gamepad's event: its stick and its buttons, as keys, to the game (or the screen over it).
+  bool ToGamepads(const SDL_Event& e);
 
   engine::Scene& scene;
   GameWindow window;  // first: the renderers below need its OpenGL context, and go before it
@@ -54,6 +62,7 @@ struct FrontEnd::Impl {
   InputRouter input;
   render::AdOverlay ads;
   render::ConsentOverlay consent;
+  Gamepads pads;
   bool soundInstalled = false;
   bool closed = false;
   bool modalWasShowing = false;
@@ -80,7 +89,10 @@ bool FrontEnd::Impl::ToOverlay(const SDL_Event& e) {
       // A screen over the game takes the keys as a phone's does the back key; releases still
       // reach the game, so nothing held before it opened stays down. F11 and F12 stay the window's.
       const SDL_Keycode key = e.key.keysym.sym;
-      return key != SDLK_F11 && key != SDLK_F12 && (ads.videoShowing() || render::ConsentOverlay::Showing());
+      if (key == SDLK_F11 || key == SDLK_F12 || e.key.repeat) return false;
+      if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return OverlayKey("return");
+      if (key == SDLK_ESCAPE) return OverlayKey("escape");
+      return ads.videoShowing() || render::ConsentOverlay::Showing();
     }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -99,6 +111,47 @@ bool FrontEnd::Impl::ToOverlay(const SDL_Event& e) {
   if (phase == 0) return consent.PressDown(canvas) || ads.PressDown(canvas);
   if (phase == 1) return consent.PressMove(canvas) || ads.PressMove(canvas);
   return consent.PressUp(canvas) || ads.PressUp(canvas);
+}
+
+void FrontEnd::Impl::PressOverlayAt(glm::vec2 canvas) {
+  if (consent.PressDown(canvas) || ads.PressDown(canvas)) {
+    if (!consent.PressUp(canvas)) ads.PressUp(canvas);
+  }
+}
+
+bool FrontEnd::Impl::OverlayKey(const std::string& key) {
+  using render::ConsentOverlay;
+  if (ConsentOverlay::Showing()) {
+    const bool accept = key == "return";
+    if (accept || key == "escape") {
+      PressOverlayAt(accept ? (ConsentOverlay::kAcceptMin + ConsentOverlay::kAcceptMax) * 0.5f
+                            : (ConsentOverlay::kRejectMin + ConsentOverlay::kRejectMax) * 0.5f);
+    }
+    return true;
+  }
+  if (ads.videoShowing()) {
+    // Escape closes at any time (early, without the reward); Enter only once it has paid.
+    if (key == "escape" || (key == "return" && ads.secondsLeft() == 0)) PressOverlayAt(render::AdOverlay::CloseButtonCentre());
+    return true;
+  }
+  return false;
+}
+
+bool FrontEnd::Impl::ToGamepads(const SDL_Event& e) {
+  std::vector<PadKey> keys;
+  std::optional<float> lean;
+  if (!pads.Handle(e, &keys, &lean)) return false;
+  const bool modal = ads.videoShowing() || render::ConsentOverlay::Showing();
+  if (lean) scene.input().SetStick(modal ? 0.0f : *lean);
+  for (const PadKey& k : keys) {
+    if (k.down && OverlayKey(k.name)) continue;
+    if (k.down) {
+      scene.input().KeyDown(k.name);
+    } else {
+      scene.input().KeyUp(k.name);
+    }
+  }
+  return true;
 }
 
 FrontEnd::FrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -150,7 +203,7 @@ bool FrontEnd::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT) m.SyncSize();
-    if (m.ToOverlay(e)) continue;
+    if (m.ToGamepads(e) || m.ToOverlay(e)) continue;
     switch (m.input.Handle(e)) {
       case WindowAction::Quit: m.closed = true; break;
       case WindowAction::ToggleFullscreen: m.window.ToggleFullscreen(); break;

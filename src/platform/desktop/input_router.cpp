@@ -13,7 +13,8 @@ std::string KeyName(SDL_Keycode key) {
   switch (key) {
     case SDLK_SPACE: return "space";
     case SDLK_ESCAPE: return "escape";
-    case SDLK_RETURN: return "return";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "return";
     case SDLK_LEFT: return "left";
     case SDLK_RIGHT: return "right";
     case SDLK_UP: return "up";
