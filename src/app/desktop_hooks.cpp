@@ -90,6 +90,7 @@ int Play(GameApp& app, desktop::FrontEnd& fe) {
     app.Frame(dt);
   }
   app.SetFrameHook(nullptr);
+  fe.StorePlacement();
   return 0;
 }
 
@@ -129,6 +130,8 @@ int RunWindowed(GameApp& app, const WindowedRun& run) {
   // A recording takes the mixer's output instead of the speakers.
   options.sound = app.options().audioOut.empty();
   options.msaa = app.settings().video.msaa;
+  // Only play opens where it last closed: scripts and screenshots keep the one known size.
+  options.rememberPlacement = run.script.empty() && run.screenshotPath.empty();
   std::string error;
   auto fe = desktop::FrontEnd::Open(app.scene(), options, &error);
   if (!fe) {

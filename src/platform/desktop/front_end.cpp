@@ -27,7 +27,8 @@ namespace bm::desktop {
 struct FrontEnd::Impl {
   Impl(engine::Scene& s, const FrontEndOptions& o)
       : scene(s),
-        window(WindowOptions{"Brindlemoor", o.width, o.height, o.hidden, o.vsync, o.msaa}),
+        window(WindowOptions{"Brindlemoor", o.width, o.height, o.hidden, o.vsync, o.msaa,
+                             o.rememberPlacement ? LoadWindowPlacement() : std::nullopt}),
         world(s, text),
         ui(text),
         input(s),
@@ -255,6 +256,8 @@ void FrontEnd::Draw() {
 }
 
 render::PixelImage FrontEnd::Capture() { return impl_->window.ReadFrame(); }
+
+void FrontEnd::StorePlacement() { StoreWindowPlacement(impl_->window.placement()); }
 
 render::RenderStyle& FrontEnd::style() { return impl_->world.style(); }
 

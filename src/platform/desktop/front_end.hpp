@@ -18,6 +18,7 @@ struct FrontEndOptions {
   bool vsync = true;
   int msaa = 4;         // multisampling: 0 (off), 2 or 4 samples a pixel, as the driver allows
   bool sound = true;    // installs the SDL audio device (before the scene's sources are made)
+  bool rememberPlacement = false;  // open where the window last closed (stored preferences)
   // A replay plays: the window's input never reaches the game (closing the window still
   // works), and the screen the game sees (its size, a touch screen) is the replay's.
   bool watchOnly = false;
@@ -49,6 +50,8 @@ class FrontEnd {
   static std::string NextScreenshotPath();
 
   render::RenderStyle& style();
+  // Keeps the window's size, place and full-screen state in the stored preferences.
+  void StorePlacement();
   // Sleeps as needed to keep to the scene's target frame rate when vsync is not there.
   void Pace();
   bool closed() const;

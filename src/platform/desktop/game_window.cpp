@@ -22,8 +22,22 @@ GameWindow::GameWindow(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing happens offscreen
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(options.width, 1), std::max(options.height, 1), flags);
+  WindowRect rect{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                  std::max(options.width, 1), std::max(options.height, 1)};
+  if (options.placement) {
+    std::vector<WindowRect> screens;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) screens.push_back({r.x, r.y, r.w, r.h});
+    }
+    rect = PlaceWindow(options.placement->rect, screens);
+    if (options.placement->fullscreen) {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      fullscreen_ = true;
+    }
+  }
+  windowed_ = rect;
+  window_ = SDL_CreateWindow(options.title.c_str(), rect.x, rect.y, rect.w, rect.h, flags);
   if (!window_) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -45,7 +59,7 @@ GameWindow::GameWindow(const WindowOptions& options) {
   const int asked = options.msaa >= 4 ? 4 : options.msaa >= 2 ? 2 : 0;
   samples_ = std::min(asked, static_cast<int>(maxSamples));
   if (samples_ < 2) samples_ = 0;
-  log::Info("window: {}x{}, {} ({}), vsync {}, {}x multisampling", options.width, options.height,
+  log::Info("window: {}x{}, {} ({}), vsync {}, {}x multisampling", rect.w, rect.h,
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
             reinterpret_cast<const char*>(glGetString(GL_VERSION)), vsync_ ? "on" : "off", samples_);
 }
@@ -159,11 +173,28 @@ render::PixelImage GameWindow::ReadFrame() {
 }
 
 void GameWindow::ToggleFullscreen() {
+  if (!fullscreen_) windowed_ = placement().rect;
   fullscreen_ = !fullscreen_;
   if (SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log::Warn("window: full screen not available: {}", SDL_GetError());
     fullscreen_ = !fullscreen_;
   }
+}
+
+}  // namespace bm::desktop
+
+namespace bm::desktop {
+
+WindowPlacement GameWindow::placement() const {
+  WindowPlacement p;
+  p.fullscreen = fullscreen_;
+  if (fullscreen_) {
+    p.rect = windowed_;
+    return p;
+  }
+  SDL_GetWindowPosition(window_, &p.rect.x, &p.rect.y);
+  SDL_GetWindowSize(window_, &p.rect.w, &p.rect.h);
+  return p;
 }
 
 }  // namespace bm::desktop

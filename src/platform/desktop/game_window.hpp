@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 #include <string>
 
+#include "platform/desktop/window_placement.hpp"
 #include "platform/render/pixel_image.hpp"
 
 namespace bm::desktop {
@@ -20,6 +21,8 @@ struct WindowOptions {
   bool hidden = false;
   bool vsync = true;
   int msaa = 4;  // samples a pixel: 0 (off), 2 or 4; fewer when the driver offers fewer
+  // Where it stood when it last closed; without one it opens at width x height, centred.
+  std::optional<WindowPlacement> placement = std::nullopt;
 };
 
 class GameWindow {
@@ -46,6 +49,8 @@ class GameWindow {
   render::PixelImage ReadFrame();
 
   void ToggleFullscreen();
+  // Its own size and place (the ones it goes back to from full screen) and the full-screen state.
+  WindowPlacement placement() const;
   bool fullscreen() const { return fullscreen_; }
 
  private:
@@ -56,6 +61,7 @@ class GameWindow {
   SDL_GLContext context_ = nullptr;
   bool vsync_ = false;
   bool fullscreen_ = false;
+  WindowRect windowed_;  // the window's own rectangle while it is full screen
   int samples_ = 0;
   glm::ivec2 targetSize_{0};
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;  // multisampled draw target (when samples_ > 0)
