@@ -216,6 +216,18 @@ bool FrontEnd::PumpEvents() {
   return !m.closed;
 }
 
+void FrontEnd::DrawFlash(glm::ivec2 size) {
+  // A crash's flash lies over the 3D view, under the interface.
+  Impl& m = *impl_;
+  engine::GameObject* cam = m.scene.FindWithTag("MainCamera");
+  const engine::Camera* camera = cam ? cam->GetComponent<engine::Camera>() : nullptr;
+  const glm::vec4 flash = camera ? camera->FlashColor(m.scene.time().time) : glm::vec4(0.0f);
+  if (flash.a <= 0.0f) return;
+  m.ui.Begin(size.x, size.y);
+  m.ui.Panel(glm::vec2(0.0f), glm::vec2(size), flash, flash, 0.0f);
+  m.ui.End();
+}
+
 void FrontEnd::Draw() {
   using Clock = std::chrono::steady_clock;
   const auto ms = [](Clock::time_point a, Clock::time_point b) {
@@ -228,6 +240,7 @@ void FrontEnd::Draw() {
   m.window.BeginFrame();
   const glm::ivec2 size = m.window.drawableSize();
   m.world.Draw(size.x, size.y);
+  DrawFlash(size);
   const auto sceneDone = Clock::now();
   m.input.layout().Update();
   m.ui.Draw(m.input.layout(), m.input.press(), size.x, size.y);

@@ -57,6 +57,7 @@ class FrontEnd {
   bool closed() const;
 
  private:
+  void DrawFlash(glm::ivec2 size);
   struct Impl;
   explicit FrontEnd(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

@@ -2,6 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
+
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
 
@@ -25,6 +27,35 @@ glm::mat4 Camera::DrawnViewMatrix() const {
   const glm::mat4 m = gameObject().transform().drawnLocalToWorld();
   const glm::vec3 eye(m[3]);
   return glm::lookAtLH(eye, eye + glm::normalize(glm::vec3(m[2])), glm::normalize(glm::vec3(m[1])));
+}
+
+void Camera::Shake(float seconds, float amplitude) {
+  shakeStart_ = scene().time().time;
+  shakeSeconds_ = seconds;
+  shakeAmplitude_ = amplitude;
+}
+
+void Camera::Flash(const glm::vec4& color, float seconds) {
+  flashStart_ = scene().time().time;
+  flashSeconds_ = seconds;
+  flashColor_ = color;
+}
+
+glm::vec3 Camera::ShakeOffset(double now) const {
+  const double age = now - shakeStart_;
+  if (shakeStart_ < 0.0 || shakeSeconds_ <= 0.0f || age < 0.0 || age >= shakeSeconds_) return glm::vec3(0.0f);
+  const auto t = static_cast<float>(age);
+  const float fade = 1.0f - t / shakeSeconds_;
+  const float a = shakeAmplitude_ * fade * fade;
+  // Incommensurate frequencies: an irregular rattle rather than a wobble.
+  return a * glm::vec3(std::sin(t * 71.0f), std::sin(t * 53.0f + 1.3f) * 0.7f, std::sin(t * 37.0f + 2.1f) * 0.3f);
+}
+
+glm::vec4 Camera::FlashColor(double now) const {
+  const double age = now - flashStart_;
+  if (flashStart_ < 0.0 || flashSeconds_ <= 0.0f || age < 0.0 || age >= flashSeconds_) return glm::vec4(0.0f);
+  const float fade = 1.0f - static_cast<float>(age) / flashSeconds_;
+  return {glm::vec3(flashColor_), flashColor_.a * fade * fade};
 }
 
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {

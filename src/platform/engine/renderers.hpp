@@ -75,7 +75,22 @@ class Camera : public Component {
   glm::mat4 ViewMatrix() const;
   // The view the front end draws this frame: from the camera's drawn (interpolated) transform.
   glm::mat4 DrawnViewMatrix() const;
+
+  // Feedback the front end adds to the drawn view only; nothing of the game reads it back.
+  float fieldOfViewKick = 0.0f;  // extra degrees of view (a boost widens it)
+  // A shake of `amplitude` world units that dies away over `seconds` of game time from now.
+  void Shake(float seconds, float amplitude);
+  // The whole view tinted by `color`, fading out over `seconds` of game time from now.
+  void Flash(const glm::vec4& color, float seconds);
+  glm::vec3 ShakeOffset(double now) const;
+  glm::vec4 FlashColor(double now) const;
+
   glm::mat4 ProjectionMatrix(float aspect) const;
+
+ private:
+  double shakeStart_ = -1.0, flashStart_ = -1.0;
+  float shakeSeconds_ = 0.0f, shakeAmplitude_ = 0.0f, flashSeconds_ = 0.0f;
+  glm::vec4 flashColor_{0.0f};
 };
 
 }  // namespace bm::engine
