@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <thread>
 
@@ -23,6 +24,14 @@ namespace {
 }
 
 }  // namespace
+
+std::optional<glm::ivec2> ParseWindowSize(const std::string& text) {
+  int w = 0, h = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x') return std::nullopt;
+  if (w < 64 || h < 64 || w > 8192 || h > 8192) return std::nullopt;
+  return glm::ivec2(w, h);
+}
 
 void AddHeadlessScreenshotCommand(ScenarioRunner& runner) {
   runner.AddCommand("screenshot", [](const ScenarioRunner::Args& a) {
@@ -127,6 +136,10 @@ ReplayPlayer::Status PlayReplayInWindow(GameApp& app, ReplayPlayer& player, int&
 
 int RunWindowed(GameApp& app, const WindowedRun& run) {
   desktop::FrontEndOptions options;
+  if (const auto size = ParseWindowSize(run.size)) {
+    options.width = size->x;
+    options.height = size->y;
+  }
   // A recording takes the mixer's output instead of the speakers.
   options.sound = app.options().audioOut.empty();
   options.msaa = app.settings().video.msaa;

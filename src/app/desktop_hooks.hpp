@@ -2,6 +2,9 @@
 // Playing in a window: the interactive game, a scenario script driving the visible game, and
 // screenshots (F12, --screenshot, the runner's `screenshot FILE`).
 #include <cstdint>
+#include <optional>
+
+#include <glm/glm.hpp>
 #include <string>
 
 #include "app/game_app.hpp"
@@ -14,7 +17,11 @@ struct WindowedRun {
   std::string script;          // run this script in the window (then exit with its code)
   std::string screenshotPath;  // save a PNG after `frames` frames, then exit
   int64_t frames = 60;
+  std::string size;            // WIDTHxHEIGHT of the window; empty: 540 x 960
 };
+
+// "1280x720" as a width and height of 64 to 8192 pixels each; nothing for anything else.
+std::optional<glm::ivec2> ParseWindowSize(const std::string& text);
 
 // Whether this build has the desktop front end.
 bool HasWindow();

@@ -68,6 +68,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   auto* seedOption = cli.add_option("--seed", seed, "seed the shared random generator");
   cli.add_option("--audio-out", line.options.audioOut,
                  "write what the game plays to this 16-bit WAV file, in game time (headless or in the window)");
+  cli.add_option("--window-size", line.windowed.size, "the window's size in pixels, WIDTHxHEIGHT (default 540x960)")
+      ->check([](const std::string& v) { return bm::app::ParseWindowSize(v) ? "" : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
   cli.add_option("--screenshot", line.windowed.screenshotPath,
                  "save a PNG of the window after --frames frames, then exit");
   cli.add_option("--frames", line.windowed.frames, "frames to run before --screenshot (default 60)")

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "content/car_templates.hpp"
+#include "content/interface_cues.hpp"
 #include "content/palette.hpp"
 #include "content/road_templates.hpp"
 #include "content/scene_parts.hpp"
@@ -38,13 +39,17 @@ engine::GameObject& LabelOf(engine::GameObject& button) { return ui_kit::ButtonL
 
 // One upgrade card of the menu: its title, its level, and a buy button whose label is the price.
 void UpgradeCard(engine::GameObject& menu, const std::string& key, const std::string& title, float x,
-                 engine::ObjectRef& levelText, engine::ObjectRef& costText, std::function<void()> buy) {
+                 engine::ObjectRef& levelText, engine::ObjectRef& costText, UpgradeSystem* upgrades,
+                 std::function<void()> buy) {
   auto& card = ui_kit::MakePanel(menu, key + "Card", Place{ui_kit::kCenter, {x, 220}, {240, 160}}, pal::kUiPanel);
   Label(card, key + "Title", title, Place{ui_kit::kTop, {0, -22}, {220, 36}}, 24.0f, kMuted, true);
   levelText = &Label(card, key + "LevelText", "", Place{ui_kit::kCenter, {0, 10}, {220, 50}}, 40.0f, pal::kUiText, true);
   auto& button = ui_kit::MakeButton(card, "buy" + key + "Button", "", Place{ui_kit::kBottom, {0, 30}, {200, 50}},
                                     pal::kPlayGreen, std::move(buy), 26.0f);
   costText = &LabelOf(button);
+  auto& cue = button.AddComponent<PriceCue>();
+  cue.priceLabel = costText;
+  cue.upgrades = upgrades;
 }
 
 void BuildMenuTexts(engine::GameObject& menu, UpgradeSystem& upgrades) {
@@ -53,9 +58,9 @@ void BuildMenuTexts(engine::GameObject& menu, UpgradeSystem& upgrades) {
   Icon(gold, "GoldIcon", "Icon_Gold", Place{ui_kit::kCenter, {-80, 0}, {44, 44}});
   upgrades.totalPointsText =
       &Label(gold, "totalPointsText", "", Place{ui_kit::kCenter, {24, 0}, {160, 56}}, 32.0f, pal::kUiGold, true);
-  UpgradeCard(menu, "Boost", "BOOSTS", -130.0f, upgrades.boostLevelText, upgrades.boostCostText,
+  UpgradeCard(menu, "Boost", "BOOSTS", -130.0f, upgrades.boostLevelText, upgrades.boostCostText, &upgrades,
               [u] { u->BuyBoostLevel(); });
-  UpgradeCard(menu, "Distance", "FUEL", 130.0f, upgrades.distanceLevelText, upgrades.distanceCostText,
+  UpgradeCard(menu, "Distance", "FUEL", 130.0f, upgrades.distanceLevelText, upgrades.distanceCostText, &upgrades,
               [u] { u->BuyDistanceLevel(); });
 }
 
@@ -76,6 +81,9 @@ void BuildGarageControls(engine::GameObject& menu, UpgradeSystem& upgrades) {
   auto& price = ui_kit::MakePanel(menu, "carCostDisplay", Place{ui_kit::kCenter, {-90, 100}, {180, 56}}, pal::kUiPanel);
   Icon(price, "CarCostIcon", "Icon_Gold", Place{ui_kit::kCenter, {-62, 0}, {36, 36}});
   upgrades.carCostText = &Label(price, "carCostText", "", Place{ui_kit::kCenter, {18, 0}, {130, 50}}, 28.0f, pal::kUiGold, true);
+  auto& carCue = price.AddComponent<PriceCue>();
+  carCue.priceLabel = upgrades.carCostText;
+  carCue.upgrades = &upgrades;
   price.SetActive(false);
   upgrades.carCostDisplay = &price;
 
@@ -105,11 +113,18 @@ void BuildEndTexts(engine::GameObject& end, UpgradeSystem& upgrades) {
     Label(end, std::string(row.name) + "Title", row.title, Place{ui_kit::kCenter, {0, row.y + 34}, {400, 30}}, 22.0f, kMuted);
     *row.field = &Label(end, row.name, "0", Place{ui_kit::kCenter, {0, row.y}, {400, 50}}, 44.0f, pal::kUiGold, true);
   }
+  // The Gold in all, where the menu shows it: what the run (and a tripling) brought it to.
+  auto& gold = ui_kit::MakePanel(end, "EndGoldPanel", Place{ui_kit::kTopLeft, {130, -60}, {230, 64}}, pal::kUiPanel);
+  Icon(gold, "EndGoldIcon", "Icon_Gold", Place{ui_kit::kCenter, {-80, 0}, {44, 44}});
+  Label(gold, "endGoldText", "", Place{ui_kit::kCenter, {24, 0}, {160, 56}}, 32.0f, pal::kUiGold, true)
+      .AddComponent<GoldTotalText>()
+      .upgrades = &upgrades;
 }
 
 void BuildAlert(engine::GameObject& canvas, UpgradeSystem& upgrades) {
-  auto& alert = ui_kit::MakePanel(canvas, "alertPP", Place{ui_kit::kCenter, {0, 330}, {480, 100}}, kAlert);
-  upgrades.alertPPText = &Label(alert, "alertPPText", "", Place{ui_kit::kCenter, {0, 0}, {460, 90}}, 28.0f, pal::kUiText, true);
+  // Low, between the banner and the play or menu button: over no title and no price.
+  auto& alert = ui_kit::MakePanel(canvas, "alertPP", Place{ui_kit::kBottom, {0, 128}, {480, 64}}, kAlert);
+  upgrades.alertPPText = &Label(alert, "alertPPText", "", Place{ui_kit::kCenter, {0, 0}, {460, 58}}, 24.0f, pal::kUiText, true);
   alert.SetActive(false);
   upgrades.alertPP = &alert;
 }

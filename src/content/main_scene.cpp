@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "content/car_templates.hpp"
+#include "content/interface_cues.hpp"
 #include "content/palette.hpp"
 #include "content/road_templates.hpp"
 #include "content/road_tiles.hpp"
@@ -162,8 +163,10 @@ void BuildControls(engine::GameObject& canvas, SceneParts& parts, CarController&
   // Drag anywhere to steer; the overlay itself only carries the boost control.
   auto& controls = ui_kit::MakeScreen(canvas, "CarControlCanvas", kClear);
   // Above the banner's strip at the bottom.
-  ui_kit::MakeText(controls, "SteerHint", "DRAG TO STEER", Place{ui_kit::kBottom, {-70, 116}, {300, 40}}, 22.0f,
-                   kSoftText, true);
+  auto& hint = ui_kit::MakeText(controls, "SteerHint", "DRAG TO STEER", Place{ui_kit::kBottom, {-70, 116}, {300, 40}},
+                                22.0f, palette::kUiText, true);
+  hint.GetComponent<ui::Text>()->outline = true;  // readable over the grey road
+  hint.AddComponent<SteerHintFade>();
   auto& boost = ui_kit::MakeButton(controls, "boostButton", "BOOST", Place{ui_kit::kBottomRight, {-104, 250}, {156, 156}},
                                    kBoostOrange, [car] { car->ActivateBoost(); }, 32.0f);
   boost.GetComponent<ui::Image>()->cornerRadius = 78.0f;
@@ -187,10 +190,10 @@ void BuildEndScreen(engine::GameObject& canvas, SceneParts& parts) {
   // The card under the run's figures, which the upgrade system's texts fill.
   auto& card = ui_kit::MakePanel(end, "EndPlayCard", Place{ui_kit::kCenter, {0, 92}, {400, 330}}, kCard);
   card.GetComponent<ui::Image>()->cornerRadius = 28.0f;
-  auto& triple = ui_kit::MakeButton(end, "button_Triple", "TRIPLE POINTS", Place{ui_kit::kBottom, {0, 330}, {380, 110}},
+  auto& triple = ui_kit::MakeButton(end, "button_Triple", "\u25B6 TRIPLE POINTS", Place{ui_kit::kBottom, {0, 350}, {380, 110}},
                                     kPlayGreen, nullptr, 36.0f);
   Hide(triple);
-  auto& back = ui_kit::MakeButton(end, "backToMainMenuButton", "MAIN MENU", Place{ui_kit::kBottom, {0, 190}, {320, 90}},
+  auto& back = ui_kit::MakeButton(end, "backToMainMenuButton", "MAIN MENU", Place{ui_kit::kBottom, {0, 218}, {320, 90}},
                                   kButtonBlue, [] { Manager().BackToMain(); }, 32.0f);
   Hide(back);
   Hide(end);

@@ -104,7 +104,7 @@ inline glm::ivec2 WindowPointOf(engine::Scene& scene, const engine::GameObject& 
   layout.Update();
   for (const render::CanvasItem& item : layout.items()) {
     if (item.id == object.id()) {
-      const glm::vec2 p = render::CanvasMapping::For(glm::vec2(windowSize)).ToTarget(item.rect.centre());
+      const glm::vec2 p = render::CanvasMapping::Fill(glm::vec2(windowSize)).ToTarget(item.rect.centre());
       return {static_cast<int>(p.x), windowSize.y - static_cast<int>(p.y)};
     }
   }

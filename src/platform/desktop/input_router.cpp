@@ -43,7 +43,7 @@ render::PressState InputRouter::press() const {
 ui::Button* InputRouter::ButtonUnder(glm::vec2 window) {
   // The layout of what is on screen now: a click earlier in this batch may have changed it.
   layout_.Update();
-  const render::CanvasMapping map = render::CanvasMapping::For(glm::vec2(windowSize_));
+  const render::CanvasMapping map = render::CanvasMapping::Fill(glm::vec2(windowSize_));
   return layout_.ButtonAt(map.ToCanvas(ToGame(window)));
 }
 

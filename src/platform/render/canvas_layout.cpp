@@ -1,6 +1,7 @@
 #include "platform/render/canvas_layout.hpp"
 
 #include "platform/engine/game_object.hpp"
+#include "platform/engine/renderers.hpp"
 
 namespace bm::render {
 namespace {
@@ -46,7 +47,9 @@ void CanvasLayout::RefreshRoots() {
 void CanvasLayout::Update() {
   RefreshRoots();
   items_.clear();
-  const CanvasRect canvas{{0.0f, 0.0f}, {ui::kReferenceWidth, ui::kReferenceHeight}};
+  // The canvas takes the screen's shape: in landscape it is wider than the reference.
+  const glm::vec2 screen(static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height));
+  const CanvasRect canvas{{0.0f, 0.0f}, ui::CanvasSizeFor(screen)};
   for (const engine::ObjectRef& ref : roots_) {
     if (engine::GameObject* root = ref.get()) Walk(*root, canvas, -1, -1, 0);
   }

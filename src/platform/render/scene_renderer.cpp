@@ -118,6 +118,19 @@ SceneRenderer::~SceneRenderer() {
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
 }
 
+// The projection drawn: in landscape narrower than the portrait's (held to a horizontal view of
+// kLandscapeWidthDegrees), so the road fills the width; plus the camera's drawn-only kick.
+glm::mat4 SceneRenderer::DrawnProjection(const engine::Camera& camera, float aspect) {
+  if (camera.orthographic) return camera.ProjectionMatrix(aspect);
+  float fov = camera.fieldOfView;
+  if (aspect > 1.0f) {
+    const float held = glm::degrees(2.0f * std::atan(std::tan(glm::radians(0.5f * kLandscapeWidthDegrees)) / aspect));
+    fov = std::min(fov, held);
+  }
+  fov = std::clamp(fov + camera.fieldOfViewKick, 5.0f, 150.0f);
+  return glm::perspectiveLH_NO(glm::radians(fov), aspect, camera.nearClip, camera.farClip);
+}
+
 engine::Camera* SceneRenderer::FindCamera() const {
   engine::GameObject* object = scene_.FindWithTag("MainCamera");
   if (!object) return nullptr;
@@ -143,9 +156,10 @@ void SceneRenderer::Draw(int width, int height) {
   if (camera) {
     // Drawn between the last two physics states, as every moving object is.
     const glm::mat4 drawn = camera->gameObject().transform().drawnLocalToWorld();
-    f.view = camera->DrawnViewMatrix();
-    f.projection = camera->ProjectionMatrix(aspect);
-    f.eye = glm::vec3(drawn[3]);
+    const glm::vec3 shake = camera->ShakeOffset(scene_.time().time);
+    f.view = glm::translate(camera->DrawnViewMatrix(), -shake);
+    f.projection = DrawnProjection(*camera, aspect);
+    f.eye = glm::vec3(drawn[3]) + shake;
     f.right = glm::normalize(glm::vec3(drawn[0]));
     f.up = glm::normalize(glm::vec3(drawn[1]));
     f.forward = glm::normalize(glm::vec3(drawn[2]));

@@ -59,6 +59,8 @@ class SceneRenderer {
   };
 
   engine::Camera* FindCamera() const;
+  static constexpr float kLandscapeWidthDegrees = 72.0f;
+  static glm::mat4 DrawnProjection(const engine::Camera& camera, float aspect);
   void DrawSky(const Frame& f);
   void BeginMeshes(const Frame& f);
   void AddInstance(std::vector<Batched>& list, const engine::MeshPtr& mesh, const glm::mat4& world,

@@ -234,6 +234,13 @@ CanvasMapping CanvasMapping::For(glm::vec2 target) {
   return m;
 }
 
+CanvasMapping CanvasMapping::Fill(glm::vec2 target) {
+  CanvasMapping m = For(target);
+  m.size = ui::CanvasSizeFor(target);
+  m.origin = 0.5f * (target - m.size * m.scale);
+  return m;
+}
+
 bool UiRenderer::KnownSprite(const std::string& name) { return name == "Icon_Gold" || IconKind(name) >= 0; }
 
 UiRenderer::UiRenderer(TextRenderer& text)
@@ -366,12 +373,12 @@ void UiRenderer::Label(const std::string& text, glm::vec2 min, glm::vec2 max, fl
 }
 
 void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int width, int height) {
-  const CanvasMapping map = CanvasMapping::For({static_cast<float>(width), static_cast<float>(height)});
+  const CanvasMapping map = CanvasMapping::Fill({static_cast<float>(width), static_cast<float>(height)});
   const auto& items = layout.items();
   Begin(width, height);
   std::vector<char>& onPanel = onPanel_;  // kept for its capacity: a frame allocates nothing
   onPanel.assign(items.size(), 0);
-  const glm::vec2 canvasSize(ui::kReferenceWidth, ui::kReferenceHeight);
+  const glm::vec2 canvasSize = map.size;
   for (size_t i = 0; i < items.size(); ++i) {
     const CanvasItem& item = items[i];
     if (!layout.scene().Get(item.id)) continue;
@@ -415,7 +422,7 @@ void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int w
     }
     if (item.text && item.text->enabled()) {
       const ui::Text& t = *item.text;
-      Label(t.text, min, max, t.fontSize * s, t.bold, tone(t.color), t.align, !onPanel[i]);
+      Label(t.text, min, max, t.fontSize * s, t.bold, tone(t.color), t.align, !onPanel[i] || t.outline);
     }
   }
   End();

@@ -22,8 +22,12 @@ namespace bm::render {
 struct CanvasMapping {
   float scale = 1.0f;
   glm::vec2 origin{0.0f};  // where the canvas's bottom-left corner lands, y up
+  glm::vec2 size{ui::kReferenceWidth, ui::kReferenceHeight};  // the canvas, in reference pixels
 
+  // The 540 x 960 reference canvas, centred (the SDK stand-ins' screens).
   static CanvasMapping For(glm::vec2 target);
+  // The game's canvas, grown to the target's shape (ui::CanvasSizeFor) so it fills the target.
+  static CanvasMapping Fill(glm::vec2 target);
   glm::vec2 ToTarget(glm::vec2 canvas) const { return origin + canvas * scale; }
   glm::vec2 ToCanvas(glm::vec2 target) const { return (target - origin) / scale; }
 };

@@ -3,6 +3,7 @@
 // tags, images and buttons. Layout is relative to the parent's rectangle.
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,16 @@ namespace bm::ui {
 
 inline constexpr float kReferenceWidth = 540.0f;
 inline constexpr float kReferenceHeight = 960.0f;
+
+// The canvas of a screen of this shape, in reference pixels: 540 x 960 grown along whichever side
+// the screen has more of (the width in landscape), so anchored controls reach the screen's edges
+// at the scale a 540 x 960 screen shows them.
+inline glm::vec2 CanvasSizeFor(glm::vec2 screen) {
+  const glm::vec2 reference(kReferenceWidth, kReferenceHeight);
+  if (screen.x <= 0.0f || screen.y <= 0.0f) return reference;
+  const float scale = std::min(screen.x / kReferenceWidth, screen.y / kReferenceHeight);
+  return glm::max(reference, screen / scale);
+}
 
 // Where a canvas object sits: the anchor is a point of the parent's rectangle (0..1, y up), the
 // offset moves the object's centre from it in reference pixels.
@@ -35,6 +46,7 @@ class Text : public engine::Component {
   glm::vec4 color{1.0f};
   Align align = Align::Center;
   bool bold = false;
+  bool outline = false;  // a dark rim, for a text over the moving road (texts off panels get one anyway)
 };
 
 class Image : public engine::Component {
