@@ -1,27 +1,47 @@
 // The desktop renderer's frame on the real scene while a car cruises the road
-// (GameRig::StartCruise), and the heap allocations of a whole desktop frame: events, the game
-// frame and the draw.
+// (GameRig::StartCruise), alone, with smashes in sight and under the consent screen, at each
+// multisampling; the floor the same machine needs for the same triangles; a windowed run of ten
+// game seconds; and the heap allocations of a whole desktop frame: events, the game frame and
+// the draw.
 // Without a display every benchmark here is skipped with the reason.
 #include <benchmark/benchmark.h>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/front_end.hpp"
+#include "platform/desktop/game_window.hpp"
+#include "platform/engine/mesh_builder.hpp"
+#include "platform/engine/render_stats.hpp"
+#include "platform/engine/renderers.hpp"
+#include "platform/render/gl_program.hpp"
+#include "platform/render/mesh_cache.hpp"
+#include "platform/render/mesh_shader.hpp"
+#include "platform/sdk/consent_tool.hpp"
 #include "support/alloc_counter.hpp"
 #include "support/game_rig.hpp"
 
 namespace bm::bench {
 namespace {
 
+// What else is in sight while the car cruises.
+enum class Extra { None, Smashes, Consent };
+
 struct Drawn {
-  explicit Drawn(int32_t level) : rig(RigOptions{.distanceLevel = level}) {
+  explicit Drawn(int32_t level, int msaa = 4, Extra extra = Extra::None, bool timePasses = false)
+      : rig(RigOptions{.distanceLevel = level}), extra(extra) {
     desktop::FrontEndOptions options;
     options.hidden = true;
     options.vsync = false;
     options.sound = false;
+    options.msaa = msaa;
+    options.timePasses = timePasses;
     front = desktop::FrontEnd::Open(rig.scene(), options, &why);
     if (!front) return;
     from = rig.StartCruise();
@@ -39,21 +59,76 @@ struct Drawn {
   }
   void Frame() {
     front->PumpEvents();
-    rig.Frames(1);
+    Step();
     front->Draw();
+  }
+  // One game frame, with the extra in sight kept up.
+  void Step() {
+    rig.Frames(1);
+    ++frames;
+    if (extra == Extra::Smashes && frames % 12 == 0) Smash();
+    if (extra == Extra::Consent && sdk::ConsentTool::Instance().screen().kind == sdk::ConsentTool::ScreenKind::None) ShowConsent();
+  }
+  // A smash ahead of the car as the game shows one: a burst of pieces and a points label, gone
+  // after two seconds.
+  void Smash() {
+    engine::Scene& scene = rig.scene();
+    const glm::vec3 car = rig.car().transform().position();
+    for (const engine::ObjectId id : smashes) {
+      if (engine::GameObject* old = scene.Get(id)) scene.Destroy(*old);
+    }
+    smashes.clear();
+    for (int side = 0; side < 2; ++side) {
+      auto& burst = scene.CreateObject("bench smash");
+      burst.transform().SetPosition({car.x - 1.5f + 3.0f * static_cast<float>(side), 0.5f, car.z + 8.0f});
+      auto& p = burst.AddComponent<engine::ParticleRenderer>();
+      p.count = 28;
+      p.speed = 7.0f;
+      p.lifetime = 1.6f;
+      p.material.color = glm::vec4(0.55f, 0.60f, 0.70f, 1.0f);
+      smashes.push_back(burst.id());
+      auto& label = scene.CreateObject("bench label");
+      label.transform().SetPosition({car.x, 2.0f, car.z + 8.0f});
+      auto& text = label.AddComponent<engine::TextMesh>();
+      text.text = std::to_string(5 + side * 5);
+      text.characterSize = 1.2f;
+      text.lifetime = 2.0f;
+      smashes.push_back(label.id());
+    }
+  }
+  void ShowConsent() {
+    sdk::ConsentTool::Instance().SetAnswer(settings::ConsentAnswer::Ask);
+    sdk::ConsentTool::Instance().ForceDisplayUI();
   }
 
   GameRig rig;
+  Extra extra;
+  int64_t frames = 0;
+  std::vector<engine::ObjectId> smashes;  // the last smash's objects
   std::string why;
   std::unique_ptr<desktop::FrontEnd> front;
   float from = 0.0f;
 };
 
+// The renderer's own figures of the last frame drawn.
+void AddStats(benchmark::State& state) {
+  const std::optional<engine::RenderStats> s = engine::LastRenderStats();
+  if (!s) return;
+  state.counters["draw_calls"] = static_cast<double>(s->drawCalls);
+  state.counters["triangles"] = static_cast<double>(s->triangles);
+  state.counters["state_changes"] = static_cast<double>(s->stateChanges);
+  state.counters["uniform_uploads"] = static_cast<double>(s->uniformUploads);
+  state.counters["scene_ms"] = s->sceneMs;
+  state.counters["interface_ms"] = s->interfaceMs;
+  state.counters["present_ms"] = s->presentMs;
+}
+
 // One desktop frame after another while the car cruises: the time is the draw alone (the 3D scene
 // through the index, the canvas, the overlays, the present); the heap allocations are counted over
 // the whole frame (events, the game frame and the draw).
 void BM_RenderedFrame(benchmark::State& state) {
-  Drawn d(static_cast<int32_t>(state.range(0)));
+  Drawn d(static_cast<int32_t>(state.range(0)), static_cast<int>(state.range(1)),
+          static_cast<Extra>(state.range(2)), true);
   if (!d.front) {
     state.SkipWithError(("no display: " + d.why).c_str());
     return;
@@ -63,7 +138,7 @@ void BM_RenderedFrame(benchmark::State& state) {
   for (auto _ : state) {
     AllocationWindow window;
     d.front->PumpEvents();
-    d.rig.Frames(1);
+    d.Step();
     const auto start = std::chrono::steady_clock::now();
     d.front->Draw();
     const auto end = std::chrono::steady_clock::now();
@@ -76,6 +151,107 @@ void BM_RenderedFrame(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
   state.counters["allocs"] = static_cast<double>(allocations);
   state.counters["frames"] = static_cast<double>(measured);
+  AddStats(state);
+  if (d.extra == Extra::Consent) sdk::ConsentTool::Instance().ResetProcess();
+}
+
+// The floor: what this machine needs at the least for the frame's work. The triangles the game's
+// frame drew at this level, at the same size and multisampling, through the same mesh shader,
+// resolve and copy, in one instanced draw of one cube mesh and nothing else.
+void BM_RenderFloor(benchmark::State& state) {
+  const auto level = static_cast<int32_t>(state.range(0));
+  const int msaa = static_cast<int>(state.range(1));
+  int64_t triangles = 0;
+  {
+    Drawn d(level, msaa);
+    if (!d.front) {
+      state.SkipWithError(("no display: " + d.why).c_str());
+      return;
+    }
+    int64_t sum = 0;
+    for (int i = 0; i < 30; ++i) {
+      d.Frame();
+      sum += engine::LastRenderStats() ? engine::LastRenderStats()->triangles : 0;
+    }
+    triangles = sum / 30;
+  }
+  desktop::WindowOptions options;
+  options.title = "floor";
+  options.hidden = true;
+  options.vsync = false;
+  options.msaa = msaa;
+  desktop::GameWindow window(options);
+  render::GlProgram program(render::kMeshVertexShader, render::kMeshFragmentShader);
+  engine::MeshBuilder builder("floor cube");
+  builder.AddBox(glm::vec3(0.0f), glm::vec3(0.3f), glm::vec4(0.6f, 0.6f, 0.65f, 1.0f));
+  const engine::MeshPtr cube = builder.Build();
+  render::MeshCache meshes;
+  const render::GpuMesh& gpu = meshes.Get(cube);
+  const int64_t perCube = gpu.indexCount / 3;
+  const int64_t count = std::max<int64_t>(1, triangles / std::max<int64_t>(perCube, 1));
+  // Small cubes spread down the view, little of them behind one another: the least filling the
+  // triangles can cost.
+  std::vector<render::MeshInstance> instances;
+  const auto rows = std::max<int64_t>(1, count / 24);
+  for (int64_t i = 0; i < count; ++i) {
+    const auto row = static_cast<float>(i / 24);
+    const glm::vec3 at(-6.0f + 0.75f * static_cast<float>(i % 24), 0.2f + 3.0f * (row / static_cast<float>(rows)),
+                       4.0f + 150.0f * row / static_cast<float>(rows));
+    instances.push_back(render::MeshInstance::Of(glm::translate(glm::mat4(1.0f), at), glm::vec4(1.0f)));
+  }
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  const glm::vec3 eye(5.0f, 4.0f, -8.0f);
+  const glm::mat4 view = glm::lookAtLH(eye, eye + glm::vec3(0.0f, -0.2f, 1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(60.0f), 540.0f / 960.0f, 0.3f, 220.0f);
+  program.Use();
+  program.Set("uViewProjection", proj * view);
+  program.Set("uToLight", glm::normalize(glm::vec3(0.35f, 0.85f, -0.40f)));
+  program.Set("uLightColor", glm::vec3(0.62f, 0.60f, 0.55f));
+  program.Set("uAmbientSky", glm::vec3(0.62f, 0.66f, 0.72f));
+  program.Set("uAmbientGround", glm::vec3(0.42f, 0.40f, 0.38f));
+  program.Set("uEye", eye);
+  program.Set("uFogColor", glm::vec3(0.8f, 0.9f, 0.97f));
+  program.Set("uFog", glm::vec2(100.0f, 215.0f));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    window.BeginFrame();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    program.Use();
+    render::gl::BindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    // The frame's instances are sent every frame, as the game's are.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(render::MeshInstance)),
+                 instances.data(), GL_STREAM_DRAW);
+    render::PointInstanceAttributes(0);
+    glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    window.Present();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  glDeleteBuffers(1, &buffer);
+  state.counters["triangles"] = static_cast<double>(count * perCube);
+}
+
+// A windowed run of ten game seconds with smashes in sight, paced to the game's 60 frames a
+// second as the window is: the wall time it takes (at least 10 s; more when frames run late).
+void BM_WindowedRun(benchmark::State& state) {
+  Drawn d(50, 4, Extra::Smashes);
+  if (!d.front) {
+    state.SkipWithError(("no display: " + d.why).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < 600; ++i) {
+      d.front->PumpEvents();
+      d.Step();
+      if (d.rig.PastStretch(d.from)) d.rig.PutCarAt(d.from);
+      d.front->Draw();
+      d.front->Pace();
+    }
+  }
+  state.counters["game_seconds"] = 10.0;
 }
 
 }  // namespace
@@ -83,4 +259,26 @@ void BM_RenderedFrame(benchmark::State& state) {
 
 using namespace bm::bench;
 // Software rendering is slow: a fixed number of frames keeps the run short.
-BENCHMARK(BM_RenderedFrame)->ArgName("level")->Arg(50)->Arg(10000)->Iterations(120)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Arguments: distance level, multisampling, and what else is in sight (0 nothing, 1 smashes, 2
+// the consent screen).
+BENCHMARK(BM_RenderedFrame)
+    ->ArgNames({"level", "msaa", "extra"})
+    ->Args({50, 4, 0})
+    ->Args({10000, 4, 0})
+    ->Args({50, 4, 1})
+    ->Args({50, 4, 2})
+    ->Args({50, 2, 0})
+    ->Args({50, 0, 0})
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_RenderFloor)
+    ->ArgNames({"level", "msaa"})
+    ->Args({50, 4})
+    ->Args({10000, 4})
+    ->Args({50, 2})
+    ->Args({50, 0})
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_WindowedRun)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

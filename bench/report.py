@@ -187,20 +187,51 @@ def build(runs, skipped):
         else:
             t.row(f"whole run headless, level {level}", "missing", t.why_missing(name))
 
-    # Rendered frames.
+    # Rendered frames, their floor and the windowed run.
     rframe = {}
     dallocs = {}
-    for level in (50, 10000):
-        name = f"BM_RenderedFrame/level:{level}/iterations:120/manual_time"
+    interface_ms = None
+    frames = {}  # (level, msaa, extra) -> us
+    extras = {0: "", 1: ", smashes in sight", 2: ", consent screen over the run"}
+    for level, msaa, extra in ((50, 4, 0), (10000, 4, 0), (50, 4, 1), (50, 4, 2), (50, 2, 0), (50, 0, 0)):
+        name = f"BM_RenderedFrame/level:{level}/msaa:{msaa}/extra:{extra}/iterations:120/manual_time"
+        what = f"rendered frame, level {level}, {msaa}x msaa{extras[extra]}"
         b = t.get(name)
-        if b:
+        if not b:
+            t.row(what, "skipped", t.why_missing(name))
+            continue
+        frames[(level, msaa, extra)] = to_us(b)
+        if extra == 0 and msaa == 4:
             rframe[level] = to_us(b)
             dallocs[level] = b.get("allocs_per_frame", 0.0)
-            t.row(f"rendered frame, level {level}", fmt_us(rframe[level]),
-                  f"{int(b.get('objects', 0))} objects; {int(b.get('allocs', 0))} allocations in "
-                  f"{int(b.get('frames', 0))} desktop frames (events, game frame, draw)")
+        if (level, msaa, extra) == (50, 4, 0):
+            interface_ms = b.get("interface_ms")
+        t.row(what, fmt_us(to_us(b)),
+              f"{int(b.get('draw_calls', 0))} draws, {int(b.get('triangles', 0))} triangles, "
+              f"{int(b.get('state_changes', 0))} state changes, {int(b.get('uniform_uploads', 0))} uniform uploads; "
+              f"passes {b.get('scene_ms', 0):.2f} / {b.get('interface_ms', 0):.2f} / {b.get('present_ms', 0):.2f} ms "
+              f"(scene / interface / present); {b.get('allocs_per_frame', 0):.2f} allocations a frame")
+    floor = {}
+    for level, msaa in ((50, 4), (10000, 4), (50, 2), (50, 0)):
+        name = f"BM_RenderFloor/level:{level}/msaa:{msaa}/iterations:120/manual_time"
+        b = t.get(name)
+        if b:
+            floor[(level, msaa)] = to_us(b)
+            t.row(f"floor, level {level}, {msaa}x msaa", fmt_us(to_us(b)),
+                  f"{int(b.get('triangles', 0))} triangles in one instanced draw, same target, shader, resolve and copy")
         else:
-            t.row(f"rendered frame, level {level}", "skipped", t.why_missing(name))
+            t.row(f"floor, level {level}, {msaa}x msaa", "skipped", t.why_missing(name))
+    for msaa in (2, 4):
+        if (50, msaa, 0) in frames and (50, 0, 0) in frames:
+            t.row(f"cost of {msaa}x msaa, level 50", fmt_us(frames[(50, msaa, 0)] - frames[(50, 0, 0)]),
+                  "frame with it minus frame without")
+    windowed = None
+    b = t.get("BM_WindowedRun/iterations:1/real_time")
+    if b:
+        windowed = to_us(b) / 1e6
+        t.row("windowed run, 10 game s with smashes", f"{windowed:.2f} s wall", "paced to 60 frames a second")
+    else:
+        t.row("windowed run, 10 game s with smashes", "skipped", t.why_missing("BM_WindowedRun/iterations:1/real_time"))
 
     # Peak memory.
     peak = {}
@@ -227,6 +258,13 @@ def build(runs, skipped):
     t.goal("physics step, 10000 / 50", ratio(step.get(10000, (None,))[0], step.get(50, (None,))[0]), 1.2,
            "at most 1.2")
     t.goal("rendered frame, 10000 / 50", ratio(rframe.get(10000), rframe.get(50)), 1.2, "at most 1.2")
+    for (level, msaa, extra), what in (((50, 4, 0), "rendered frame / floor, level 50"),
+                                       ((10000, 4, 0), "rendered frame / floor, level 10000"),
+                                       ((50, 4, 1), "frame with smashes / floor, level 50"),
+                                       ((50, 4, 2), "frame under the consent screen / floor, level 50")):
+        t.goal(what, ratio(frames.get((level, msaa, extra)), floor.get((level, msaa))), 1.5, "at most 1.5")
+    t.goal("interface pass / 1 ms", interface_ms, 1.0, "at most 1 ms")
+    t.goal("windowed run of 10 game s / 10.5 s wall", ratio(windowed, 10.5), 1.0, "at most 10.5 s")
     worst_step = max([v[1] for v in step.values()], default=None)
     t.goal("heap allocations per physics step", worst_step, 0.0, "zero while cruising")
     worst_frame = max([v[1] for v in hframe.values()] + list(dallocs.values()), default=None)

@@ -187,5 +187,48 @@ TEST(SceneRendererTest, WhatIsDrawnFollowsWhatIsNearNotTheRoadLength) {
   EXPECT_LT(renderer.index().lastExamined(), 400u);
 }
 
+// A points label the camera catches up with, as in a boost: drawn facing the camera, never taller
+// on screen than its cap (9% of the view), and gone once nearer than the near range.
+TEST_F(RenderTest, ALabelTheCameraCatchesStaysUnderItsCapAndThenGoes) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  render::TextRenderer fonts;
+  if (!fonts.ready()) GTEST_SKIP() << "no DejaVu fonts here";
+  auto& cam = scene.CreateObject("cam");
+  cam.SetTag("MainCamera");
+  cam.AddComponent<engine::Camera>();
+  cam.transform().SetPosition({5.0f, 4.0f, 0.0f});
+  auto& label = scene.CreateObject("label");
+  auto& text = label.AddComponent<engine::TextMesh>();
+  text.text = "10";
+  text.characterSize = 1.2f;
+  text.color = kTextYellow;
+  const float cap = 0.09f * 960.0f;
+  struct Case {
+    float ahead;     // world units in front of the camera
+    bool drawn;
+  };
+  for (const Case c : {Case{30.0f, true}, Case{12.0f, true}, Case{6.0f, true}, Case{4.5f, true}, Case{1.0f, false},
+                       Case{0.2f, false}}) {
+    label.transform().SetPosition({5.0f, 4.0f, c.ahead});
+    fe->Draw();
+    const render::PixelImage shot = fe->Capture();
+    int top = shot.height, bottom = -1;
+    for (int y = 0; y < shot.height; ++y) {
+      if (test::CountPixels(shot, 0, y, shot.width, y + 1, IsText) > 0) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    const int rows = bottom >= top ? bottom - top + 1 : 0;
+    if (c.drawn) {
+      EXPECT_GT(rows, 0) << c.ahead << " units ahead";
+    } else {
+      EXPECT_EQ(rows, 0) << c.ahead << " units ahead";
+    }
+    // The letters' rows stay inside the capped line height.
+    EXPECT_LE(static_cast<float>(rows), cap) << c.ahead << " units ahead";
+  }
+}
+
 }  // namespace
 }  // namespace bm::desktop

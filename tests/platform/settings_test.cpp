@@ -93,6 +93,14 @@ TEST_F(SettingsTest, ExplicitFileOverridesEveryKey) {
   EXPECT_EQ(s.attribution.api_key, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
 }
 
+TEST_F(SettingsTest, MultisamplingIsOffTwoOrFourAndFourByDefault) {
+  EXPECT_EQ(LoadSettings(Write("none.toml", ""), kFeeds).video.msaa, 4);
+  for (const int n : {0, 2, 4}) {
+    const Settings s = LoadSettings(Write("msaa.toml", "[video]\nmsaa = " + std::to_string(n) + "\n"), kFeeds);
+    EXPECT_EQ(s.video.msaa, n);
+  }
+}
+
 TEST_F(SettingsTest, DataFolderFileIsUsedAndUnsetKeysKeepDefaults) {
   Write("settings.toml", "[network]\nreachability = \"online\"\n[consent]\nanswer = \"reject\"\n");
   const Settings s = LoadSettings(std::nullopt, kFeeds);
@@ -171,7 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "feeds.host must be a file://, http:// or https:// address"},
         BadCase{"HostEmpty", "[feeds]\nhost = \"\"\n", 2, "feeds.host must be a file://"},
         BadCase{"HostWithSpace", "[feeds]\nhost = \"https://a b\"\n", 2, "must not contain spaces"},
-        BadCase{"CaFileMissing", "[feeds]\nca_file = \"/nonexistent/ca.pem\"\n", 2, "feeds.ca_file: no such file"}),
+        BadCase{"CaFileMissing", "[feeds]\nca_file = \"/nonexistent/ca.pem\"\n", 2, "feeds.ca_file: no such file"},
+        BadCase{"MsaaThree", "[video]\nmsaa = 3\n", 2, "video.msaa must be 0, 2 or 4"},
+        BadCase{"MsaaEight", "[video]\nmsaa = 8\n", 2, "video.msaa must be 0, 2 or 4"},
+        BadCase{"MsaaText", "[video]\nmsaa = \"4\"\n", 2, "video.msaa must be 0, 2 or 4"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 // The web build's default feed host is the site's own feeds folder, already an address.

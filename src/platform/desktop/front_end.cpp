@@ -33,6 +33,7 @@ struct FrontEnd::Impl {
         ui(text),
         input(s),
         ads(s),
+        timePasses(o.timePasses),
         watchOnly(o.watchOnly) {}
 
   void SyncSize() {
@@ -64,6 +65,7 @@ struct FrontEnd::Impl {
   render::AdOverlay ads;
   render::ConsentOverlay consent;
   Gamepads pads;
+  bool timePasses = false;
   bool soundInstalled = false;
   bool closed = false;
   bool modalWasShowing = false;
@@ -241,6 +243,7 @@ void FrontEnd::Draw() {
   const glm::ivec2 size = m.window.drawableSize();
   m.world.Draw(size.x, size.y);
   DrawFlash(size);
+  if (m.timePasses) glFinish();
   const auto sceneDone = Clock::now();
   m.input.layout().Update();
   m.ui.Draw(m.input.layout(), m.input.press(), size.x, size.y);
@@ -251,6 +254,7 @@ void FrontEnd::Draw() {
   m.consent.Draw(m.ui, render::CanvasMapping::For(target), target);
   m.ui.End();
   m.text.EndFrame();
+  if (m.timePasses) glFinish();
   const auto interfaceDone = Clock::now();
   m.window.Present();
   const auto end = Clock::now();

@@ -17,6 +17,9 @@ struct FrontEndOptions {
   bool hidden = false;  // tests draw without showing the window
   bool vsync = true;
   int msaa = 4;         // multisampling: 0 (off), 2 or 4 samples a pixel, as the driver allows
+  // Waits for the driver to finish each pass, so the pass times include the drawing itself (a
+  // driver otherwise does most of it at the present); costs the overlap of the passes.
+  bool timePasses = false;
   bool sound = true;    // installs the SDL audio device (before the scene's sources are made)
   bool rememberPlacement = false;  // open where the window last closed (stored preferences)
   // A replay plays: the window's input never reaches the game (closing the window still

@@ -199,11 +199,14 @@ void SceneRenderer::Draw(int width, int height) {
   }
   // One draw per distinct mesh (and winding) for what is opaque; what is see-through goes far
   // to near, with runs of one mesh drawn together.
+  // (Ties go by the order found, without the buffer a stable sort would allocate.)
   std::sort(opaque_.begin(), opaque_.end(), [](const Batched& a, const Batched& b) {
-    return a.mesh != b.mesh ? a.mesh < b.mesh : a.mirrored < b.mirrored;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    return a.mirrored != b.mirrored ? a.mirrored < b.mirrored : a.instance < b.instance;
   });
-  std::stable_sort(translucent_.begin(), translucent_.end(),
-                   [](const Batched& a, const Batched& b) { return a.distance > b.distance; });
+  std::sort(translucent_.begin(), translucent_.end(), [](const Batched& a, const Batched& b) {
+    return a.distance != b.distance ? a.distance > b.distance : a.instance < b.instance;
+  });
 
   // Every instance of the frame in one buffer, opaque first.
   upload_.clear();

@@ -53,6 +53,11 @@ void main() {
 }
 )";
 
+// A plain rectangle of one colour: full-screen shades cost no more than they must.
+const char* kFillMain = R"(
+void main() { fragColor = uColor; }
+)";
+
 const char* kShadowMain = R"(
 void main() {
   float d = roundedBox(vPixel, uHalf, min(uRadius, min(uHalf.x, uHalf.y)));
@@ -249,7 +254,8 @@ UiRenderer::UiRenderer(TextRenderer& text)
                 GlProgram(kUiVs, Source({kUiCommon, kShadowMain}).c_str()),
                 GlProgram(kUiVs, Source({kUiCommon, kTextMain}).c_str()),
                 GlProgram(kUiVs, Source({kUiCommon, kShapes, kCoinMain}).c_str()),
-                GlProgram(kUiVs, Source({kUiCommon, kShapes, kIconMain}).c_str())} {
+                GlProgram(kUiVs, Source({kUiCommon, kShapes, kIconMain}).c_str()),
+                GlProgram(kUiVs, Source({kUiCommon, kFillMain}).c_str())} {
   gl::Invalidate();  // a new context may have come with this renderer
   glGenVertexArrays(1, &vao_);
 }
@@ -284,6 +290,12 @@ void UiRenderer::Quad(GlProgram& program, glm::vec2 min, glm::vec2 max) {
 
 void UiRenderer::Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius) {
   if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || (top.a <= 0.0f && bottom.a <= 0.0f)) return;
+  if (radius <= 0.0f && top == bottom) {
+    GlProgram& fill = Use(Kind::Fill);
+    fill.Set("uColor", top);
+    Quad(fill, min, max);
+    return;
+  }
   GlProgram& program = Use(Kind::Panel);
   program.Set("uColor", top);
   program.Set("uColor2", bottom);

@@ -66,12 +66,12 @@ class UiRenderer {
 
  private:
   std::vector<char> onPanel_;  // per canvas item of the frame: drawn over a panel
-  enum class Kind { Panel, Shadow, Text, Coin, Icon };
+  enum class Kind { Panel, Shadow, Text, Coin, Icon, Fill };
   GlProgram& Use(Kind kind);
   void Quad(GlProgram& program, glm::vec2 min, glm::vec2 max);
 
   TextRenderer& text_;
-  std::array<GlProgram, 5> programs_;  // by Kind
+  std::array<GlProgram, 6> programs_;  // by Kind
   GLuint vao_ = 0;
   glm::vec2 viewport_{1.0f};
 };
