@@ -29,6 +29,12 @@ namespace {
 
 using nlohmann::json;
 
+// Why the last save failed, for an invariant message; empty when it did not.
+std::string SaveFailure() {
+  const std::string& reason = SaveSystem::LastFailure();
+  return reason.empty() ? std::string() : " (the last save failed: " + reason + ")";
+}
+
 // The car's cruising speed: 0.644 units per physics step of 0.02 s, approached from below.
 constexpr double kCruiseSpeed = 32.0;
 // Time lost to a start from rest against cruising all the way, with room to spare.
@@ -80,7 +86,7 @@ std::optional<SaveSnapshot> FileSaveView::Read() {
 
 SaveSnapshot EconomyAuditor::Read(const std::string& when) {
   std::optional<SaveSnapshot> s = view_.Read();
-  if (!s) throw InvariantBroken(when + ": the save file holds no readable record");
+  if (!s) throw InvariantBroken(when + ": the save file holds no readable record" + SaveFailure());
   return *s;
 }
 
@@ -111,7 +117,7 @@ SaveSnapshot EconomyAuditor::Check(const std::string& when) {
   if (s.gold != gold_) {
     throw InvariantBroken(when + ": Gold is " + std::to_string(s.gold) + " in the save, expected " +
                           std::to_string(gold_) + " from banked points, tripled points and purchases (off by " +
-                          std::to_string(s.gold - gold_) + ")");
+                          std::to_string(s.gold - gold_) + ")" + SaveFailure());
   }
   if (s.bestScore != best_) {
     throw InvariantBroken(when + ": the best score is " + std::to_string(s.bestScore) +

@@ -1,5 +1,7 @@
 #include "app/game_app.hpp"
 
+#include <csignal>
+
 #include <filesystem>
 #include <random>
 
@@ -56,6 +58,9 @@ void GameApp::ResetProcess() {
 void GameApp::AddRestartHook(std::function<void()> hook) { RestartHooks().push_back(std::move(hook)); }
 
 GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(options) {
+  // A file-size limit makes a write fail with EFBIG, which the game reports, instead of
+  // ending the process.
+  ::signal(SIGXFSZ, SIG_IGN);
   storage::DataFolder::Use(options.dataDir);
   // One writer per folder: a second copy stops here, before it opens the log.
   storage::DataFolder::Lock();

@@ -1,6 +1,7 @@
 #include "progression/save_system.hpp"
 
 #include "platform/engine/log.hpp"
+#include "platform/engine/process_value.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "progression/nrbf_save_stream.hpp"
 
@@ -34,6 +35,21 @@ Fault FaultAt(Step step) { return Hook() ? Hook()(step) : Fault::None; }
 std::string& LastFailureText() {
   static std::string text;
   return text;
+}
+
+// A record that could not be written: the newest values there are, kept for the rest of the
+// process and written again by the next save. A new process starts from the file.
+std::optional<SaveData>& Unsaved() {
+  static std::optional<SaveData> record;
+  static const bool registered = [] {
+    engine::ProcessValues::Register([] {
+      record.reset();
+      LastFailureText().clear();
+    });
+    return true;
+  }();
+  (void)registered;
+  return record;
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }
@@ -85,6 +101,7 @@ bool Abandon(std::string_view what, int error) {
 }
 
 bool WriteDurably(const std::vector<uint8_t>& bytes) {
+  LastFailureText().clear();
   const std::string path = SaveSystem::GetPath();
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   storage::FileError error;
@@ -150,10 +167,16 @@ bool SaveSystem::Save(const SaveData& data) {
     log::Error("saving failed: the record is too large for the save format");
     return false;
   }
-  return WriteDurably(bytes);
+  if (WriteDurably(bytes)) {
+    Unsaved().reset();
+    return true;
+  }
+  if (!LastFailureText().empty()) Unsaved() = data;  // a failure, not a test's stand-in for a crash
+  return false;
 }
 
 std::optional<SaveData> SaveSystem::Load() {
+  if (const std::optional<SaveData>& unsaved = Unsaved()) return unsaved;
   const std::string path = GetPath();
   const storage::ReadResult read = storage::ReadFile(path, kMaxFileSize);
   switch (read.status) {

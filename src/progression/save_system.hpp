@@ -21,7 +21,9 @@ class SaveSystem {
   // default record (saved first). Nothing when the file cannot be read or holds no "SaveData"
   // record; the file then stays as it is.
   static std::optional<SaveData> Load();
-  // Replaces the whole file. False, logged, with the previous file intact, when it fails.
+  // Replaces the whole file. False, logged, with the previous file intact, when it fails; the
+  // record is then kept in memory, Load() gives it back for the rest of the process, and the
+  // next Save() writes it again.
   static bool Save(const SaveData& data);
   // Why the last Save() failed ("No space left on device"), empty when it succeeded.
   static const std::string& LastFailure();

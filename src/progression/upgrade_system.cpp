@@ -1,5 +1,7 @@
 #include "progression/upgrade_system.hpp"
 
+#include <algorithm>
+
 #include <limits>
 #include <optional>
 #include <vector>
@@ -69,9 +71,23 @@ void MilestoneEvents(const std::optional<std::vector<int32_t>>& thresholds, std:
 
 UpgradeSystem::UpgradeSystem() { RegisterOperations(); }
 
-void UpgradeSystem::Load() { saveData = SaveSystem::LoadOrRecover(); }
+void UpgradeSystem::Load() {
+  saveData = SaveSystem::LoadOrRecover();
+  // A record from elsewhere may name cars the roster does not have; the run needs a model.
+  const auto clamp = [](int32_t& value, const char* name) {
+    const int32_t fixed = std::clamp<int32_t>(value, 1, kCarCount);
+    if (fixed == value) return;
+    log::Warn("the save's {} is {}, outside the roster of {} cars; using {}", name, value, kCarCount, fixed);
+    value = fixed;
+  };
+  clamp(saveData.currentCar, "currentCar");
+  clamp(saveData.myCars, "myCars");
+}
 
-void UpgradeSystem::Save() { SaveSystem::Save(saveData); }
+void UpgradeSystem::Save() {
+  // The values stay in memory and the next save tries again; the player hears of it now.
+  if (!SaveSystem::Save(saveData)) ShowAlertPP(kProgressNotSaved);
+}
 
 // ---- creation ------------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@ class UpgradeSystem : public engine::Component {
   BM_COMPONENT(UpgradeSystem)
  public:
   static constexpr float kAlertSeconds = 3.0f;
+  static constexpr const char* kProgressNotSaved = "Progress could not be saved!";
 
   // Scene references (text labels are objects carrying a ui::Text).
   engine::ObjectRef totalPointsText;

@@ -2,8 +2,12 @@
 // reward and the milestone events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <string>
+#include <vector>
 
+#include "platform/engine/log.hpp"
 #include "support/economy_rig.hpp"
 
 namespace bm {
@@ -292,6 +296,40 @@ TEST(Milestones, AListWithoutFlagsSendsNothingAndReadsNothingPastTheFlags) {
   using Events = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(rig.analytics->events, (Events{{"BR_Player_Reached_55_DistanceLevel", "0"},
                                            {"BR_Player_Unlocked_NewCarSkin_Using_Offertoro", "1"}}));
+}
+
+// A record from elsewhere (another build, an edited file) may name cars the roster lacks: the
+// values are brought into the roster with a warning, so the garage and the run have a car.
+TEST(CarRoster, CarsOutsideTheRosterAreBroughtIntoIt) {
+  struct Case {
+    int32_t currentCar, myCars;
+    int32_t expectedCurrent, expectedMine;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 1},
+      {-5, 1, 1, 1},
+      {71, 200, kCarCount, kCarCount},
+      {INT_MAX, INT_MIN, kCarCount, 1},
+      {3, 5, 3, 5},  // in range: left alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.currentCar) + " / " + std::to_string(c.myCars));
+    SaveData d = Returning();
+    d.currentCar = c.currentCar;
+    d.myCars = c.myCars;
+    log::ClearCaptured();
+    EconomyRig rig(d);
+    const std::vector<std::string> lines = log::TakeCaptured();
+    const auto logged = [&](const std::string& text) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(rig.upgrades->saveData.currentCar, c.expectedCurrent);
+    EXPECT_EQ(rig.upgrades->saveData.myCars, c.expectedMine);
+    EXPECT_EQ(rig.upgrades->displayCar, c.expectedCurrent);
+    EXPECT_EQ(rig.upgrades->SendCurrentCar(), c.expectedCurrent - 1) << "the run's car model";
+    EXPECT_EQ(logged("outside the roster"), c.currentCar != c.expectedCurrent || c.myCars != c.expectedMine);
+    EXPECT_FALSE(logged("there is no showcase car"));
+  }
 }
 
 }  // namespace

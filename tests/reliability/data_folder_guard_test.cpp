@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, PlantedEntryTest,
                                            Planted{"log.txt", "file-link"}, Planted{"log.txt", "fifo"},
                                            Planted{"analytics", "folder-link"},
                                            Planted{"analytics/events.jsonl", "file-link"},
-                                           Planted{"analytics/events.jsonl", "fifo"}, Planted{"crashes", "folder-link"},
+                                           Planted{"analytics/events.jsonl", "fifo"}, Planted{"crashes", "folder-link"}, Planted{"replays", "folder-link"},
                                            Planted{".lock", "file-link"}, Planted{".lock", "fifo"}),
                          PlantedName);
 

@@ -2,12 +2,15 @@
 // The real game binary run on a script in a child process, with a deadline so that a hang is a
 // failure rather than a stuck suite; its stdout and stderr are kept in files beside the script.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -50,20 +53,23 @@ inline GameResult RunGame(const GameRun& run) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const std::string outPath = run.work + "/stdout";
-  const std::string errPath = run.work + "/stderr";
-
+  // Pipes, not files: a file-size limit on the child must not cut what it prints.
+  int outPipe[2], errPipe[2];
   GameResult result;
+  if (::pipe(outPipe) != 0) return result;
+  if (::pipe(errPipe) != 0) {
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    return result;
+  }
   const pid_t pid = ::fork();
   if (pid < 0) return result;
   if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0) ::_exit(126);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
+    ::dup2(outPipe[1], STDOUT_FILENO);
+    ::dup2(errPipe[1], STDERR_FILENO);
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
     if (run.fileSizeLimit) {
-      // The captured output is opened already, so only the game's own files meet the limit.
       struct rlimit limit {*run.fileSizeLimit, *run.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -71,22 +77,39 @@ inline GameResult RunGame(const GameRun& run) {
     ::execve(BM_GAME_BINARY, argv.data(), environ);
     ::_exit(127);
   }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
   const auto until = std::chrono::steady_clock::now() + run.deadline;
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > until) {
+  struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* texts[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
       ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
       result.hung = true;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 200))) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      char buffer[8192];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
   }
+  for (const struct pollfd& f : fds) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadWhole(outPath);
-  result.err = ReadWhole(errPath);
   return result;
 }
 

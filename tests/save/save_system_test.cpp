@@ -1,6 +1,7 @@
 // The save file on disk: first start, replacement that survives interruption, and recovery
 // from an unreadable file without losing its bytes.
 #include "platform/engine/log.hpp"
+#include "platform/engine/process_value.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/storage/durable_file.hpp"
 #include "platform/storage/prefs.hpp"
@@ -14,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -62,6 +65,8 @@ class SaveSystemTest : public ::testing::Test {
   }
   void TearDown() override {
     SaveSystem::SetFaultHookForTesting(nullptr);
+    storage::SetFaultHookForTesting(nullptr);
+    engine::ProcessValues::ResetAll();  // no unsaved record outlives the test
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -173,6 +178,30 @@ TEST_F(SaveSystemTest, TheTempFileIsSyncedBeforeItIsRenamedOverTheFile) {
     EXPECT_LT(sync, rename);
     EXPECT_GT(folder, rename) << "the folder was not synced after the rename";
   }
+}
+
+// A full disk: the record that could not be written is what the rest of the process loads,
+// and the next save, once there is room, writes it.
+TEST_F(SaveSystemTest, AnUnwrittenRecordStaysInMemoryUntilASaveGoesThrough) {
+  ASSERT_TRUE(SaveSystem::Save(Record(1)));
+  const std::vector<uint8_t> onDisk = ReadBytes(File());
+  for (const int error : {ENOSPC, EFBIG, EIO}) {
+    SCOPED_TRACE(std::strerror(error));
+    storage::SetFaultHookForTesting([error](storage::Call call, const std::string&) { return call == storage::Call::Write ? error : 0; });
+    EXPECT_FALSE(SaveSystem::Save(Record(2)));
+    EXPECT_EQ(SaveSystem::LastFailure(), std::strerror(error));
+    EXPECT_EQ(SaveSystem::Load(), Record(2));
+    EXPECT_EQ(SaveSystem::LoadOrRecover(), Record(2));
+    EXPECT_EQ(ReadBytes(File()), onDisk);
+    storage::SetFaultHookForTesting(nullptr);
+  }
+  SaveData next = SaveSystem::LoadOrRecover();
+  next.rvWatched = 7;
+  ASSERT_TRUE(SaveSystem::Save(next));
+  EXPECT_TRUE(SaveSystem::LastFailure().empty());
+  SaveData expected = Record(2);
+  expected.rvWatched = 7;
+  EXPECT_EQ(RecordIn(File()), expected);
 }
 
 TEST_F(SaveSystemTest, SavingIntoAMissingFolderFails) {

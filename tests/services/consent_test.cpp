@@ -132,6 +132,43 @@ TEST_F(ConsentTest, AskingWaitsForThePlayerAndAKnownDecisionShowsNoScreen) {
   EXPECT_EQ(storage::Prefs::Instance().GetString("IABTCF_TCString"), tc);
 }
 
+// The process ends right after the answer, before the notification ran: the stored decision
+// reaches the game at the next start, and only then; a decision the game received is not
+// told again.
+TEST_F(ConsentTest, ADecisionReachesTheGameExactlyOnceEvenIfTheProcessEndsAtOnce) {
+  for (const ConsentAnswer answer : {ConsentAnswer::Accept, ConsentAnswer::Reject}) {
+    SCOPED_TRACE(std::string(settings::ToString(answer)));
+    storage::Prefs::Instance().DeleteAll();
+    storage::Prefs::Instance().Flush();
+    NewProcess();
+    ClearLog();
+    BuildScene();
+    Tool().SetAnswer(ConsentAnswer::Ask);  // the player answers, not the device
+    cmp_->InitializeCMP();
+    Frames(3);
+    ASSERT_EQ(Tool().screen().kind, ConsentTool::ScreenKind::Consent);
+    Tool().SetAnswer(answer);  // stored and flushed; the game is told on a later frame...
+    const std::string tc = storage::Prefs::Instance().GetString("IABTCF_TCString").empty()
+                               ? Tool().GetTCString()
+                               : storage::Prefs::Instance().GetString("IABTCF_TCString");
+    ASSERT_FALSE(tc.empty());
+    EXPECT_FALSE(Logged("TCSTRING : "));
+    NewProcess();  // ...but the process ends first
+
+    int told = 0;
+    for (int start = 0; start < 3; ++start) {
+      ClearLog();
+      BuildScene();
+      cmp_->InitializeCMP();
+      Frames(3);
+      EXPECT_EQ(Tool().screen().kind, ConsentTool::ScreenKind::None) << "the decision is known";
+      told += CountLogged("TCSTRING : " + tc);
+      NewProcess();
+    }
+    EXPECT_EQ(told, 1);
+  }
+}
+
 TEST_F(ConsentTest, AnEmptyConsentStringKeepsThePreviousValue) {
   storage::Prefs::Instance().SetString("IABTCF_TCString", "CPreviousValue");
   cmp_->SaveTCString();

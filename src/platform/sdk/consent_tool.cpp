@@ -109,9 +109,15 @@ void ConsentTool::StartChoice(const std::string& publisherCode, bool shouldDispl
     Fail("the consent configuration could not be loaded");
     return;
   }
-  const bool firstStart = !storage::Prefs::Instance().HasKey(kDecisionKey);
+  storage::Prefs& prefs = storage::Prefs::Instance();
+  const bool firstStart = !prefs.HasKey(kDecisionKey);
   Deliver([firstStart](ConsentCallbacks& c) { c.loaded.Raise(ConsentStatus{"GDPR", firstStart}); });
   Trace("loaded");
+  const int decisions = prefs.GetInt(kDecisionsKey);
+  if (!firstStart && decisions > prefs.GetInt(kDeliveredKey)) {
+    Trace("telling the game of a decision it has not received");
+    DeliverDecision(ConsentFor(prefs.GetString(kDecisionKey) == "accept", prefs.GetString(kTcStringKey)), decisions);
+  }
   if (firstStart && screen_.kind == ScreenKind::None) Show(ScreenKind::Consent);
 }
 
@@ -205,17 +211,38 @@ void ConsentTool::Decide(bool accept) {
     consent.vendors = Vendors();
   }
   consent.tcString = s.Encode();
+  consent = ConsentFor(accept, consent.tcString);
   prefs.SetString(kDecisionKey, accept ? "accept" : "reject");
   prefs.SetString(kTcStringKey, consent.tcString);
   prefs.SetString(kCreatedKey, std::to_string(s.created));
+  const int number = prefs.GetInt(kDecisionsKey) + 1;
+  prefs.SetInt(kDecisionsKey, number);
   prefs.Flush();
   Trace(accept ? "consent accepted" : "consent rejected");
 
-  Deliver([consent = std::move(consent)](ConsentCallbacks& c) {
+  DeliverDecision(std::move(consent), number);
+}
+
+IabVendorConsent ConsentTool::ConsentFor(bool accept, const std::string& tcString) {
+  IabVendorConsent consent;
+  consent.tcString = tcString;
+  if (accept) {
+    for (int p = 1; p <= kPurposes; ++p) consent.purposes.push_back(p);
+    consent.vendors = Vendors();
+  }
+  return consent;
+}
+
+void ConsentTool::DeliverDecision(IabVendorConsent consent, int number) {
+  Deliver([consent = std::move(consent), number](ConsentCallbacks& c) {
     // No vendors outside the framework's list: an additional-consent string naming none.
     c.additionalConsentReceived.Raise(AdditionalConsent{"2~~dv."});
     c.iabVendorConsentReceived.Raise(consent);
     c.nonIabVendorConsentReceived.Raise(NonIabVendorConsent{});
+    // Told: from now on the stored decision is not reported again.
+    storage::Prefs& prefs = storage::Prefs::Instance();
+    prefs.SetInt(kDeliveredKey, number);
+    prefs.Flush();
   });
 }
 

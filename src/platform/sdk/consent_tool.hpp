@@ -32,6 +32,10 @@ class ConsentTool final : public ConsentSdk {
   static constexpr const char* kTcStringKey = "ConsentTool_TCString";
   static constexpr const char* kCreatedKey = "ConsentTool_Created";    // deciseconds, as text
   static constexpr const char* kUsPrivacyKey = "ConsentTool_USPrivacy";
+  // Decisions stored, and how many of them the game was told of; a stored decision it was not
+  // told of (the process ended before the notification ran) is told at the next start.
+  static constexpr const char* kDecisionsKey = "ConsentTool_Decisions";
+  static constexpr const char* kDeliveredKey = "ConsentTool_Delivered";
 
   enum class ScreenKind { None, Consent, Ccpa };
   struct Screen {
@@ -83,6 +87,8 @@ class ConsentTool final : public ConsentSdk {
   void Show(ScreenKind kind);
   void Press(bool accept);
   void Decide(bool accept);
+  static IabVendorConsent ConsentFor(bool accept, const std::string& tcString);
+  void DeliverDecision(IabVendorConsent consent, int number);
   void DecideCcpa(bool optOut);
   void Fail(const std::string& text);
   // Runs raise on the main thread in a later frame, unless a new process began meanwhile.
