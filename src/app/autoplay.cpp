@@ -1,5 +1,20 @@
 #include "app/autoplay.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BM_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef BM_ADDRESS_SANITIZER
+#define BM_ADDRESS_SANITIZER 0
+#endif
+#if BM_ADDRESS_SANITIZER
+// From the sanitizer runtime: bytes the program holds allocated, not counting the quarantine.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +49,12 @@ std::string SaveFailure() {
   const std::string& reason = SaveSystem::LastFailure();
   return reason.empty() ? std::string() : " (the last save failed: " + reason + ")";
 }
+
+#if BM_ADDRESS_SANITIZER
+constexpr const char* kMemoryWatched = "memory held by the game";
+#else
+constexpr const char* kMemoryWatched = "resident memory";
+#endif
 
 // The car's cruising speed: 0.644 units per physics step of 0.02 s, approached from below.
 constexpr double kCruiseSpeed = 32.0;
@@ -143,6 +164,14 @@ double EconomyAuditor::RunSecondsBound(int64_t distanceLevel, double startZ, int
          videoTries * kVideoAllowance + kSlack;
 }
 
+int64_t MemoryInUseKiB() {
+#if BM_ADDRESS_SANITIZER
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+  return ResidentKiB();
+#endif
+}
+
 int64_t ResidentKiB() {
   std::ifstream in("/proc/self/statm");
   int64_t size = 0;
@@ -183,12 +212,12 @@ class Soak {
 
   // After run `runsDone`: memory may grow only so far over its size just after the warm-up.
   void CheckMemory(int runsDone, const std::string& when) {
-    const int64_t rss = ResidentKiB();
+    const int64_t rss = MemoryInUseKiB();
     rssMax_ = std::max(rssMax_, rss);
     if (runsDone <= options_.warmupRuns) {
       rssWarm_ = std::max(rssWarm_, rss);
     } else if (rssWarm_ > 0 && rss > rssWarm_ + options_.memoryAllowanceKiB) {
-      throw InvariantBroken(when + ": resident memory grew to " + std::to_string(rss / 1024) + " MiB, from " +
+      throw InvariantBroken(when + ": " + kMemoryWatched + " grew to " + std::to_string(rss / 1024) + " MiB, from " +
                             std::to_string(rssWarm_ / 1024) + " MiB after the warm-up (allowed: " +
                             std::to_string(options_.memoryAllowanceKiB / 1024) + " MiB more)");
     }

@@ -96,6 +96,12 @@ struct AutoplayOptions {
 // The resident memory of this process in KiB (0 when /proc is unavailable).
 int64_t ResidentKiB();
 
+// What the soak watches grow, in KiB. Under AddressSanitizer freed memory waits in a
+// quarantine (256 MiB by default) before it is reused, so resident memory climbs that far with
+// nothing leaked; there the bytes the game holds allocated are watched instead, which the
+// quarantine does not count. Elsewhere: the resident memory.
+int64_t MemoryInUseKiB();
+
 // Where a session's lines go: stdout, or a file that appears (renamed from FILE.part) only once
 // Close is called, so a scheduler never sees half a result as a whole one.
 class ResultFile {
