@@ -58,6 +58,7 @@ void BuildMenuTexts(engine::GameObject& menu, UpgradeSystem& upgrades) {
   Icon(gold, "GoldIcon", "Icon_Gold", Place{ui_kit::kCenter, {-80, 0}, {44, 44}});
   upgrades.totalPointsText =
       &Label(gold, "totalPointsText", "", Place{ui_kit::kCenter, {24, 0}, {160, 56}}, 32.0f, pal::kUiGold, true);
+  upgrades.totalPointsText->GetComponent<ui::Text>()->countUp = true;
   UpgradeCard(menu, "Boost", "BOOSTS", -130.0f, upgrades.boostLevelText, upgrades.boostCostText, &upgrades,
               [u] { u->BuyBoostLevel(); });
   UpgradeCard(menu, "Distance", "FUEL", 130.0f, upgrades.distanceLevelText, upgrades.distanceCostText, &upgrades,
@@ -112,13 +113,14 @@ void BuildEndTexts(engine::GameObject& end, UpgradeSystem& upgrades) {
   for (const Row& row : rows) {
     Label(end, std::string(row.name) + "Title", row.title, Place{ui_kit::kCenter, {0, row.y + 34}, {400, 30}}, 22.0f, kMuted);
     *row.field = &Label(end, row.name, "0", Place{ui_kit::kCenter, {0, row.y}, {400, 50}}, 44.0f, pal::kUiGold, true);
+    (*row.field)->GetComponent<ui::Text>()->countUp = true;
   }
   // The Gold in all, where the menu shows it: what the run (and a tripling) brought it to.
   auto& gold = ui_kit::MakePanel(end, "EndGoldPanel", Place{ui_kit::kTopLeft, {130, -60}, {230, 64}}, pal::kUiPanel);
   Icon(gold, "EndGoldIcon", "Icon_Gold", Place{ui_kit::kCenter, {-80, 0}, {44, 44}});
-  Label(gold, "endGoldText", "", Place{ui_kit::kCenter, {24, 0}, {160, 56}}, 32.0f, pal::kUiGold, true)
-      .AddComponent<GoldTotalText>()
-      .upgrades = &upgrades;
+  auto& total = Label(gold, "endGoldText", "", Place{ui_kit::kCenter, {24, 0}, {160, 56}}, 32.0f, pal::kUiGold, true);
+  total.GetComponent<ui::Text>()->countUp = true;
+  total.AddComponent<GoldTotalText>().upgrades = &upgrades;
 }
 
 void BuildAlert(engine::GameObject& canvas, UpgradeSystem& upgrades) {

@@ -1,8 +1,11 @@
 #include "content/interface_cues.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/engine/game_object.hpp"
+#include "platform/engine/renderers.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/ui/widgets.hpp"
 
@@ -48,6 +51,14 @@ void SteerHintFade::Update() {
   }
   if (dragged_ && alpha_ > 0.0f) alpha_ = std::max(0.0f, alpha_ - scene().time().deltaTime / fadeSeconds);
   if (auto* t = gameObject().GetComponent<ui::Text>()) t->color.a = baseAlpha_ * alpha_;
+}
+
+void BoostLook::Update() {
+  auto* camera = gameObject().GetComponent<engine::Camera>();
+  if (!camera) return;
+  const float goal = scene().FindWithTag("BoostCollider") ? widenDegrees : 0.0f;
+  const float step = std::min(1.0f, rate * scene().time().deltaTime);
+  camera->fieldOfViewKick += (goal - camera->fieldOfViewKick) * step;
 }
 
 void GoldTotalText::Update() {

@@ -53,6 +53,17 @@ class SteerHintFade : public engine::Component {
   std::optional<float> pressedAt_;
 };
 
+// On the camera: while the car boosts (its boost collider is shown) the drawn view widens, and
+// narrows back after.
+class BoostLook : public engine::Component {
+  BM_COMPONENT(BoostLook)
+ public:
+  float widenDegrees = 14.0f;
+  float rate = 8.0f;  // per second, of the way left
+
+  void Update() override;
+};
+
 // Keeps its text showing the player's Gold in all, as the save record holds it now.
 class GoldTotalText : public engine::Component {
   BM_COMPONENT(GoldTotalText)

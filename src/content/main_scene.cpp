@@ -149,6 +149,7 @@ void BuildRunHud(engine::GameObject& canvas, SceneParts& parts) {
   parts.duringPlayPointsText =
       &ui_kit::MakeText(points, "DuringPlayPointsText", "0", Place{ui_kit::kCenter, {22, 0}, {160, 66}}, 44.0f,
                         palette::kUiGold, true);
+  parts.duringPlayPointsText->GetComponent<ui::Text>()->countUp = true;  // Gold earned pops and counts up
   Hide(points);
   parts.duringPlayPointsDisplay = &points;
 
@@ -223,6 +224,7 @@ engine::GameObject& BuildCamera(engine::Scene& scene) {
   auto& camera = scene.CreateObject("Main Camera");
   camera.SetTag("MainCamera");
   camera.AddComponent<engine::Camera>();
+  camera.AddComponent<BoostLook>();
   camera.transform().SetPosition({5.0f, 4.0f, -8.0f});
   camera.transform().SetRotation(engine::Euler(18.0f, 0.0f, 0.0f));
   return camera;
@@ -240,6 +242,17 @@ CarController& BuildCar(engine::Scene& scene, SceneParts& parts) {
   boostBox.SetTag("BoostCollider");
   boostBox.transform().SetLocalPosition(glm::vec3(0.0f));
   engine::Collider::AddBox(boostBox, kBoostSize, kBoostCenter);
+  // Sparks streaming behind the car while the boost lasts (drawn only).
+  auto& trail = boostBox.AddComponent<engine::ParticleRenderer>();
+  trail.loop = true;
+  trail.count = 36;
+  trail.speed = 26.0f;
+  trail.lifetime = 0.35f;
+  trail.gravity = 0.0f;
+  trail.direction = {0.0f, 0.08f, -1.0f};
+  trail.spread = 0.22f;
+  trail.size = 0.3f;
+  trail.colors = {palette::kUiGold, {1.0f, 0.55f, 0.15f, 1.0f}, {1.0f, 0.95f, 0.7f, 1.0f}};
   boostBox.SetActive(false);
 
   auto& controller = car.AddComponent<CarController>();

@@ -20,6 +20,7 @@
 #include "road/prop_engine.hpp"
 #include "road/prop_spawner_script.hpp"
 #include "road/right_bg_prop_spawner_script.hpp"
+#include "vehicle/car_controller.hpp"
 #include "vehicle/heart_pulse_script.hpp"
 #include "vehicle/on_earned_anim_script.hpp"
 #include "vehicle/particle_mat_change.hpp"
@@ -28,6 +29,7 @@ namespace bm::content {
 namespace {
 
 using engine::GameObject;
+using engine::Require;
 using engine::MakePrefab;
 using engine::MeshPtr;
 using engine::PrefabRef;
@@ -65,6 +67,18 @@ engine::Material MaterialOf(std::string name, glm::vec4 color) {
   return m;
 }
 
+// What broke where a shatter effect is made: the roadside object standing exactly there.
+const GameObject* BrokenAt(const GameObject& effect) {
+  const glm::vec3 at = effect.transform().position();
+  for (const char* tag : {"Blocker", "Obstacle", "Prop"}) {
+    for (const GameObject* o : effect.scene().FindGameObjectsWithTag(tag)) {
+      if (glm::distance(o->transform().position(), at) < 1e-3f) return o;
+    }
+  }
+  return nullptr;
+}
+
+// Shards in the colours of what broke; a blocker (smashed only by a boost) bursts wider.
 PrefabRef BurstTemplate(std::string name, int shardVariant, int count, float speed, float lifetime, glm::vec4 color) {
   return MakePrefab(std::move(name), "", [=](GameObject& root) {
     auto& p = root.AddComponent<engine::ParticleRenderer>();
@@ -73,6 +87,38 @@ PrefabRef BurstTemplate(std::string name, int shardVariant, int count, float spe
     p.speed = speed;
     p.lifetime = lifetime;
     p.material = MaterialOf("shards", color);
+    if (const GameObject* broken = BrokenAt(root)) {
+      // Plain pieces (the renderer's white cube) so the colours show as they are.
+      p.colors = engine::MeshColours(*broken);
+      if (!p.colors.empty()) p.pieceMesh = nullptr;
+      if (broken->tag() == "Blocker") {
+        p.count = 2 * count + 8;
+        p.speed = 1.6f * speed;
+        p.lifetime = 1.4f * lifetime;
+        p.size = 1.3f;
+      }
+    }
+  });
+}
+
+// The wrecked car's shards in its own body colours, with a shake and a flash of the view.
+PrefabRef CarBurstTemplate() {
+  PrefabRef burst = BurstTemplate("CarShatter", 3, 28, 7.0f, 1.6f, pal::kMetal);
+  return MakePrefab("CarShatter", "", [burst](GameObject& root) {
+    burst->build(root);
+    auto& p = Require<engine::ParticleRenderer>(root);
+    if (const GameObject* car = root.scene().FindWithTag("Car")) {
+      if (const auto* controller = car->GetComponent<CarController>()) {
+        if (const GameObject* body = controller->carToDestroy.get()) p.colors = engine::MeshColours(*body);
+        if (!p.colors.empty()) p.pieceMesh = nullptr;
+      }
+    }
+    if (GameObject* cam = root.scene().FindWithTag("MainCamera")) {
+      if (auto* camera = cam->GetComponent<engine::Camera>()) {
+        camera->Shake(0.45f, 0.35f);
+        camera->Flash(glm::vec4(1.0f, 0.94f, 0.82f, 0.55f), 0.3f);
+      }
+    }
   });
 }
 
@@ -161,7 +207,7 @@ PrefabRef MakePointsLabel() {
 std::unique_ptr<RoadSet> BuildRoadSet() {
   auto set = std::make_unique<RoadSet>();
   set->shatter = BurstTemplate("Shatter", 0, 14, 5.0f, 1.0f, pal::kWood);
-  set->carShatter = BurstTemplate("CarShatter", 3, 28, 7.0f, 1.6f, pal::kMetal);
+  set->carShatter = CarBurstTemplate();
   set->starExplosion = MakeStarExplosion();
   for (int i = 0; i < kRarityMarkers; ++i) set->markers.push_back(MakeMarker(i));
   set->obstacle = MakeObstacle(set->shatter);

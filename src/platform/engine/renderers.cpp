@@ -2,12 +2,57 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
 
 namespace bm::engine {
+
+namespace {
+
+using ColourCounts = std::map<std::array<int, 3>, std::pair<double, glm::vec4>>;
+
+// By surface area: the body panels, not the many small vertices of wheels and trim.
+void CountColours(const GameObject& o, ColourCounts& counts) {
+  for (const MeshRenderer* r : o.GetComponents<MeshRenderer>()) {
+    if (!r->mesh) continue;
+    const auto& vs = r->mesh->vertices;
+    const auto& is = r->mesh->indices;
+    for (size_t t = 0; t + 2 < is.size(); t += 3) {
+      if (is[t] >= vs.size() || is[t + 1] >= vs.size() || is[t + 2] >= vs.size()) continue;
+      const MeshVertex& a = vs[is[t]];
+      const double area =
+          0.5 * glm::length(glm::cross(vs[is[t + 1]].position - a.position, vs[is[t + 2]].position - a.position));
+      const glm::vec4 c = a.color * r->tint;
+      // Shades of one colour (lit faces, gradients) count as one.
+      const std::array<int, 3> key{static_cast<int>(c.r * 8.0f), static_cast<int>(c.g * 8.0f),
+                                   static_cast<int>(c.b * 8.0f)};
+      auto& [weight, colour] = counts[key];
+      if (weight == 0.0) colour = glm::vec4(glm::vec3(c), 1.0f);
+      // Paint over tyres and glass: vivid colours weigh more than greys and near-black.
+      const float vivid = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+      weight += area * (0.2 + vivid) * (0.2 + std::max({c.r, c.g, c.b}));
+    }
+  }
+  for (const GameObject* child : o.children()) CountColours(*child, counts);
+}
+
+}  // namespace
+
+std::vector<glm::vec4> MeshColours(const GameObject& object, size_t max) {
+  ColourCounts counts;
+  CountColours(object, counts);
+  std::vector<std::pair<double, glm::vec4>> ranked;
+  for (const auto& [key, entry] : counts) ranked.push_back(entry);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<glm::vec4> out;
+  for (size_t i = 0; i < ranked.size() && i < max; ++i) out.push_back(ranked[i].second);
+  return out;
+}
 
 void ParticleRenderer::Awake() {
   startTime = scene().time().time;

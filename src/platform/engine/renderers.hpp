@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 
 #include <string>
+#include <vector>
 
 #include "platform/engine/component.hpp"
 #include "platform/engine/mesh.hpp"
@@ -57,9 +58,22 @@ class ParticleRenderer : public Component {
   bool loop = false;
   double startTime = 0.0;  // game time at creation
   uint32_t seed = 1;
+  // Drawn-only looks: pieces take these colours in turn (empty: the material's); thrown along
+  // `direction` within `spread` (zero: outward and up); `size` scales every piece. A looping
+  // effect staggers its pieces, so it streams instead of pulsing.
+  std::vector<glm::vec4> colors;
+  glm::vec3 direction{0.0f};
+  float spread = 0.3f;
+  float size = 1.0f;
 
   void Awake() override;
 };
+
+class GameObject;
+
+// The main colours of the meshes on `object` and below it (hidden ones too), most used first, at
+// most `max`: debris takes the colours of what broke.
+std::vector<glm::vec4> MeshColours(const GameObject& object, size_t max = 4);
 
 class Camera : public Component {
   BM_COMPONENT(Camera)

@@ -305,12 +305,9 @@ void SceneRenderer::BeginMeshes(const Frame& f) {
 
 void SceneRenderer::AddParticles(const engine::ParticleRenderer& p, const glm::mat4& world) {
   if (p.lifetime <= 0.0f || p.count <= 0) return;
-  double age = scene_.time().time - p.startTime;
+  const double age = scene_.time().time - p.startTime;
   if (age < 0.0) return;
-  if (p.loop) age = std::fmod(age, static_cast<double>(p.lifetime));
-  if (age > p.lifetime) return;
-  const auto t = static_cast<float>(age);
-  const float life = t / p.lifetime;
+  if (!p.loop && age > p.lifetime) return;
   const glm::vec3 origin(world[3]);
   const glm::vec3 scale(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
                         glm::length(glm::vec3(world[2])));
@@ -318,21 +315,27 @@ void SceneRenderer::AddParticles(const engine::ParticleRenderer& p, const glm::m
   const int count = std::min(p.count, 256);
   for (int i = 0; i < count; ++i) {
     const auto u = static_cast<uint32_t>(i);
+    // A looping effect gives each piece its own phase, so pieces leave one after another.
+    const double own = p.loop ? std::fmod(age + p.lifetime * Hash01(p.seed, u, 9), static_cast<double>(p.lifetime)) : age;
+    const auto t = static_cast<float>(own);
+    const float life = t / p.lifetime;
     // Thrown outward and mostly upward, then falling; pieces come to rest on the road.
     glm::vec3 dir(Hash01(p.seed, u, 1) * 2.0f - 1.0f, 0.35f + Hash01(p.seed, u, 2) * 0.65f,
                   Hash01(p.seed, u, 3) * 2.0f - 1.0f);
+    if (p.direction != glm::vec3(0.0f)) dir = glm::normalize(p.direction) + p.spread * (dir - glm::vec3(0.0f, 0.67f, 0.0f));
     dir = glm::normalize(dir);
     const float speed = p.speed * (0.45f + 0.55f * Hash01(p.seed, u, 4));
     glm::vec3 pos = origin + dir * speed * t - glm::vec3(0.0f, 0.5f * p.gravity * t * t, 0.0f);
     if (origin.y >= 0.0f) pos.y = std::max(pos.y, 0.05f);
     const glm::vec3 axis = glm::normalize(glm::vec3(Hash01(p.seed, u, 5) - 0.5f, Hash01(p.seed, u, 6) - 0.5f, 0.3f));
     const float spin = (2.0f + 8.0f * Hash01(p.seed, u, 7)) * t;
-    const float size = (0.6f + 0.6f * Hash01(p.seed, u, 8)) * (1.0f - life * life);
+    const float size = p.size * (0.6f + 0.6f * Hash01(p.seed, u, 8)) * (1.0f - life * life);
     if (size <= 0.0f) continue;
     const glm::mat4 m = glm::translate(glm::mat4(1.0f), pos) * glm::mat4_cast(glm::angleAxis(spin, axis)) *
                         glm::scale(glm::mat4(1.0f), scale * size);
     // Pieces are drawn with the opaque meshes: one instanced draw per piece mesh.
-    AddInstance(opaque_, piece, m, p.material.color, 0.0f);
+    const glm::vec4 colour = p.colors.empty() ? p.material.color : p.colors[u % p.colors.size()];
+    AddInstance(opaque_, piece, m, colour, 0.0f);
   }
 }
 

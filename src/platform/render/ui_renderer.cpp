@@ -384,6 +384,27 @@ void UiRenderer::Label(const std::string& text, glm::vec2 min, glm::vec2 max, fl
   }
 }
 
+std::pair<std::string, float> UiRenderer::Counted(engine::ObjectId id, const std::string& text, double now) {
+  constexpr double kSeconds = 0.6;
+  if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return {text, 1.0f};
+  }
+  const int64_t value = std::stoll(text);
+  const uint64_t key = (static_cast<uint64_t>(id.generation) << 32) | id.index;
+  auto [it, first] = counts_.try_emplace(key, Count{value, value, -1.0});
+  Count& c = it->second;
+  const double u = c.start < 0.0 ? 1.0 : std::clamp((now - c.start) / kSeconds, 0.0, 1.0);
+  const auto ease = static_cast<float>(1.0 - (1.0 - u) * (1.0 - u));
+  const auto shownNow = c.from + static_cast<int64_t>(std::llround(static_cast<double>(c.to - c.from) * ease));
+  if (!first && value != c.to) {
+    // A new value: count on from what shows now.
+    c = Count{shownNow, value, now};
+    return {std::to_string(shownNow), 1.0f};
+  }
+  const float pop = c.to > c.from && u < 1.0 ? 1.0f + 0.25f * std::sin(static_cast<float>(u) * 3.14159265f) : 1.0f;
+  return {std::to_string(shownNow), pop};
+}
+
 void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int width, int height) {
   const CanvasMapping map = CanvasMapping::Fill({static_cast<float>(width), static_cast<float>(height)});
   const auto& items = layout.items();
@@ -434,7 +455,13 @@ void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int w
     }
     if (item.text && item.text->enabled()) {
       const ui::Text& t = *item.text;
-      Label(t.text, min, max, t.fontSize * s, t.bold, tone(t.color), t.align, !onPanel[i] || t.outline);
+      if (t.countUp) {
+        const auto [shown, pop] = Counted(item.id, t.text, layout.scene().time().time);
+        const glm::vec2 mid = 0.5f * (min + max), half = 0.5f * (max - min) * pop;
+        Label(shown, mid - half, mid + half, t.fontSize * s * pop, t.bold, tone(t.color), t.align, !onPanel[i] || t.outline);
+      } else {
+        Label(t.text, min, max, t.fontSize * s, t.bold, tone(t.color), t.align, !onPanel[i] || t.outline);
+      }
     }
   }
   End();

@@ -8,6 +8,10 @@
 // dimmed; a button held down under the pointer sinks a little.
 #include <glm/glm.hpp>
 
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -65,6 +69,13 @@ class UiRenderer {
   static bool KnownSprite(const std::string& name);
 
  private:
+  // A counting number: what it shows at `now` and how much it pops (1: not at all).
+  struct Count {
+    int64_t from = 0, to = 0;
+    double start = -1.0;
+  };
+  std::pair<std::string, float> Counted(engine::ObjectId id, const std::string& text, double now);
+  std::unordered_map<uint64_t, Count> counts_;
   std::vector<char> onPanel_;  // per canvas item of the frame: drawn over a panel
   enum class Kind { Panel, Shadow, Text, Coin, Icon, Fill };
   GlProgram& Use(Kind kind);

@@ -46,6 +46,7 @@ class Text : public engine::Component {
   glm::vec4 color{1.0f};
   Align align = Align::Center;
   bool bold = false;
+  bool countUp = false;  // a number drawn counting up (or down) to a new value, with a pop when it grows
   bool outline = false;  // a dark rim, for a text over the moving road (texts off panels get one anyway)
 };
 
