@@ -24,6 +24,7 @@ std::optional<int64_t> LastNumberIn(const std::string& text) {
 void PriceCue::Start() {
   if (auto* t = priceLabel ? priceLabel->GetComponent<ui::Text>() : nullptr) normalText_ = t->color;
   if (auto* b = gameObject().GetComponent<ui::Button>()) normalButton_ = b->color;
+  if (auto* i = gameObject().GetComponent<ui::Image>()) normalImage_ = i->color;
 }
 
 void PriceCue::Update() {
@@ -32,7 +33,11 @@ void PriceCue::Update() {
   const std::optional<int64_t> price = LastNumberIn(t->text);
   short_ = price && *price > upgrades->saveData.totalPoints;
   t->color = short_ ? unaffordable : normalText_;
+  // A button is drawn in its image's colour when it has one.
   if (auto* b = gameObject().GetComponent<ui::Button>()) b->color = short_ ? greyedButton : normalButton_;
+  if (auto* i = gameObject().GetComponent<ui::Image>(); i && gameObject().GetComponent<ui::Button>()) {
+    i->color = short_ ? greyedButton : normalImage_;
+  }
 }
 
 void SteerHintFade::Start() {

@@ -33,6 +33,7 @@ class PriceCue : public engine::Component {
  private:
   glm::vec4 normalText_{1.0f};
   glm::vec4 normalButton_{1.0f};
+  glm::vec4 normalImage_{1.0f};
   bool short_ = false;
 };
 

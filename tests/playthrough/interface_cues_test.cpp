@@ -89,6 +89,7 @@ TEST_F(InterfaceCues, AnUnaffordablePriceShowsSoAndTheButtonStillAnswersWithTheR
   ASSERT_TRUE(cue.showsShort());  // 300 with no Gold
   EXPECT_EQ(TextOf("buyBoostButton").color, cue.unaffordable);
   EXPECT_EQ(Obj("buyBoostButton").GetComponent<ui::Button>()->color, cue.greyedButton);
+  EXPECT_EQ(Obj("buyBoostButton").GetComponent<ui::Image>()->color, cue.greyedButton);  // what is drawn
   Run("click buyBoostButton\nframes 1\nexpect texts.alertPPText == \"Not enough Gold to buy Upgrade!\"\n"
       "expect save.boostLevel == 3\n");
   // Gold to spend: the same button looks ready again.
@@ -96,6 +97,7 @@ TEST_F(InterfaceCues, AnUnaffordablePriceShowsSoAndTheButtonStillAnswersWithTheR
       "call GM UpgradeSystem.PlayEnded\ncall GM UpgradeSystem.RefreshUI\nframes 1\n");
   EXPECT_FALSE(cue.showsShort());
   EXPECT_NE(Obj("buyBoostButton").GetComponent<ui::Button>()->color, cue.greyedButton);
+  EXPECT_NE(Obj("buyBoostButton").GetComponent<ui::Image>()->color, cue.greyedButton);
   EXPECT_NE(TextOf("buyBoostButton").color, cue.unaffordable);
 }
 
