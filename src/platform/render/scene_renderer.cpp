@@ -16,27 +16,28 @@
 namespace bm::render {
 namespace {
 
+// The view ray per corner: points on the near and far planes lie linearly across the screen, so
+// their difference interpolates exactly and no pixel needs the matrix.
 const char* kSkyVs = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vec4 near = uInverseViewProjection * vec4(p, -1.0, 1.0);
+  vRay = far.xyz / far.w - near.xyz / near.w;
   gl_Position = vec4(p, 0.999, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uEye;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 out vec4 fragColor;
 void main() {
-  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec4 near = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+  vec3 dir = normalize(vRay);
   float t = dir.y;
   vec3 c = t >= 0.0 ? mix(uHorizon, uTop, pow(smoothstep(0.0, 0.75, t), 0.7))
                     : mix(uHorizon, uGround, smoothstep(0.0, 0.12, -t));
@@ -282,7 +283,6 @@ void SceneRenderer::DrawSky(const Frame& f) {
   gl::Enable(GL_BLEND, false);
   skyProgram_.Use();
   skyProgram_.Set("uInverseViewProjection", glm::inverse(f.viewProjection));
-  skyProgram_.Set("uEye", f.eye);
   skyProgram_.Set("uTop", style_.skyTop);
   skyProgram_.Set("uHorizon", style_.skyHorizon);
   skyProgram_.Set("uGround", style_.ground);
