@@ -116,7 +116,7 @@ void BuildTutorial(engine::GameObject& canvas, SceneParts& parts) {
                    palette::kUiText, true);
   // Without a touch screen the keys are what a player has at hand; the drag still works.
   const bool touch = engine::Screen::touch;
-  const char* lines[] = {touch ? "DRAG LEFT AND RIGHT TO STEER" : "DRAG, OR HOLD \u2190 \u2192 OR A D, TO STEER",
+  const char* lines[] = {touch ? "DRAG LEFT AND RIGHT TO STEER" : "DRAG, OR HOLD \u2190 \u2192 OR A/D, TO STEER",
                          "SMASH PROPS FOR GOLD", "RARE PROPS PAY MORE", "AVOID OBSTACLES AND ROADBLOCKS",
                          touch ? "TAP BOOST TO SMASH THROUGH THEM" : "SPACE OR \u2191 BOOSTS THROUGH THEM"};
   // Numbered steps: a gold badge, the line beside it.

@@ -150,7 +150,7 @@ TEST_F(ScreensTest, WithoutATouchScreenTheTutorialNamesTheKeysAndTheyFit) {
     const char* boost;
   };
   for (const Case& c : {Case{true, "DRAG LEFT AND RIGHT TO STEER", "TAP BOOST TO SMASH THROUGH THEM"},
-                        Case{false, "DRAG, OR HOLD \u2190 \u2192 OR A D, TO STEER", "SPACE OR \u2191 BOOSTS THROUGH THEM"}}) {
+                        Case{false, "DRAG, OR HOLD \u2190 \u2192 OR A/D, TO STEER", "SPACE OR \u2191 BOOSTS THROUGH THEM"}}) {
     SCOPED_TRACE(c.touch ? "touch screen" : "no touch screen");
     engine::Screen::touch = c.touch;
     options.dataDir = dir / (c.touch ? "touch" : "keys");  // a first launch each: the tutorial opens
