@@ -237,3 +237,47 @@ TEST_F(MainSceneTest, OfflineTheConnectionScreenCoversTheGame) {
 
 }  // namespace
 }  // namespace bm::desktop
+
+namespace bm::desktop {
+namespace {
+
+// Keys pressed on the window itself: Enter answers the consent screen, closes the tutorial and
+// starts a run; the arrow keys then steer the car.
+TEST_F(MainSceneTest, TheKeyboardAloneGetsFromTheConsentScreenIntoARun) {
+  engine::Scene probe;
+  { BM_OPEN_FRONT_END_OR_SKIP(check, probe); }
+  std::ofstream(*options.settingsFile) << "[network]\nreachability = \"online\"\n[consent]\nanswer = \"ask\"\n";
+  app::GameApp game(options, content::BuildMainScene);
+  BM_OPEN_FRONT_END_OR_SKIP(fe, game.scene());
+  game.Start();
+  for (int i = 0; i < 300 && !render::ConsentOverlay::Showing(); ++i) game.Frame();
+  ASSERT_TRUE(render::ConsentOverlay::Showing());
+  auto press = [&](SDL_Keycode key) {
+    test::PushKey(true, key);
+    fe->PumpEvents();
+    game.Frame();
+    test::PushKey(false, key);
+    fe->PumpEvents();
+    game.Frame();
+  };
+  press(SDLK_RETURN);
+  for (int i = 0; i < 10; ++i) game.Frame();
+  EXPECT_FALSE(render::ConsentOverlay::Showing());
+  ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
+  press(SDLK_RETURN);
+  ASSERT_TRUE(RunUntilShown(game, "MainMenu", 5));
+  press(SDLK_RETURN);
+  ASSERT_TRUE(RunUntilShown(game, "Level", 5));
+  engine::GameObject* car = game.scene().FindWithTag("Car");
+  ASSERT_NE(car, nullptr);
+  const float startX = car->transform().position().x;
+  test::PushKey(true, SDLK_RIGHT);
+  fe->PumpEvents();
+  for (int i = 0; i < 40; ++i) game.Frame();
+  EXPECT_GT(car->transform().position().x, startX + 1.0f);
+  test::PushKey(false, SDLK_RIGHT);
+  fe->PumpEvents();
+}
+
+}  // namespace
+}  // namespace bm::desktop
