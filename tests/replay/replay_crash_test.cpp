@@ -53,6 +53,9 @@ int DeathSignal(pid_t child) {
 
 TEST(ReplayCrash, ACrashReportsReplayCrashesAgainInTheSameFrame) {
   test::TempFolder folder("replay-crash");
+  // A thread of an earlier test (the Android UI thread) would not exist in the children: it ends
+  // here, before they are forked.
+  test::FreshDevice();
   const pid_t recorder = ::fork();
   ASSERT_GE(recorder, 0);
   if (recorder == 0) {
