@@ -26,6 +26,8 @@ namespace {
 constexpr double kMaxPixelRatio = 2.0;
 
 // The canvas's box on the page, in CSS pixels: left, top, width, height.
+// The JavaScript below is not C++: the formatter leaves it as written.
+// clang-format off
 EM_JS(void, bm_canvas_box, (const char* selector, double* box), {
   const canvas = document.querySelector(UTF8ToString(selector));
   const r = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0, width: 1, height: 1};
@@ -34,6 +36,7 @@ EM_JS(void, bm_canvas_box, (const char* selector, double* box), {
   HEAPF64[(box >> 3) + 2] = r.width;
   HEAPF64[(box >> 3) + 3] = r.height;
 });
+// clang-format on
 
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext(const char* selector) {
   EmscriptenWebGLContextAttributes attrs;
@@ -55,7 +58,13 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext(const char* selector) {
 
 struct WebFrontEnd::Impl {
   Impl(engine::Scene& s, const char* selector)
-      : scene(s), canvas(selector), context(CreateContext(selector)), world(s, text), ui(text), input(s, selector), ads(s) {
+      : scene(s),
+        canvas(selector),
+        context(CreateContext(selector)),
+        world(s, text),
+        ui(text),
+        input(s, selector),
+        ads(s) {
     input.SetOverlay(
         [this](PressPhase phase, glm::vec2 at) {
           // The consent screen stands above everything, the video above the game.
@@ -78,7 +87,8 @@ struct WebFrontEnd::Impl {
     engine::Screen::width = static_cast<int>(css.x);
     engine::Screen::height = static_cast<int>(css.y);
     const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
-    const glm::ivec2 pixels(std::max(1, static_cast<int>(css.x * ratio + 0.5)), std::max(1, static_cast<int>(css.y * ratio + 0.5)));
+    const glm::ivec2 pixels(std::max(1, static_cast<int>(css.x * ratio + 0.5)),
+                            std::max(1, static_cast<int>(css.y * ratio + 0.5)));
     box_ = {static_cast<float>(box[0]), static_cast<float>(box[1]), css.x, css.y};
     if (pixels != drawable) {
       emscripten_set_canvas_element_size(canvas.c_str(), pixels.x, pixels.y);
@@ -157,22 +167,25 @@ std::optional<glm::vec4> WebFrontEnd::ClientBox(const std::string& name) {
   Impl& m = *impl_;
   m.SyncSize();
   const glm::vec2 size(m.box_.z, m.box_.w);
-  const render::CanvasMapping map = render::CanvasMapping::For(size);
-  // Reference-canvas corners (y up) to the page's client box (y down).
-  const auto toClient = [&](glm::vec2 min, glm::vec2 max) {
+  // The consent screen is drawn on the reference canvas, centred; the game's canvas fills the page.
+  const render::CanvasMapping overlayMap = render::CanvasMapping::For(size);
+  const render::CanvasMapping gameMap = render::CanvasMapping::Fill(size);
+  // Canvas corners (y up) to the page's client box (y down).
+  const auto toClient = [&](glm::vec2 min, glm::vec2 max, const render::CanvasMapping& map) {
     const glm::vec2 a = map.ToTarget(min);
     const glm::vec2 b = map.ToTarget(max);
     return glm::vec4(m.box_.x + a.x, m.box_.y + size.y - b.y, b.x - a.x, b.y - a.y);
   };
   if (name == "consent.accept" || name == "consent.reject") {
     if (!render::ConsentOverlay::Showing()) return std::nullopt;
-    return name == "consent.accept" ? toClient(render::ConsentOverlay::kAcceptMin, render::ConsentOverlay::kAcceptMax)
-                                    : toClient(render::ConsentOverlay::kRejectMin, render::ConsentOverlay::kRejectMax);
+    return name == "consent.accept"
+               ? toClient(render::ConsentOverlay::kAcceptMin, render::ConsentOverlay::kAcceptMax, overlayMap)
+               : toClient(render::ConsentOverlay::kRejectMin, render::ConsentOverlay::kRejectMax, overlayMap);
   }
   m.input.layout().Update();
   for (const render::CanvasItem& item : m.input.layout().items()) {
     const engine::GameObject* o = m.scene.Get(item.id);
-    if (o && o->name() == name) return toClient(item.rect.min, item.rect.max);
+    if (o && o->name() == name) return toClient(item.rect.min, item.rect.max, gameMap);
   }
   return std::nullopt;
 }

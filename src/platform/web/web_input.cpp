@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/render/canvas_layout.hpp"
 #include "platform/engine/game_object.hpp"
+#include "platform/render/canvas_layout.hpp"
 
 namespace bm::web {
 namespace {
@@ -120,11 +120,12 @@ std::string WebInput::KeyName(const std::string& key) {
 }
 
 glm::vec2 WebInput::ToCanvas(glm::vec2 window) const {
-  return render::CanvasMapping::For(canvasSize_).ToCanvas(ToGame(window));
+  return render::CanvasMapping::Fill(canvasSize_).ToCanvas(ToGame(window));
 }
 
+// The SDK stand-ins draw on the 540 x 960 reference, centred; the game's canvas fills the screen.
 bool WebInput::ToOverlay(PressPhase phase, glm::vec2 window) {
-  return overlay_ && overlay_(phase, ToCanvas(window));
+  return overlay_ && overlay_(phase, render::CanvasMapping::For(canvasSize_).ToCanvas(ToGame(window)));
 }
 
 render::PressState WebInput::press() const {
