@@ -53,7 +53,8 @@ void TimeCruising(benchmark::State& state, Cruise& cruise, const std::string& un
       state.ResumeTiming();
     }
   }
-  state.counters["allocs_per_" + unit] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
+  state.counters["allocs_per_" + unit] =
+      static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
   state.counters["allocs"] = static_cast<double>(allocations);
   state.counters[unit + "s"] = static_cast<double>(measured);
 }
@@ -122,8 +123,8 @@ void BM_WholeRun(benchmark::State& state) {
       rig.Frames(1);
       if (++n > 60 * 60 * 30) {
         throw std::runtime_error("the run never ended: car at z " + std::to_string(rig.car().transform().position().z) +
-                                 " of " + std::to_string(car.endGameZPos) + ", speed " + std::to_string(car.driveSpeed) +
-                                 (car.canDrive ? ", can drive" : ", stopped"));
+                                 " of " + std::to_string(car.endGameZPos) + ", speed " +
+                                 std::to_string(car.driveSpeed) + (car.canDrive ? ", can drive" : ", stopped"));
       }
     }
     gameSeconds = rig.scene().time().time - start;
@@ -139,7 +140,14 @@ void BM_WholeRun(benchmark::State& state) {
 
 using namespace bm::bench;
 // 499850: the longest road, 100,000 middle tiles.
-BENCHMARK(BM_RoadGeneration)->ArgName("level")->Arg(50)->Arg(300)->Arg(2000)->Arg(10000)->Arg(499850)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoadGeneration)
+    ->ArgName("level")
+    ->Arg(50)
+    ->Arg(300)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(499850)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsStep)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeadlessFrame)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRun)->ArgName("level")->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();

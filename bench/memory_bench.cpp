@@ -66,5 +66,16 @@ void BM_PeakMemoryRoad(benchmark::State& state) { PeakMemory(state, 600); }
 }  // namespace bm::bench
 
 using namespace bm::bench;
-BENCHMARK(BM_PeakMemory)->ArgName("level")->Arg(50)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PeakMemoryRoad)->ArgName("level")->Arg(499850)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeakMemory)
+    ->ArgName("level")
+    ->Arg(50)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PeakMemoryRoad)
+    ->ArgName("level")
+    ->Arg(499850)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -119,7 +119,8 @@ void BM_StartHelp(benchmark::State& state) {
 
 void BM_StartHeadless(benchmark::State& state) {
   TimeStarts(state, [](const fs::path& folder) {
-    return std::vector<std::string>{BM_GAME_EXE, "--headless", "--script", FirstFrameScript(folder).string(),
+    return std::vector<std::string>{BM_GAME_EXE,  "--headless",
+                                    "--script",   FirstFrameScript(folder).string(),
                                     "--data-dir", (folder / "data").string()};
   });
 }

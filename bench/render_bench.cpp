@@ -67,7 +67,8 @@ struct Drawn {
     rig.Frames(1);
     ++frames;
     if (extra == Extra::Smashes && frames % 12 == 0) Smash();
-    if (extra == Extra::Consent && sdk::ConsentTool::Instance().screen().kind == sdk::ConsentTool::ScreenKind::None) ShowConsent();
+    if (extra == Extra::Consent && sdk::ConsentTool::Instance().screen().kind == sdk::ConsentTool::ScreenKind::None)
+      ShowConsent();
   }
   // A smash ahead of the car as the game shows one: a burst of pieces and a points label, gone
   // after two seconds.
@@ -127,8 +128,8 @@ void AddStats(benchmark::State& state) {
 // through the index, the canvas, the overlays, the present); the heap allocations are counted over
 // the whole frame (events, the game frame and the draw).
 void BM_RenderedFrame(benchmark::State& state) {
-  Drawn d(static_cast<int32_t>(state.range(0)), static_cast<int>(state.range(1)),
-          static_cast<Extra>(state.range(2)), true);
+  Drawn d(static_cast<int32_t>(state.range(0)), static_cast<int>(state.range(1)), static_cast<Extra>(state.range(2)),
+          true);
   if (!d.front) {
     state.SkipWithError(("no display: " + d.why).c_str());
     return;
@@ -148,7 +149,8 @@ void BM_RenderedFrame(benchmark::State& state) {
     if (d.rig.PastStretch(d.from)) d.Restart();
   }
   state.counters["objects"] = static_cast<double>(d.rig.scene().objectCount());
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
   state.counters["allocs"] = static_cast<double>(allocations);
   state.counters["frames"] = static_cast<double>(measured);
   AddStats(state);

@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckSettings(r.header);
   size_t frames = 0;
-  for (const auto& rec : r.records) frames += rec.tag == bm::replay::Tag::Frame || rec.tag == bm::replay::Tag::FrameSame;
+  for (const auto& rec : r.records)
+    frames += rec.tag == bm::replay::Tag::Frame || rec.tag == bm::replay::Tag::FrameSame;
   if (frames > 300) return 0;
   // A fresh process of the small scene; the replay's own start would build it a second time.
   world.app->Restart();

@@ -15,14 +15,14 @@
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/random.hpp"
+#include "platform/net/reachability.hpp"
 #include "platform/sdk/ad_config.hpp"
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/settings/settings.hpp"
 #include "platform/storage/data_folder.hpp"
-#include "services/service_settings.hpp"
-#include "platform/net/reachability.hpp"
 #include "progression/save_system.hpp"
 #include "road/level_generator.hpp"
+#include "services/service_settings.hpp"
 #include "vehicle/car_controller.hpp"
 
 namespace bm::bench {

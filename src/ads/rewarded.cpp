@@ -38,8 +38,7 @@ struct RewardedHandlers {
   sdk::AdInfoEvent::HandlerPtr loaded = Forward(&Rewarded::OnRewardedAdLoadedEvent, "OnRewardedAdLoadedEvent");
   sdk::AdErrorEvent::HandlerPtr loadFailed =
       Forward(&Rewarded::OnRewardedAdLoadFailedEvent, "OnRewardedAdLoadFailedEvent");
-  sdk::AdInfoEvent::HandlerPtr displayed =
-      Forward(&Rewarded::OnRewardedAdDisplayedEvent, "OnRewardedAdDisplayedEvent");
+  sdk::AdInfoEvent::HandlerPtr displayed = Forward(&Rewarded::OnRewardedAdDisplayedEvent, "OnRewardedAdDisplayedEvent");
   sdk::AdInfoEvent::HandlerPtr clicked = Forward(&Rewarded::OnRewardedAdClickedEvent, "OnRewardedAdClickedEvent");
   sdk::AdInfoEvent::HandlerPtr revenuePaid =
       Forward(&Rewarded::OnRewardedAdRevenuePaidEvent, "OnRewardedAdRevenuePaidEvent");

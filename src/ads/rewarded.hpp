@@ -51,11 +51,9 @@ class Rewarded : public engine::Component {
   void OnRewardedAdDisplayedEvent(const std::string& adUnit, const sdk::AdInfo& info);
   void OnRewardedAdClickedEvent(const std::string& adUnit, const sdk::AdInfo& info);
   void OnRewardedAdRevenuePaidEvent(const std::string& adUnit, const sdk::AdInfo& info);
-  void OnRewardedAdFailedToDisplayEvent(const std::string& adUnit, const sdk::AdError& error,
-                                        const sdk::AdInfo& info);
+  void OnRewardedAdFailedToDisplayEvent(const std::string& adUnit, const sdk::AdError& error, const sdk::AdInfo& info);
   void OnRewardedAdHiddenEvent(const std::string& adUnit, const sdk::AdInfo& info);
-  void OnRewardedAdReceivedRewardEvent(const std::string& adUnit, const sdk::AdReward& reward,
-                                       const sdk::AdInfo& info);
+  void OnRewardedAdReceivedRewardEvent(const std::string& adUnit, const sdk::AdReward& reward, const sdk::AdInfo& info);
 
  private:
   // Asks for the triple ad, then the revive ad. Run by name when a retry is due.

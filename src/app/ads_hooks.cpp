@@ -14,7 +14,9 @@
 namespace bm::app {
 namespace {
 
-[[noreturn]] void Usage() { throw ScriptError{2, "usage: ads fill on|off | ads latency S | ads reward | ads close | ads fail-display"}; }
+[[noreturn]] void Usage() {
+  throw ScriptError{2, "usage: ads fill on|off | ads latency S | ads reward | ads close | ads fail-display"};
+}
 
 nlohmann::json SourceState(const audio::AudioSource* source) {
   if (!source) return nullptr;
@@ -36,8 +38,8 @@ nlohmann::json AudioSection(engine::Scene& scene) {
     });
   }
   const auto music = scene.FindGameObjectsWithTag("BGM");
-  nlohmann::json bgm = music.empty() ? nlohmann::json(nullptr)
-                                     : SourceState(music.front()->GetComponent<audio::AudioSource>());
+  nlohmann::json bgm =
+      music.empty() ? nlohmann::json(nullptr) : SourceState(music.front()->GetComponent<audio::AudioSource>());
   if (bgm.is_object()) bgm["objects"] = music.size();
   out["BGM"] = bgm;
   return out;

@@ -95,8 +95,9 @@ std::string GameState(engine::Scene& scene) {
 std::optional<SaveSnapshot> FileSaveView::Read() {
   const std::optional<SaveData> d = SaveSystem::Peek();
   if (!d) return std::nullopt;
-  SaveSnapshot snap{d->totalPoints, d->highestScore, d->rvWatched, d->boostLevel, d->distanceLevel, d->myCars,
-                    d->boostCost,   d->distanceCost, -1};
+  SaveSnapshot snap{d->totalPoints, d->highestScore,  d->rvWatched,
+                    d->boostLevel,  d->distanceLevel, d->myCars,
+                    d->boostCost,   d->distanceCost,  -1};
   const int next = d->myCars + 1;
   const std::optional<int32_t> fuel = upgrade_prices::CarTierMinimum(next);
   if (fuel && d->distanceLevel >= *fuel && CarInTables(*d, next)) snap.nextCarCost = CarCost(*d, next);
@@ -189,7 +190,8 @@ namespace {
 // watches the resident memory after every run.
 class Soak {
  public:
-  Soak(GameApp& app, const AutoplayOptions& options) : app_(app), options_(options), chaos_(options.seed ^ 0x5eedc0ffeeULL) {}
+  Soak(GameApp& app, const AutoplayOptions& options)
+      : app_(app), options_(options), chaos_(options.seed ^ 0x5eedc0ffeeULL) {}
 
   VideoOutcome NextVideo() {
     const double r = unit_(chaos_);
@@ -304,7 +306,9 @@ struct Totals {
   }
 
   void Bought(PurchaseSeen::Kind kind) {
-    (kind == PurchaseSeen::Kind::Boost ? boughtBoost : kind == PurchaseSeen::Kind::Distance ? boughtDistance : boughtCar)++;
+    (kind == PurchaseSeen::Kind::Boost      ? boughtBoost
+     : kind == PurchaseSeen::Kind::Distance ? boughtDistance
+                                            : boughtCar)++;
   }
 
   json Summary(int runsDone) const {
@@ -365,7 +369,9 @@ const char* VideoName(const VideoChoice& v) {
 }
 
 const char* PurchaseName(PurchaseSeen::Kind kind) {
-  return kind == PurchaseSeen::Kind::Boost ? "a boost level" : kind == PurchaseSeen::Kind::Distance ? "a FUEL level" : "a car";
+  return kind == PurchaseSeen::Kind::Boost      ? "a boost level"
+         : kind == PurchaseSeen::Kind::Distance ? "a FUEL level"
+                                                : "a car";
 }
 
 }  // namespace
@@ -374,7 +380,12 @@ const char* PurchaseName(PurchaseSeen::Kind kind) {
 class Autoplay::Session {
  public:
   Session(GameApp& app, const AutoplayOptions& options, SaveView& save, std::ostream& out)
-      : app_(app), options_(options), save_(save), out_(out), auditor_(save), soak_(app, options),
+      : app_(app),
+        options_(options),
+        save_(save),
+        out_(out),
+        auditor_(save),
+        soak_(app, options),
         bot_(app, BotOptions(), BotEvents()) {}
 
   // Plays until every run is done or a rule breaks; the broken rule's message, or nothing.
@@ -423,8 +434,8 @@ class Autoplay::Session {
     char lapses[32];
     std::snprintf(lapses, sizeof lapses, "%g", options_.lapsesPerMinute);
     out_ << "autoplay: " << options_.runs << " runs, seed " << options_.seed << ", policy " << ToString(options_.policy)
-         << ", videos " << VideoName(options_.videos) << ", lapses " << lapses << "/min" << (options_.soak ? ", soak" : "")
-         << '\n'
+         << ", videos " << VideoName(options_.videos) << ", lapses " << lapses << "/min"
+         << (options_.soak ? ", soak" : "") << '\n'
          << " run   FUEL  boost  cars   points  tripled  smashed  crashes  revives  boosts  bought before the run  "
             "Gold after the run\n"
          << std::flush;
@@ -444,7 +455,8 @@ class Autoplay::Session {
                  {"rvWatched", end ? json(end->rvWatched) : json()}};
     summary.update(totals_.Summary(runsDone_));
     summary["restarts"] = bot_.restarts();
-    summary["bought"] = {{"boost", totals_.boughtBoost}, {"distance", totals_.boughtDistance}, {"car", totals_.boughtCar}};
+    summary["bought"] = {
+        {"boost", totals_.boughtBoost}, {"distance", totals_.boughtDistance}, {"car", totals_.boughtCar}};
     summary["gameSeconds"] = std::round(app_.scene().time().time * 10.0) / 10.0;
     summary["ok"] = ok;
     if (options_.soak) summary["soak"] = soak_.Summary();
@@ -546,8 +558,9 @@ class Autoplay::Session {
     const double bound = EconomyAuditor::RunSecondsBound(atStart_.distanceLevel, r.startZ, r.crashes, videoTries_);
     if (r.seconds > bound) {
       char text[160];
-      std::snprintf(text, sizeof text, ": the run lasted %.2f s, longer than its road allows (%.2f s at distance level %lld)",
-                    r.seconds, bound, static_cast<long long>(atStart_.distanceLevel));
+      std::snprintf(text, sizeof text,
+                    ": the run lasted %.2f s, longer than its road allows (%.2f s at distance level %lld)", r.seconds,
+                    bound, static_cast<long long>(atStart_.distanceLevel));
       throw InvariantBroken(when + text);
     }
   }
@@ -566,23 +579,33 @@ class Autoplay::Session {
 
   void PrintRun(int number, const RunSeen& r, const SaveSnapshot& s) {
     if (options_.jsonRuns) {
-      json line{{"run", number},          {"distanceLevel", atStart_.distanceLevel},
-                {"boostLevel", atStart_.boostLevel}, {"cars", atStart_.cars},
-                {"points", r.points},       {"tripled", r.tripled},
-                {"lost", r.lost},           {"smashed", r.smashed},
-                {"crashes", r.crashes},     {"revives", r.revives},
-                {"boosts", r.boostsUsed},   {"gold", s.gold},
-                {"best", s.bestScore},      {"carsAfter", s.cars},
-                {"distanceAfter", s.distanceLevel}, {"boostAfter", s.boostLevel},
+      json line{{"run", number},
+                {"distanceLevel", atStart_.distanceLevel},
+                {"boostLevel", atStart_.boostLevel},
+                {"cars", atStart_.cars},
+                {"points", r.points},
+                {"tripled", r.tripled},
+                {"lost", r.lost},
+                {"smashed", r.smashed},
+                {"crashes", r.crashes},
+                {"revives", r.revives},
+                {"boosts", r.boostsUsed},
+                {"gold", s.gold},
+                {"best", s.bestScore},
+                {"carsAfter", s.cars},
+                {"distanceAfter", s.distanceLevel},
+                {"boostAfter", s.boostLevel},
                 {"seconds", std::round(r.seconds * 100.0) / 100.0},
                 // Bought between the previous run and this one.
-                {"spentBoost", bought_.onBoosts}, {"spentDistance", bought_.onFuel}, {"spentCar", bought_.onCars},
+                {"spentBoost", bought_.onBoosts},
+                {"spentDistance", bought_.onFuel},
+                {"spentCar", bought_.onCars},
                 {"cheapestAfter", CheapestOffer(s)}};
       out_ << line.dump() << '\n';
     } else {
       char text[240];
-      std::snprintf(text, sizeof text, "%4d  %5lld  %5lld  %4lld  %7lld  %-7s  %7lld  %7d  %7d  %6d  %-21s  %18s%s", number,
-                    static_cast<long long>(atStart_.distanceLevel), static_cast<long long>(atStart_.boostLevel),
+      std::snprintf(text, sizeof text, "%4d  %5lld  %5lld  %4lld  %7lld  %-7s  %7lld  %7d  %7d  %6d  %-21s  %18s%s",
+                    number, static_cast<long long>(atStart_.distanceLevel), static_cast<long long>(atStart_.boostLevel),
                     static_cast<long long>(atStart_.cars), static_cast<long long>(r.points), r.tripled ? "yes" : "-",
                     static_cast<long long>(r.smashed), r.crashes, r.revives, r.boostsUsed, bought_.Text().c_str(),
                     Grouped(s.gold).c_str(), r.lost ? "  lost: no end screen" : "");

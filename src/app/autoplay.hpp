@@ -83,7 +83,7 @@ struct AutoplayOptions {
   uint64_t seed = 1;
   SpendPolicy policy = SpendPolicy::Cheapest;
   VideoChoice videos;
-  bool jsonRuns = false;  // one JSON object a run instead of the text line (for `balance`)
+  bool jsonRuns = false;     // one JSON object a run instead of the text line (for `balance`)
   bool jsonSummary = false;  // text lines: end with the JSON summary line too
   bool soak = false;
   double lapsesPerMinute = 0.0;  // the bot's moments of inattention

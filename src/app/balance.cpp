@@ -116,8 +116,9 @@ std::string ReadText(const fs::path& path) {
 }
 
 json OptionsJson(const BalanceOptions& o) {
-  return {{"players", o.players}, {"runs", o.runs}, {"policy", o.policy}, {"videos", o.videos}, {"lapses", o.lapses},
-          {"seed", o.seed}, {"economy", o.economy}, {"compare", o.compare}, {"sweep", o.sweep},
+  return {{"players", o.players},         {"runs", o.runs},           {"policy", o.policy},
+          {"videos", o.videos},           {"lapses", o.lapses},       {"seed", o.seed},
+          {"economy", o.economy},         {"compare", o.compare},     {"sweep", o.sweep},
           {"sessionRuns", o.sessionRuns}, {"stallRuns", o.stallRuns}, {"cliffFactor", o.cliffFactor}};
 }
 
@@ -139,7 +140,9 @@ BalanceOptions OptionsFrom(const json& j, const std::string& out) {
   return o;
 }
 
-fs::path EconomyPath(const fs::path& dir, size_t variant) { return dir / ("economy-" + std::to_string(variant + 1) + ".toml"); }
+fs::path EconomyPath(const fs::path& dir, size_t variant) {
+  return dir / ("economy-" + std::to_string(variant + 1) + ".toml");
+}
 
 fs::path ResultPath(const fs::path& dir, size_t variant, uint64_t seed) {
   return dir / "results" / ("economy-" + std::to_string(variant + 1) + "-seed-" + std::to_string(seed) + ".jsonl");
@@ -147,14 +150,16 @@ fs::path ResultPath(const fs::path& dir, size_t variant, uint64_t seed) {
 
 // Writes each variant's economy as a file the workers read back.
 void WriteEconomies(const std::vector<Variant>& variants, const fs::path& dir) {
-  for (size_t k = 0; k < variants.size(); ++k) WriteText(EconomyPath(dir, k), PrintEconomyFile(variants[k].file, variants[k].name));
+  for (size_t k = 0; k < variants.size(); ++k)
+    WriteText(EconomyPath(dir, k), PrintEconomyFile(variants[k].file, variants[k].name));
 }
 
 }  // namespace
 
 std::string ShellQuoted(const std::string& word) {
-  const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                             "0123456789@%+=:,./_-[]") == std::string::npos;
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789@%+=:,./_-[]") == std::string::npos;
   if (plain) return word;
   std::string out = "'";
   for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -173,7 +178,8 @@ std::string UtcNow() {
 std::vector<Variant> PlanVariants(const BalanceOptions& o) {
   std::vector<Variant> variants;
   if (!o.compare.empty()) {
-    for (const std::string& path : o.compare) variants.push_back({fs::path(path).filename().string(), LoadEconomyFile(path), {}});
+    for (const std::string& path : o.compare)
+      variants.push_back({fs::path(path).filename().string(), LoadEconomyFile(path), {}});
   } else {
     EconomyFile base = o.economy.empty() ? EconomyFile{} : LoadEconomyFile(o.economy);
     const std::string baseName = o.economy.empty() ? "built-in economy" : fs::path(o.economy).filename().string();
@@ -211,11 +217,12 @@ PlayerType TypeOf(const BalanceOptions& o, const Variant& v, const PlayerRuns& p
   return {"", 1.0, o.lapses, o.videos, o.policy};
 }
 
-std::vector<std::string> PlayerCommand(const std::string& program, const BalanceOptions& options, const PlayerType& type,
-                                       uint64_t seed, const std::string& economyFile) {
-  return {program, "--headless", "--autoplay", std::to_string(options.runs), "--seed", std::to_string(seed),
-          "--policy", type.policy, "--videos", type.videos, "--lapses", Fixed(type.lapses, 3), "--economy", economyFile,
-          "--json-runs"};
+std::vector<std::string> PlayerCommand(const std::string& program, const BalanceOptions& options,
+                                       const PlayerType& type, uint64_t seed, const std::string& economyFile) {
+  return {program,     "--headless",         "--autoplay", std::to_string(options.runs),
+          "--seed",    std::to_string(seed), "--policy",   type.policy,
+          "--videos",  type.videos,          "--lapses",   Fixed(type.lapses, 3),
+          "--economy", economyFile,          "--json-runs"};
 }
 
 void WriteReport(const ReportFiles& files, const std::string& out) {
@@ -241,7 +248,8 @@ int RunBalance(const BalanceOptions& options, const std::string& command, std::o
   ScratchFolder root;
   WriteEconomies(sim.variants, root.path());
 
-  const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int jobs =
+      options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // Job j is player j % players of variant j / players.
   const size_t perVariant = static_cast<size_t>(options.players);
   std::vector<std::vector<std::string>> commands;
@@ -297,7 +305,8 @@ int RunBalance(const BalanceOptions& options, const std::string& command, std::o
   balance::WorkerPool pool(root.path(), jobs);
   sim.interrupted = !pool.Run(commands, hooks);
   if (sim.interrupted) {
-    err << "\ninterrupted: stopping " << pool.stoppedByInterruption() << " players and writing what has been gathered\n";
+    err << "\ninterrupted: stopping " << pool.stoppedByInterruption()
+        << " players and writing what has been gathered\n";
     for (size_t job = 0; job < commands.size(); ++job) {
       PlayerRuns& p = player(job);
       if (!p.finished && p.error.empty()) p.interrupted = true;  // never started
@@ -312,7 +321,8 @@ int RunBalance(const BalanceOptions& options, const std::string& command, std::o
   return failed ? 1 : 0;
 }
 
-void WritePlan(const BalanceOptions& options, const std::string& command, const std::string& dirName, std::ostream& err) {
+void WritePlan(const BalanceOptions& options, const std::string& command, const std::string& dirName,
+               std::ostream& err) {
   const fs::path dir = fs::absolute(dirName);
   fs::create_directories(dir / "results");
   const std::vector<Variant> variants = PlanVariants(options);
@@ -336,12 +346,13 @@ void WritePlan(const BalanceOptions& options, const std::string& command, const 
   for (size_t k = 0; k < variants.size(); ++k) {
     json players = json::array();
     for (const PlayerRuns& p : variants[k].players) players.push_back({{"seed", p.seed}, {"type", p.type}});
-    plan["variants"].push_back({{"name", variants[k].name}, {"economy", EconomyPath(dir, k).filename().string()},
-                                {"players", players}});
+    plan["variants"].push_back(
+        {{"name", variants[k].name}, {"economy", EconomyPath(dir, k).filename().string()}, {"players", players}});
   }
   WriteText(dir / "plan.json", plan.dump(1) + "\n");
   WriteText(dir / "jobs.txt", jobs);
-  err << "balance plan: " << count << " player jobs in " << (dir / "jobs.txt").string() << "; run them with any scheduler, "
+  err << "balance plan: " << count << " player jobs in " << (dir / "jobs.txt").string()
+      << "; run them with any scheduler, "
       << "e.g.\n  parallel --jobs 8 < " << ShellQuoted((dir / "jobs.txt").string())
       << "\nthen: brindlemoor balance merge " << ShellQuoted(dir.string()) << " --out report.html\n";
 }
@@ -359,7 +370,8 @@ int MergePlan(const std::string& dirName, const std::string& out, const std::str
   size_t missing = 0, failed = 0, runs = 0;
   for (size_t k = 0; k < plan["variants"].size(); ++k) {
     const json& pv = plan["variants"][k];
-    Variant v{pv.at("name").get<std::string>(), LoadEconomyFile((dir / pv.at("economy").get<std::string>()).string()), {}};
+    Variant v{
+        pv.at("name").get<std::string>(), LoadEconomyFile((dir / pv.at("economy").get<std::string>()).string()), {}};
     for (const json& pp : pv.at("players")) {
       PlayerRuns p;
       p.seed = pp.at("seed").get<uint64_t>();
@@ -372,12 +384,13 @@ int MergePlan(const std::string& dirName, const std::string& out, const std::str
         p.error = "no result yet";
       } else {
         for (std::string line; std::getline(in, line);) Take(p, line, runs);
-        p.finished = p.summary.is_object() && p.summary.value("ok", false) &&
-                     p.summary.value("runs", 0) == sim.options.runs;
+        p.finished =
+            p.summary.is_object() && p.summary.value("ok", false) && p.summary.value("runs", 0) == sim.options.runs;
         if (!p.finished) {
           ++failed;
-          p.error = p.summary.is_object() ? "broke a rule after " + std::to_string(p.runs.size()) + " runs (see its result file)"
-                                          : "its result has no summary";
+          p.error = p.summary.is_object()
+                        ? "broke a rule after " + std::to_string(p.runs.size()) + " runs (see its result file)"
+                        : "its result has no summary";
         }
       }
       v.players.push_back(std::move(p));

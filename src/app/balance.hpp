@@ -23,7 +23,7 @@ struct BalanceOptions {
   double lapses = 0.0;  // the players' moments of inattention per minute of driving
   std::string out = "balance-report.html";
   uint64_t seed = 1;
-  int jobs = 0;  // 0: the machine's cores
+  int jobs = 0;                      // 0: the machine's cores
   std::string economy;               // an economy file for every player (empty: the built-in one)
   std::vector<std::string> compare;  // economy files played side by side on the same seeds
   std::string sweep;                 // "section.name=v1,v2,...": one constant over several values

@@ -151,7 +151,8 @@ std::string Svg(const LineChart& c) {
   auto X = [&](double x) { return kLeft + (x - xMin) / (xMax - xMin) * pw; };
   auto Y = [&](double y) {
     if (c.logY) {
-      return kTop + ph - (std::log10(std::max(y, yMin)) - std::log10(yMin)) / (std::log10(yMax) - std::log10(yMin)) * ph;
+      return kTop + ph -
+             (std::log10(std::max(y, yMin)) - std::log10(yMin)) / (std::log10(yMax) - std::log10(yMin)) * ph;
     }
     return kTop + ph - (y - yMin) / (yMax - yMin) * ph;
   };
@@ -226,15 +227,18 @@ std::string Svg(const BarChart& c) {
     << "\" role=\"img\" aria-label=\"" << Escape(c.title) << "\">";
   s << "<text x=\"" << w / 2 << "\" y=\"20\" class=\"title\">" << Escape(c.title) << "</text>";
   for (double x : Ticks(0, maxX, 6, true)) {
-    s << "<line class=\"gridline\" x1=\"" << X(x) << "\" x2=\"" << X(x) << "\" y1=\"" << top << "\" y2=\"" << h - kBottom
-      << "\"/><text x=\"" << X(x) << "\" y=\"" << h - kBottom + 16 << "\" class=\"xtick\">" << Short(x) << "</text>";
+    s << "<line class=\"gridline\" x1=\"" << X(x) << "\" x2=\"" << X(x) << "\" y1=\"" << top << "\" y2=\""
+      << h - kBottom << "\"/><text x=\"" << X(x) << "\" y=\"" << h - kBottom + 16 << "\" class=\"xtick\">" << Short(x)
+      << "</text>";
   }
   for (size_t i = 0; i < c.rows.size(); ++i) {
     const BarRow& r = c.rows[i];
     const double y = top + rowH * static_cast<double>(i);
     s << "<g><title>" << Escape(r.label) << ": " << Escape(ReachText(r));
-    if (std::isfinite(r.low) && std::isfinite(r.high)) s << " (10th–90th percentile run " << Num(r.low) << "–" << Num(r.high) << ")";
-    s << "</title><text x=\"" << left - 8 << "\" y=\"" << y + 15 << "\" class=\"ytick\">" << Escape(r.label) << "</text>";
+    if (std::isfinite(r.low) && std::isfinite(r.high))
+      s << " (10th–90th percentile run " << Num(r.low) << "–" << Num(r.high) << ")";
+    s << "</title><text x=\"" << left - 8 << "\" y=\"" << y + 15 << "\" class=\"ytick\">" << Escape(r.label)
+      << "</text>";
     if (std::isfinite(r.median)) {
       s << "<rect class=\"bar\" x=\"" << left << "\" y=\"" << y + 4 << "\" width=\"" << X(r.median) - left
         << "\" height=\"14\"/>";
@@ -284,8 +288,8 @@ std::string Csv(const BarChart& c) {
   std::ostringstream s;
   s << "goal,median run,p10 run,p90 run,players who reached it,players\n";
   for (const BarRow& r : c.rows) {
-    s << CsvText(r.label) << ',' << CsvNum(r.median) << ',' << CsvNum(r.low) << ',' << CsvNum(r.high) << ',' << r.reached
-      << ',' << r.of << '\n';
+    s << CsvText(r.label) << ',' << CsvNum(r.median) << ',' << CsvNum(r.low) << ',' << CsvNum(r.high) << ','
+      << r.reached << ',' << r.of << '\n';
   }
   return s.str();
 }

@@ -16,8 +16,8 @@
 namespace bm::app {
 namespace {
 
-using nlohmann::json;
 using economy::Economy;
+using nlohmann::json;
 using namespace balance;
 
 const char* const kPalette[] = {"#4c7bd9", "#d9a21c", "#2f8f5b", "#c2413b", "#7b4cd9", "#1fa3a3", "#8a5a2b", "#d94c9e"};
@@ -79,7 +79,8 @@ int64_t CarPrice(const Economy& e, int car) {
 // FUEL levels from the start up to `upTo`, five apart as the shop sells them.
 std::vector<int32_t> FuelLevels(const Economy& e, int64_t upTo) {
   std::vector<int32_t> levels;
-  for (int64_t d = e.startDistanceLevel; d <= upTo && levels.size() < 2000; d += 5) levels.push_back(static_cast<int32_t>(d));
+  for (int64_t d = e.startDistanceLevel; d <= upTo && levels.size() < 2000; d += 5)
+    levels.push_back(static_cast<int32_t>(d));
   return levels;
 }
 
@@ -97,11 +98,13 @@ std::vector<Goal> Goals(const Economy& e, const Milestones& m) {
   for (size_t t = 1; t < e.carTiers.size(); ++t) {
     const economy::CarTier& tier = e.carTiers[t];
     const std::string car = "car " + std::to_string(tier.firstCar);
-    goals.push_back({car + " (first of the FUEL " + std::to_string(tier.distance) + " tier)", "carsAfter", tier.firstCar,
-                     car + " (FUEL " + std::to_string(tier.distance) + ")"});
+    goals.push_back({car + " (first of the FUEL " + std::to_string(tier.distance) + " tier)", "carsAfter",
+                     tier.firstCar, car + " (FUEL " + std::to_string(tier.distance) + ")"});
   }
-  for (int d : m.distance) goals.push_back({"FUEL " + std::to_string(d), "distanceAfter", d, "FUEL " + std::to_string(d)});
-  for (int c : m.cars) goals.push_back({std::to_string(c) + " cars owned", "carsAfter", c, std::to_string(c) + " cars"});
+  for (int d : m.distance)
+    goals.push_back({"FUEL " + std::to_string(d), "distanceAfter", d, "FUEL " + std::to_string(d)});
+  for (int c : m.cars)
+    goals.push_back({std::to_string(c) + " cars owned", "carsAfter", c, std::to_string(c) + " cars"});
   return goals;
 }
 
@@ -115,10 +118,12 @@ double GoldStillNeeded(const Economy& e, const Goal& g, int64_t distance, int64_
   } else {
     for (int64_t c = cars + 1; c <= g.threshold && c <= 70; ++c) {
       gold += static_cast<double>(CarPrice(e, static_cast<int>(c)));
-      fuelNeeded = std::max<int64_t>(fuelNeeded, upgrade_prices::CarTierMinimum(e, static_cast<int32_t>(c)).value_or(0));
+      fuelNeeded =
+          std::max<int64_t>(fuelNeeded, upgrade_prices::CarTierMinimum(e, static_cast<int32_t>(c)).value_or(0));
     }
   }
-  for (int64_t d = distance; d < fuelNeeded; d += 5) gold += static_cast<double>(FuelPriceAt(e, static_cast<int32_t>(d)));
+  for (int64_t d = distance; d < fuelNeeded; d += 5)
+    gold += static_cast<double>(FuelPriceAt(e, static_cast<int32_t>(d)));
   return gold;
 }
 
@@ -174,14 +179,26 @@ void CliffsOf(const std::string& what, const std::vector<std::pair<std::string, 
     const auto& [fromLabel, from] = curve[i - 1];
     const auto& [toLabel, to] = curve[i];
     if (from > 0 && static_cast<double>(to) > factor * static_cast<double>(from)) {
-      flags.push_back({"Price cliff: the " + what + " jumps ×" + Num(static_cast<double>(to) / static_cast<double>(from), 1) +
-                           " from " + fromLabel + " (" + Grouped(static_cast<double>(from)) + " Gold) to " + toLabel + " (" +
+      flags.push_back({"Price cliff: the " + what + " jumps ×" +
+                           Num(static_cast<double>(to) / static_cast<double>(from), 1) + " from " + fromLabel + " (" +
+                           Grouped(static_cast<double>(from)) + " Gold) to " + toLabel + " (" +
                            Grouped(static_cast<double>(to)) + " Gold)",
-                       {{"kind", "cliff"}, {"curve", what}, {"from", fromLabel}, {"to", toLabel}, {"fromPrice", from}, {"toPrice", to}}});
+                       {{"kind", "cliff"},
+                        {"curve", what},
+                        {"from", fromLabel},
+                        {"to", toLabel},
+                        {"fromPrice", from},
+                        {"toPrice", to}}});
     } else if (to < from) {
       flags.push_back({"Price drop: the " + what + " at " + toLabel + " (" + Grouped(static_cast<double>(to)) +
-                           " Gold) is cheaper than at " + fromLabel + " (" + Grouped(static_cast<double>(from)) + " Gold)",
-                       {{"kind", "drop"}, {"curve", what}, {"from", fromLabel}, {"to", toLabel}, {"fromPrice", from}, {"toPrice", to}}});
+                           " Gold) is cheaper than at " + fromLabel + " (" + Grouped(static_cast<double>(from)) +
+                           " Gold)",
+                       {{"kind", "drop"},
+                        {"curve", what},
+                        {"from", fromLabel},
+                        {"to", toLabel},
+                        {"fromPrice", from},
+                        {"toPrice", to}}});
     }
   }
 }
@@ -222,12 +239,16 @@ std::vector<Flag> FlagsOf(const Variant& v, const std::vector<PlayerRuns>& playe
     for (const Stall& s : stalls) {
       if (s.runs > longest->runs) longest = &s;
     }
-    flags.push_back({"Stall: " + std::to_string(stalls.size()) + " of " + std::to_string(played.size()) + " players went " +
-                         std::to_string(o.stallRuns) + " or more runs in a row unable to afford anything on offer (longest: " +
-                         std::to_string(longest->runs) + " runs from run " + std::to_string(longest->from) + ", seed " +
-                         std::to_string(longest->seed) + ")",
-                     {{"kind", "stall"}, {"players", stalls.size()}, {"longestRuns", longest->runs},
-                      {"longestFrom", longest->from}, {"longestSeed", longest->seed}}});
+    flags.push_back(
+        {"Stall: " + std::to_string(stalls.size()) + " of " + std::to_string(played.size()) + " players went " +
+             std::to_string(o.stallRuns) +
+             " or more runs in a row unable to afford anything on offer (longest: " + std::to_string(longest->runs) +
+             " runs from run " + std::to_string(longest->from) + ", seed " + std::to_string(longest->seed) + ")",
+         {{"kind", "stall"},
+          {"players", stalls.size()},
+          {"longestRuns", longest->runs},
+          {"longestFrom", longest->from},
+          {"longestSeed", longest->seed}}});
   }
   const Reached r = ReachOf(played, e);
   std::vector<std::pair<std::string, int64_t>> fuel;
@@ -257,7 +278,8 @@ std::vector<Flag> FlagsOf(const Variant& v, const std::vector<PlayerRuns>& playe
   for (Flag& f : boostFlags) {
     const json& at = f.data["atFuel"];
     for (size_t i = 1; i < at.size(); ++i) {
-      f.text += (i == 1 ? " (also at FUEL " : ", ") + std::to_string(at[i].get<int>()) + (i + 1 == at.size() ? ")" : "");
+      f.text +=
+          (i == 1 ? " (also at FUEL " : ", ") + std::to_string(at[i].get<int>()) + (i + 1 == at.size() ? ")" : "");
     }
   }
   flags.insert(flags.end(), boostFlags.begin(), boostFlags.end());
@@ -292,8 +314,8 @@ struct Page {
     std::string page = h.str();
     page.erase(page.size() - close.size());
     h.str("");
-    h << page << "<figcaption>" << (note.empty() ? "" : Escape(note) + " · ") << "<a href=\"" << Escape(stem + "." + id + ".csv")
-      << "\">numbers as CSV</a></figcaption>" << close;
+    h << page << "<figcaption>" << (note.empty() ? "" : Escape(note) + " · ") << "<a href=\""
+      << Escape(stem + "." + id + ".csv") << "\">numbers as CSV</a></figcaption>" << close;
     files.csv.push_back({id, std::move(csv)});
   }
 };
@@ -309,7 +331,7 @@ std::string SeedRange(const std::vector<PlayerRuns>& players) {
 }
 
 json PlayerJson(const PlayerRuns& p) {
-  return {{"seed", p.seed}, {"type", p.type}, {"finished", p.finished}, {"interrupted", p.interrupted},
+  return {{"seed", p.seed},   {"type", p.type}, {"finished", p.finished}, {"interrupted", p.interrupted},
           {"error", p.error}, {"runs", p.runs}, {"summary", p.summary}};
 }
 
@@ -335,9 +357,9 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
   J["version"] = kGameVersion;
   J["date"] = sim.date;
   J["command"] = sim.command;
-  J["options"] = {{"players", o.players}, {"runs", o.runs}, {"policy", o.policy}, {"videos", o.videos},
-                  {"lapses", o.lapses}, {"seed", o.seed}, {"sessionRuns", o.sessionRuns}, {"stallRuns", o.stallRuns},
-                  {"cliffFactor", o.cliffFactor}};
+  J["options"] = {{"players", o.players},         {"runs", o.runs},           {"policy", o.policy},
+                  {"videos", o.videos},           {"lapses", o.lapses},       {"seed", o.seed},
+                  {"sessionRuns", o.sessionRuns}, {"stallRuns", o.stallRuns}, {"cliffFactor", o.cliffFactor}};
   J["interrupted"] = sim.interrupted;
 
   h << "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Brindlemoor balance report</title><style>"
@@ -346,17 +368,23 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
        ".sub{color:#5a6273;margin:0 0 16px}.cards{display:flex;flex-wrap:wrap;gap:10px}"
        ".card{background:#fff;border:1px solid #dde1ea;border-radius:8px;padding:10px 14px;min-width:150px}"
        ".card b{display:block;font-size:22px}.card span{color:#5a6273;font-size:12px}"
-       ".grid2{display:flex;flex-wrap:wrap;gap:12px}figure{margin:0;background:#fff;border:1px solid #dde1ea;border-radius:8px}"
-       "svg text{font:11px system-ui,sans-serif;fill:#3b4252}.title{font-size:14px!important;font-weight:600;text-anchor:middle}"
+       ".grid2{display:flex;flex-wrap:wrap;gap:12px}figure{margin:0;background:#fff;border:1px solid "
+       "#dde1ea;border-radius:8px}"
+       "svg text{font:11px "
+       "system-ui,sans-serif;fill:#3b4252}.title{font-size:14px!important;font-weight:600;text-anchor:middle}"
        ".xtick{text-anchor:middle}.ytick{text-anchor:end}.xlabel{text-anchor:middle;font-size:12px!important}"
        ".ylabel{text-anchor:middle;font-size:12px!important}.empty{text-anchor:middle}"
-       ".grid line,.gridline{stroke:#e6e9f0}.axis{stroke:#8a93a6}.band{opacity:.22}.line{fill:none;stroke-width:2.2}.dashed{stroke-dasharray:6 4}.points circle:hover{r:5}"
+       ".grid "
+       "line,.gridline{stroke:#e6e9f0}.axis{stroke:#8a93a6}.band{opacity:.22}.line{fill:none;stroke-width:2.2}.dashed{"
+       "stroke-dasharray:6 4}.points circle:hover{r:5}"
        ".bar{fill:#4c7bd9}.whisker{stroke:#1d2330;stroke-width:1.5}"
        "table{border-collapse:collapse;background:#fff;margin:0 12px 12px 0;font-size:13px}"
-       "caption{font-weight:600;text-align:left;padding:4px 0}td,th{border:1px solid #dde1ea;padding:3px 8px;text-align:right}"
+       "caption{font-weight:600;text-align:left;padding:4px 0}td,th{border:1px solid #dde1ea;padding:3px "
+       "8px;text-align:right}"
        ".tables{display:flex;flex-wrap:wrap;align-items:flex-start}.note{color:#5a6273}.warn{background:#fff4e5;"
        "border:1px solid #f0b35a;padding:8px 12px;border-radius:6px}.bad{background:#fdecec;border:1px solid #e08585;"
-       "padding:8px 12px;border-radius:6px}.meta{color:#5a6273;font-size:12px}.flag{background:#fff8e1;border-left:4px solid #f0b35a;"
+       "padding:8px 12px;border-radius:6px}.meta{color:#5a6273;font-size:12px}.flag{background:#fff8e1;border-left:4px "
+       "solid #f0b35a;"
        "padding:4px 10px;margin:4px 0}.verdict{font-size:15px;margin:2px 0}.proj{color:#8a5a2b;font-style:italic}"
        "figcaption{font-size:12px;padding:2px 8px 6px}</style></head><body>";
   h << "<h1>Brindlemoor balance report</h1>";
@@ -394,8 +422,8 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     h << ". Every economy is played on the same seeds.</p>";
   }
   if (sim.interrupted) {
-    h << "<p class=\"warn\">Interrupted: " << runsPlayed << " of " << planned << " runs were played by " << playedPlayers
-      << " players (seeds " << SeedRange(everyPlayed) << "); the charts show what was gathered.</p>";
+    h << "<p class=\"warn\">Interrupted: " << runsPlayed << " of " << planned << " runs were played by "
+      << playedPlayers << " players (seeds " << SeedRange(everyPlayed) << "); the charts show what was gathered.</p>";
   }
   std::vector<std::string> failures, stopped;
   for (const Variant& v : sim.variants) {
@@ -458,7 +486,8 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     const std::vector<Flag> flags = FlagsOf(sim.variants[k], played[k], o);
     json list = json::array();
     for (const Flag& f : flags) {
-      h << "<p class=\"flag\">" << (nv > 1 ? "<b>" + Escape(sim.variants[k].name) + ":</b> " : "") << Escape(f.text) << "</p>";
+      h << "<p class=\"flag\">" << (nv > 1 ? "<b>" + Escape(sim.variants[k].name) + ":</b> " : "") << Escape(f.text)
+        << "</p>";
       list.push_back(f.data);
       anyFlag = true;
     }
@@ -467,7 +496,8 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
   if (!anyFlag) h << "<p class=\"note\">No stalls and no price cliffs.</p>";
   h << "<p class=\"note\">A stall: " << o.stallRuns << " or more runs in a row after which the player's Gold "
     << "buys nothing on offer. A cliff: a price more than ×" << Num(o.cliffFactor, 1)
-    << " the one before it, or a later level cheaper than an earlier one (up to one level beyond the players' reach).</p>";
+    << " the one before it, or a later level cheaper than an earlier one (up to one level beyond the players' "
+       "reach).</p>";
 
   // At a glance.
   struct Measure {
@@ -495,17 +525,22 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     return n > 0 ? hits / n : NAN;
   };
   measure("median Gold after the last run", 0, "", [&](size_t k) { return Quantile(Last(played[k], "gold"), 0.5); });
-  measure("median FUEL (distance level) at the end", 0, "", [&](size_t k) { return Quantile(Last(played[k], "distanceAfter"), 0.5); });
-  measure("median boost level at the end", 0, "", [&](size_t k) { return Quantile(Last(played[k], "boostAfter"), 0.5); });
+  measure("median FUEL (distance level) at the end", 0, "",
+          [&](size_t k) { return Quantile(Last(played[k], "distanceAfter"), 0.5); });
+  measure("median boost level at the end", 0, "",
+          [&](size_t k) { return Quantile(Last(played[k], "boostAfter"), 0.5); });
   measure("median cars owned at the end", 0, "", [&](size_t k) { return Quantile(Last(played[k], "carsAfter"), 0.5); });
   measure("median points per run, first 10 runs", 0, "", [&](size_t k) { return MedianPoints(played[k], 10, false); });
   measure("median points per run, last 10 runs", 0, "", [&](size_t k) { return MedianPoints(played[k], 10, true); });
-  measure("Gold brought by tripling videos", 0, "%", [&](size_t k) {
-    return flows[k].sources() > 0 ? 100.0 * flows[k].videos / flows[k].sources() : NAN;
+  measure("Gold brought by tripling videos", 0, "%",
+          [&](size_t k) { return flows[k].sources() > 0 ? 100.0 * flows[k].videos / flows[k].sources() : NAN; });
+  measure("runs with at least one crash", 0, "%",
+          [&](size_t k) { return 100.0 * rate(k, [](const json& r) { return Get(r, "crashes") > 0 ? 1.0 : 0.0; }); });
+  measure("crashes per run", 2, "",
+          [&](size_t k) { return rate(k, [](const json& r) { return static_cast<double>(Get(r, "crashes")); }); });
+  measure("runs tripled by a video", 0, "%", [&](size_t k) {
+    return 100.0 * rate(k, [](const json& r) { return r.value("tripled", false) ? 1.0 : 0.0; });
   });
-  measure("runs with at least one crash", 0, "%", [&](size_t k) { return 100.0 * rate(k, [](const json& r) { return Get(r, "crashes") > 0 ? 1.0 : 0.0; }); });
-  measure("crashes per run", 2, "", [&](size_t k) { return rate(k, [](const json& r) { return static_cast<double>(Get(r, "crashes")); }); });
-  measure("runs tripled by a video", 0, "%", [&](size_t k) { return 100.0 * rate(k, [](const json& r) { return r.value("tripled", false) ? 1.0 : 0.0; }); });
   measure("runs lost (no end screen)", 0, "", [&](size_t k) {
     double lost = 0;
     for (const PlayerRuns& p : played[k]) {
@@ -557,7 +592,8 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
       return n;
     }());
     h << "<table><caption>" << (nv > 1 ? Escape(sim.variants[k].name) + ": " : "")
-      << "Gold per player (mean) and per run</caption><tr><th></th><th>per player</th><th>per run</th><th>share</th></tr>";
+      << "Gold per player (mean) and per run</caption><tr><th></th><th>per player</th><th>per "
+         "run</th><th>share</th></tr>";
     auto row = [&](const std::string& what, double v, double of) {
       h << "<tr><td style=\"text-align:left\">" << Escape(what) << "</td><td>" << Grouped(v / per) << "</td><td>"
         << Grouped(v / runs) << "</td><td>" << (of > 0 ? Num(100.0 * v / of, 0) + "%" : "–") << "</td></tr>";
@@ -570,14 +606,20 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     row("sink: cars", f.cars, f.sinks());
     row("spent", f.sinks(), f.sinks());
     h << "</table>";
-    J["variants"][k]["gold"] = {{"smashes", f.smashes}, {"videos", f.videos}, {"boosts", f.boosts}, {"fuel", f.fuel},
-                                {"cars", f.cars}, {"players", played[k].size()}};
+    J["variants"][k]["gold"] = {{"smashes", f.smashes}, {"videos", f.videos}, {"boosts", f.boosts},
+                                {"fuel", f.fuel},       {"cars", f.cars},     {"players", played[k].size()}};
   }
   h << "</div><div class=\"grid2\">";
   for (size_t k = 0; k < nv; ++k) {
-    LineChart c{"chart-gold-flow" + (k ? "-" + std::to_string(k + 1) : std::string()),
-                "Gold per run, sources and sinks (mean over players)" + (nv > 1 ? ": " + sim.variants[k].name : std::string()),
-                "run", "Gold", false, true, true, {}};
+    LineChart c{
+        "chart-gold-flow" + (k ? "-" + std::to_string(k + 1) : std::string()),
+        "Gold per run, sources and sinks (mean over players)" + (nv > 1 ? ": " + sim.variants[k].name : std::string()),
+        "run",
+        "Gold",
+        false,
+        true,
+        true,
+        {}};
     auto band = [&](const char* name, const char* color, bool dashed, auto f) {
       Band b{name, color, {}, {}, {}, {}, dashed};
       const Series s = MeanOverRuns(played[k], f);
@@ -598,8 +640,8 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
   h << "<h2>Time to each goal</h2><table><tr><th style=\"text-align:left\">goal</th>";
   for (size_t k = 0; k < nv; ++k) {
     const std::string suffix = nv > 1 ? "<br>" + Escape(sim.variants[k].name) : "";
-    h << "<th>runs" << suffix << "</th><th>minutes" << suffix << "</th><th>sessions" << suffix << "</th><th>reached" << suffix
-      << "</th>";
+    h << "<th>runs" << suffix << "</th><th>minutes" << suffix << "</th><th>sessions" << suffix << "</th><th>reached"
+      << suffix << "</th>";
   }
   h << "</tr>";
   for (size_t gi = 0; gi < goals.size(); ++gi) {
@@ -618,16 +660,19 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
       }
       h << "<td>" << t.runs.reached << " of " << t.runs.of << "</td>";
       J["variants"][k]["goals"].push_back(
-          {{"goal", goals[gi].label}, {"runs", std::isfinite(t.runs.median) ? json(t.runs.median) : json()},
+          {{"goal", goals[gi].label},
+           {"runs", std::isfinite(t.runs.median) ? json(t.runs.median) : json()},
            {"minutes", std::isfinite(t.minutes.median) ? json(t.minutes.median) : json()},
            {"sessions", std::isfinite(t.sessions.median) ? json(t.sessions.median) : json()},
-           {"reached", t.runs.reached}, {"of", t.runs.of},
+           {"reached", t.runs.reached},
+           {"of", t.runs.of},
            {"projectedRuns", std::isfinite(p.runs) ? json(p.runs) : json()}});
     }
     h << "</tr>";
   }
   h << "</table><p class=\"note\">Medians over all players (a median only when at least half got there). Minutes: "
-       "driving time from PLAY to the end screen, summed. <span class=\"proj\">* projection</span>, for goals the median "
+       "driving time from PLAY to the end screen, summed. <span class=\"proj\">* projection</span>, for goals the "
+       "median "
        "player has not reached: the Gold still needed for the FUEL and cars on the way, at the median earnings per run "
        "of the last 10 runs (boosts bought meanwhile would make it later).</p>";
 
@@ -636,12 +681,14 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     std::vector<Band> bands;
     for (size_t k = 0; k < nv; ++k) {
       const Series s = OverRuns(played[k], key, nv == 1);
-      bands.push_back({nv == 1 ? name : sim.variants[k].name, nv == 1 ? color : ColorOf(k), s.x, s.median, s.low, s.high, false});
+      bands.push_back(
+          {nv == 1 ? name : sim.variants[k].name, nv == 1 ? color : ColorOf(k), s.x, s.median, s.low, s.high, false});
     }
     return bands;
   };
   h << "<h2>Progress against runs</h2><div class=\"grid2\">";
-  page.Chart({"chart-gold", "Gold after each run", "run", "Gold", true, true, true, overRuns("gold", "Gold", "#d9a21c")});
+  page.Chart(
+      {"chart-gold", "Gold after each run", "run", "Gold", true, true, true, overRuns("gold", "Gold", "#d9a21c")});
   page.Chart({"chart-distance", "FUEL (distance level) after each run", "run", "distance level", false, true, true,
               overRuns("distanceAfter", "distance level", "#2f8f5b")});
   page.Chart({"chart-boost", "Boost level after each run", "run", "boost level (boosts per run)", false, true, true,
@@ -657,7 +704,8 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     for (size_t gi = from; gi < to; ++gi) {
       for (size_t k = 0; k < nv; ++k) {
         const Reach& r = times[k][gi].runs;
-        out.push_back({goals[gi].shortLabel + (nv > 1 ? " · " + sim.variants[k].name : ""), r.median, r.low, r.high, r.reached, r.of});
+        out.push_back({goals[gi].shortLabel + (nv > 1 ? " · " + sim.variants[k].name : ""), r.median, r.low, r.high,
+                       r.reached, r.of});
       }
     }
     return out;
@@ -668,8 +716,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
        "percentile over all players (players who never got there count as later than the last run); right: how many "
        "players got there.</p><div class=\"grid2\">";
   page.Chart(BarChart{"chart-tiers", "Car tiers (first car of each tier owned)", "run", rows(0, tierEnd), maxX});
-  page.Chart(BarChart{"chart-milestones-distance", "Distance milestones of the events feed", "run", rows(tierEnd, distanceEnd), maxX});
-  page.Chart(BarChart{"chart-milestones-cars", "Cars-owned milestones of the events feed", "run", rows(distanceEnd, goals.size()), maxX});
+  page.Chart(BarChart{"chart-milestones-distance", "Distance milestones of the events feed", "run",
+                      rows(tierEnd, distanceEnd), maxX});
+  page.Chart(BarChart{"chart-milestones-cars", "Cars-owned milestones of the events feed", "run",
+                      rows(distanceEnd, goals.size()), maxX});
   h << "</div>";
 
   // Points and crashes by level.
@@ -684,7 +734,8 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
       }
     }
     Band pb{nv == 1 ? "points per run" : sim.variants[k].name, nv == 1 ? "#7b4cd9" : ColorOf(k), {}, {}, {}, {}, false};
-    Band cb{nv == 1 ? "crashes per run" : sim.variants[k].name, nv == 1 ? "#c2413b" : ColorOf(k), {}, {}, {}, {}, false};
+    Band cb{
+        nv == 1 ? "crashes per run" : sim.variants[k].name, nv == 1 ? "#c2413b" : ColorOf(k), {}, {}, {}, {}, false};
     for (const auto& [level, v] : byLevel) {
       pb.x.push_back(static_cast<double>(level));
       pb.median.push_back(Quantile(v, 0.5));
@@ -717,9 +768,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     add("revives", "#2f8f5b", [](const json& r) { return static_cast<double>(Get(r, "revives")); });
     add("tripled", "#d9a21c", [](const json& r) { return r.value("tripled", false) ? 1.0 : 0.0; });
   }
-  page.Chart({"chart-crashes", "Crashes and revives per run (mean over players)", "run", "per run", false, true, false, rates});
-  page.Chart({"chart-crashes-level", "Crashes per run by distance level", "distance level of the run", "crashes per run",
-              false, true, false, crashesAt});
+  page.Chart({"chart-crashes", "Crashes and revives per run (mean over players)", "run", "per run", false, true, false,
+              rates});
+  page.Chart({"chart-crashes-level", "Crashes per run by distance level", "distance level of the run",
+              "crashes per run", false, true, false, crashesAt});
   h << "</div>";
 
   // Price curves, up to one step beyond the players' reach.
@@ -741,7 +793,12 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     const std::vector<int32_t> fuels = BoostCurveFuels(e, reach);
     for (size_t fi = 0; fi < fuels.size(); ++fi) {
       Band b{(nv > 1 ? sim.variants[k].name + " · " : std::string()) + "at FUEL " + std::to_string(fuels[fi]),
-             nv > 1 ? ColorOf(k) : kPalette[(fi + 3) % 8], {}, {}, {}, {}, fi > 0 && nv > 1};
+             nv > 1 ? ColorOf(k) : kPalette[(fi + 3) % 8],
+             {},
+             {},
+             {},
+             {},
+             fi > 0 && nv > 1};
       for (int64_t lvl = e.startBoostLevel; lvl <= reach.boost + 1; ++lvl) {
         b.x.push_back(static_cast<double>(lvl));
         b.median.push_back(static_cast<double>(BoostPriceAt(e, static_cast<int32_t>(lvl), fuels[fi])));
@@ -755,13 +812,14 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     }
     carCurves.push_back(c);
   }
-  h << "<h2>Price curves</h2><p class=\"note\">Up to one level beyond the highest the players reached (FUEL " << reach.distance
-    << ", boost level " << reach.boost << ", " << reach.cars << " cars). A boost price is set when a boost is bought, at "
-    "the FUEL of that moment; the first purchase of each costs the starting price.</p><div class=\"grid2\">";
-  page.Chart({"chart-price-fuel", "FUEL (distance) price by level", "distance level", "price of the next 5 levels (Gold)",
-              false, true, true, fuelCurves});
-  page.Chart({"chart-price-boost", "Boost price by new boost level", "boost level", "price of the next level (Gold)", false,
-              true, true, boostCurves});
+  h << "<h2>Price curves</h2><p class=\"note\">Up to one level beyond the highest the players reached (FUEL "
+    << reach.distance << ", boost level " << reach.boost << ", " << reach.cars
+    << " cars). A boost price is set when a boost is bought, at "
+       "the FUEL of that moment; the first purchase of each costs the starting price.</p><div class=\"grid2\">";
+  page.Chart({"chart-price-fuel", "FUEL (distance) price by level", "distance level",
+              "price of the next 5 levels (Gold)", false, true, true, fuelCurves});
+  page.Chart({"chart-price-boost", "Boost price by new boost level", "boost level", "price of the next level (Gold)",
+              false, true, true, boostCurves});
   page.Chart({"chart-price-cars", "Car prices", "car", "price (Gold)", false, true, true, carCurves});
   h << "</div>";
 

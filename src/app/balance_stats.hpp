@@ -45,7 +45,7 @@ GoalTimes TimeToGoal(const std::vector<PlayerRuns>& players, const char* key, in
 
 // Where the Gold came from and went, summed over every player's runs.
 struct GoldFlow {
-  double smashes = 0, videos = 0;       // sources: banked points, the extra of tripling videos
+  double smashes = 0, videos = 0;         // sources: banked points, the extra of tripling videos
   double boosts = 0, fuel = 0, cars = 0;  // sinks: purchases
   double sources() const { return smashes + videos; }
   double sinks() const { return boosts + fuel + cars; }

@@ -100,13 +100,36 @@ void Bot::Refresh() {
   loadSeen_ = scene.loadCount();
   road_ = nullptr;
   named_.clear();
-  static const char* kNames[] = {
-      "ConnectionScreen", "MainMenu", "Settings", "SettingsCloseButton", "Tutorial", "TutorialCloseButton",
-      "PlayButton", "EndPlayScreen", "ReviveScreen", "button_Revive", "noThanksButton", "button_Triple",
-      "backToMainMenuButton", "CarControlCanvas", "boostButton", "boostLeftDuring", "DuringPlayPointsText",
-      "totalGoldText", "objectsSmashedText", "alertPP", "alertPPText", "totalPointsText", "buyBoostButton",
-      "buyBoostButtonLabel", "buyDistanceButton", "buyDistanceButtonLabel", "nextCarButton", "previousCarButton",
-      "buyCarButton", "carCostText"};
+  static const char* kNames[] = {"ConnectionScreen",
+                                 "MainMenu",
+                                 "Settings",
+                                 "SettingsCloseButton",
+                                 "Tutorial",
+                                 "TutorialCloseButton",
+                                 "PlayButton",
+                                 "EndPlayScreen",
+                                 "ReviveScreen",
+                                 "button_Revive",
+                                 "noThanksButton",
+                                 "button_Triple",
+                                 "backToMainMenuButton",
+                                 "CarControlCanvas",
+                                 "boostButton",
+                                 "boostLeftDuring",
+                                 "DuringPlayPointsText",
+                                 "totalGoldText",
+                                 "objectsSmashedText",
+                                 "alertPP",
+                                 "alertPPText",
+                                 "totalPointsText",
+                                 "buyBoostButton",
+                                 "buyBoostButtonLabel",
+                                 "buyDistanceButton",
+                                 "buyDistanceButtonLabel",
+                                 "nextCarButton",
+                                 "previousCarButton",
+                                 "buyCarButton",
+                                 "carCostText"};
   for (const char* name : kNames) {
     engine::GameObject* o = scene.FindByName(name, true);
     named_.emplace_back(name, o ? o->id() : engine::ObjectId{});
@@ -154,8 +177,9 @@ std::string Bot::Describe() {
   std::string out = "shown:";
   for (const auto& [name, id] : named_) {
     engine::GameObject* o = app_.scene().Get(id);
-    if (o && o->activeInHierarchy() && (name.find("Screen") != std::string::npos || name.find("utton") != std::string::npos ||
-                                        name == "MainMenu" || name == "CarControlCanvas" || name == "alertPP")) {
+    if (o && o->activeInHierarchy() &&
+        (name.find("Screen") != std::string::npos || name.find("utton") != std::string::npos || name == "MainMenu" ||
+         name == "CarControlCanvas" || name == "alertPP")) {
       out += " " + name;
     }
   }
@@ -447,7 +471,8 @@ void Bot::LookAhead(float carZ) {
     return;
   }
   // A scene without a road generator: every object of each tag.
-  const std::pair<const char*, std::vector<Seen>*> kinds[] = {{"Prop", &props_}, {"Obstacle", &obstacles_}, {"Blocker", &blockers_}};
+  const std::pair<const char*, std::vector<Seen>*> kinds[] = {
+      {"Prop", &props_}, {"Obstacle", &obstacles_}, {"Blocker", &blockers_}};
   for (const auto& [tag, list] : kinds) {
     for (engine::GameObject* o : scene.FindGameObjectsWithTag(tag)) {
       if (InSight(*o, carZ, seen)) list->push_back(seen);

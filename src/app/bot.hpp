@@ -46,12 +46,12 @@ struct RunSeen {
   int64_t lastDisplay = -1;  // the last points display seen while driving
   int64_t smashed = 0;       // the end screen's count of smashed objects
   int crashes = 0;
-  int revives = 0;           // revive videos granted
+  int revives = 0;  // revive videos granted
   int boostsUsed = 0;
-  bool tripled = false;      // a triple video granted
-  int videosGranted = 0;     // revive and triple videos watched to the end
-  double seconds = 0.0;      // game time from PLAY to the end screen (or to the loss)
-  float startZ = 0.0f;       // where the car stood when it appeared
+  bool tripled = false;   // a triple video granted
+  int videosGranted = 0;  // revive and triple videos watched to the end
+  double seconds = 0.0;   // game time from PLAY to the end screen (or to the loss)
+  float startZ = 0.0f;    // where the car stood when it appeared
   float lastZ = 0.0f;
 };
 

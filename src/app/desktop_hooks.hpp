@@ -17,7 +17,7 @@ struct WindowedRun {
   std::string script;          // run this script in the window (then exit with its code)
   std::string screenshotPath;  // save a PNG after `frames` frames, then exit
   int64_t frames = 60;
-  std::string size;            // WIDTHxHEIGHT of the window; empty: 540 x 960
+  std::string size;  // WIDTHxHEIGHT of the window; empty: 540 x 960
 };
 
 // "1280x720" as a width and height of 64 to 8192 pixels each; nothing for anything else.

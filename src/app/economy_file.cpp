@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -12,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <system_error>
-#include <filesystem>
 
 namespace bm::app {
 namespace {
@@ -33,9 +33,9 @@ int32_t Int(const toml::node& node, const std::string& key, const Place& place, 
   const int64_t v = node.as_integer()->get();
   if (v < low || v > high) {
     place.Fail(node, key + " must be " +
-                         (high == std::numeric_limits<int32_t>::max() ? "at least " + std::to_string(low)
-                                                                       : "from " + std::to_string(low) + " to " +
-                                                                             std::to_string(high)) +
+                         (high == std::numeric_limits<int32_t>::max()
+                              ? "at least " + std::to_string(low)
+                              : "from " + std::to_string(low) + " to " + std::to_string(high)) +
                          ", got " + std::to_string(v));
   }
   return static_cast<int32_t>(v);
@@ -109,7 +109,8 @@ Handler FloatField(Field field, double low, bool lowInclusive) {
   };
 }
 
-#define BM_FIELD(member) [](Economy& e) -> auto& { return e.member; }
+#define BM_FIELD(member) \
+  [](Economy & e) -> auto& { return e.member; }
 
 const std::map<std::string, std::map<std::string, Handler>>& Schema() {
   static const std::map<std::string, std::map<std::string, Handler>> schema = {
@@ -121,7 +122,8 @@ const std::map<std::string, std::map<std::string, Handler>>& Schema() {
         {"distance_price", IntField(BM_FIELD(startDistancePrice), 0)},
         {"cars", IntField(BM_FIELD(startCars), 1, 70)}}},
       {"props",
-       {{"values", [](EconomyFile& f, const toml::node& n, const std::string& key, const Place& p) {
+       {{"values",
+         [](EconomyFile& f, const toml::node& n, const std::string& key, const Place& p) {
            const toml::array& rows = Array(n, key, p);
            if (rows.size() != 6) p.Fail(n, key + " must have 6 rows, one per prop set");
            for (size_t s = 0; s < 6; ++s) {
@@ -143,9 +145,8 @@ const std::map<std::string, std::map<std::string, Handler>>& Schema() {
         {"multiplier_above", IntField(BM_FIELD(multiplierAbove), 0)},
         {"ratio",
          [](EconomyFile& f, const toml::node& n, const std::string& key, const Place& p) {
-           f.economy.ratio = Steps<float>(n, key, p, [&](const toml::node& v) {
-             return static_cast<float>(Real(v, key, p, 0.0, true));
-           });
+           f.economy.ratio = Steps<float>(
+               n, key, p, [&](const toml::node& v) { return static_cast<float>(Real(v, key, p, 0.0, true)); });
          }},
         {"ratio_above_divisor", IntField(BM_FIELD(ratioAboveDivisor), 1)},
         {"ratio_above_offset", IntField(BM_FIELD(ratioAboveOffset), std::numeric_limits<int32_t>::min())},
@@ -170,7 +171,8 @@ const std::map<std::string, std::map<std::string, Handler>>& Schema() {
         {"prices",
          [](EconomyFile& f, const toml::node& n, const std::string& key, const Place& p) {
            const toml::array& list = Array(n, key, p);
-           if (list.size() != 70) p.Fail(n, key + " must list 70 prices, cars 1 to 70; got " + std::to_string(list.size()));
+           if (list.size() != 70)
+             p.Fail(n, key + " must list 70 prices, cars 1 to 70; got " + std::to_string(list.size()));
            std::vector<int32_t> prices;
            for (const toml::node& v : list) prices.push_back(Int(v, key, p, 0));
            f.economy.carPrices = prices;
@@ -301,17 +303,20 @@ std::string PrintEconomyFile(const EconomyFile& file, const std::string& title) 
     << "\nfuel_reach = " << e.fuelReach << "\nfuel_factor = " << FloatText(e.fuelFactor)
     << "\nfuel_markup = " << FloatText(e.fuelMarkup) << "\n";
   s << "# multiplier: [up to distance level, multiplier], then multiplier_above\nmultiplier = [";
-  for (size_t i = 0; i < e.multiplier.size(); ++i) s << (i ? ", " : "") << "[" << e.multiplier[i].upTo << ", " << e.multiplier[i].value << "]";
+  for (size_t i = 0; i < e.multiplier.size(); ++i)
+    s << (i ? ", " : "") << "[" << e.multiplier[i].upTo << ", " << e.multiplier[i].value << "]";
   s << "]\nmultiplier_above = " << e.multiplierAbove << "\n";
   s << "# ratio: [up to distance level, ratio], then (FUEL / ratio_above_divisor) - ratio_above_offset\n"
        "# with a whole-number division\nratio = [";
-  for (size_t i = 0; i < e.ratio.size(); ++i) s << (i ? ", " : "") << "[" << e.ratio[i].upTo << ", " << FloatText(e.ratio[i].value) << "]";
+  for (size_t i = 0; i < e.ratio.size(); ++i)
+    s << (i ? ", " : "") << "[" << e.ratio[i].upTo << ", " << FloatText(e.ratio[i].value) << "]";
   s << "]\nratio_above_divisor = " << e.ratioAboveDivisor << "\nratio_above_offset = " << e.ratioAboveOffset << "\n";
   s << "# Once a purchase reaches these levels the next price is fixed_price, whatever the rule gives.\n"
     << "fixed_boost_level = " << e.fixedBoostLevel << "\nfixed_distance_level = " << e.fixedDistanceLevel
     << "\nfixed_price = " << e.fixedPrice << "\n\n";
   s << "[cars]\n# tiers: [first car of the tier, FUEL (distance level) needed to buy its cars]\ntiers = [";
-  for (size_t i = 0; i < e.carTiers.size(); ++i) s << (i ? ", " : "") << "[" << e.carTiers[i].firstCar << ", " << e.carTiers[i].distance << "]";
+  for (size_t i = 0; i < e.carTiers.size(); ++i)
+    s << (i ? ", " : "") << "[" << e.carTiers[i].firstCar << ", " << e.carTiers[i].distance << "]";
   s << "]\n# prices of cars 1..70, ten a line\nprices = [\n";
   for (size_t i = 0; i < e.carPrices.size(); ++i) {
     s << (i % 10 == 0 ? "  " : " ") << e.carPrices[i] << ",";
@@ -368,12 +373,16 @@ EconomyFile WithConstant(const EconomyFile& file, const std::string& key, const 
   const toml::node& v = *valueDoc.get("v");
   if (at->is_array() || at->is_table() || (at->is_integer() && !v.is_integer()) ||
       (at->is_floating_point() && !v.is_number())) {
-    throw EconomyFileError(source + ": " + key + " takes " + (at->is_integer() ? "a whole number" : at->is_floating_point() ? "a number" : "a list"));
+    throw EconomyFileError(source + ": " + key + " takes " +
+                           (at->is_integer()          ? "a whole number"
+                            : at->is_floating_point() ? "a number"
+                                                      : "a list"));
   }
   if (at->is_integer()) {
     *at->as_integer() = v.as_integer()->get();
   } else {
-    *at->as_floating_point() = v.is_integer() ? static_cast<double>(v.as_integer()->get()) : v.as_floating_point()->get();
+    *at->as_floating_point() =
+        v.is_integer() ? static_cast<double>(v.as_integer()->get()) : v.as_floating_point()->get();
   }
   std::ostringstream text;
   text << doc;

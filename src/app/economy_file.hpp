@@ -23,8 +23,8 @@ class EconomyFileError : public std::runtime_error {
 struct PlayerType {
   std::string name;
   double share = 1.0;
-  double lapses = 0.0;          // moments of inattention per minute of driving
-  std::string videos = "all";   // all | revive | triple | none
+  double lapses = 0.0;              // moments of inattention per minute of driving
+  std::string videos = "all";       // all | revive | triple | none
   std::string policy = "cheapest";  // cheapest | car | distance
   bool operator==(const PlayerType&) const = default;
 };

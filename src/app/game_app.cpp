@@ -66,8 +66,8 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
   storage::DataFolder::Lock();
   log::Init(storage::DataFolder::Path());
   storage::DataFolder::WarnIfOthersCanWrite();
-  settings_ = settings::LoadSettings(options.settingsFile,
-                                     options.feedsHome.empty() ? BundledFeedsDir() : options.feedsHome);
+  settings_ =
+      settings::LoadSettings(options.settingsFile, options.feedsHome.empty() ? BundledFeedsDir() : options.feedsHome);
   net::Reachability::SetMode(ToNetMode(settings_.network.reachability));
   sdk::AdConfig::Use(settings_.ads);
   services::ServiceSettings::Use(settings_);

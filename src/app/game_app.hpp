@@ -18,7 +18,7 @@ struct LaunchOptions {
   std::optional<uint64_t> seed;             // --seed
   std::string feedsHome;                    // the default feed host; empty: the bundled feeds folder
   bool headless = true;
-  std::string audioOut;                     // --audio-out: record the mixer to this WAV file
+  std::string audioOut;  // --audio-out: record the mixer to this WAV file
 };
 
 // Sees the process's life from outside the game: the replay recorder.

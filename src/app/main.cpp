@@ -69,15 +69,18 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   cli.add_option("--audio-out", line.options.audioOut,
                  "write what the game plays to this 16-bit WAV file, in game time (headless or in the window)");
   cli.add_option("--window-size", line.windowed.size, "the window's size in pixels, WIDTHxHEIGHT (default 540x960)")
-      ->check([](const std::string& v) { return bm::app::ParseWindowSize(v) ? "" : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
+      ->check([](const std::string& v) {
+        return bm::app::ParseWindowSize(v) ? "" : "expected WIDTHxHEIGHT, e.g. 1280x720";
+      });
   cli.add_option("--screenshot", line.windowed.screenshotPath,
                  "save a PNG of the window after --frames frames, then exit");
   cli.add_option("--frames", line.windowed.frames, "frames to run before --screenshot (default 60)")
       ->check(CLI::NonNegativeNumber);
   auto* autoplayOption =
-      cli.add_option("--autoplay", autoplayRuns,
-                     "with --headless: the bot plays N runs and prints one line a run and a JSON summary; it plays on a "
-                     "fresh temporary data folder (removed afterwards) unless --data-dir is given")
+      cli.add_option(
+             "--autoplay", autoplayRuns,
+             "with --headless: the bot plays N runs and prints one line a run and a JSON summary; it plays on a "
+             "fresh temporary data folder (removed afterwards) unless --data-dir is given")
           ->check(CLI::PositiveNumber);
   cli.add_option("--record", line.record,
                  "record the run (scenario runner, autoplay) into this replay file instead of the data folder's "
@@ -94,8 +97,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   cli.add_option("--videos", line.videosName, "which offered test videos the bot watches: all, revive, triple, none")
       ->check(CLI::IsMember({"all", "revive", "triple", "none"}));
   auto lapseCheck = CLI::Range(0.0, 600.0);
-  cli.add_option("--lapses", line.lapses,
-                 "autoplay: moments of inattention per minute of driving, 0.8 s each (default 0: the bot never looks away)")
+  cli.add_option(
+         "--lapses", line.lapses,
+         "autoplay: moments of inattention per minute of driving, 0.8 s each (default 0: the bot never looks away)")
       ->check(lapseCheck);
   cli.add_flag("--json-runs", line.jsonRuns, "autoplay: one JSON object a run instead of the text line");
   cli.add_flag("--soak", line.soak,
@@ -125,7 +129,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   balanceCmd->add_option("--jobs", balance.jobs, "players simulated at once (default: the machine's cores)")
       ->check(CLI::PositiveNumber);
   auto* economyOption =
-      balanceCmd->add_option("--economy", balance.economy, "an economy file for the simulated players (and player types)")
+      balanceCmd
+          ->add_option("--economy", balance.economy, "an economy file for the simulated players (and player types)")
           ->check(CLI::ExistingFile);
   balanceCmd->add_option("--compare", balance.compare, "economy files played side by side on the same seeds")
       ->expected(2, 8)
@@ -137,11 +142,13 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   sweepOption->excludes("--compare");
   balanceCmd->add_option("--session-runs", balance.sessionRuns, "runs a player plays in one sitting (default 10)")
       ->check(CLI::PositiveNumber);
-  balanceCmd->add_option("--stall-runs", balance.stallRuns,
-                         "runs in a row without an affordable purchase that the report flags as a stall (default 10)")
+  balanceCmd
+      ->add_option("--stall-runs", balance.stallRuns,
+                   "runs in a row without an affordable purchase that the report flags as a stall (default 10)")
       ->check(CLI::PositiveNumber);
-  balanceCmd->add_option("--cliff-factor", balance.cliffFactor,
-                         "a price more than this many times the one before is flagged as a cliff (default 2)")
+  balanceCmd
+      ->add_option("--cliff-factor", balance.cliffFactor,
+                   "a price more than this many times the one before is flagged as a cliff (default 2)")
       ->check(CLI::Range(1.0, 1000.0));
   balanceCmd->add_flag("--print-economy", line.printEconomy,
                        "print the economy (the built-in one, or --economy FILE's) as an economy file and exit");
@@ -208,9 +215,9 @@ int RunBalanceMode(const CommandLine& line) {
     if (line.printEconomy) {
       const bm::app::EconomyFile file =
           balance.economy.empty() ? bm::app::EconomyFile{} : bm::app::LoadEconomyFile(balance.economy);
-      std::cout << bm::app::PrintEconomyFile(file, balance.economy.empty() ? "Brindlemoor " + std::string(bm::kGameVersion) +
-                                                                                 ": the built-in economy"
-                                                                           : "Brindlemoor economy from " + balance.economy);
+      std::cout << bm::app::PrintEconomyFile(
+          file, balance.economy.empty() ? "Brindlemoor " + std::string(bm::kGameVersion) + ": the built-in economy"
+                                        : "Brindlemoor economy from " + balance.economy);
       return 0;
     }
     if (line.planDir) {

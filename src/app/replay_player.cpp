@@ -94,7 +94,8 @@ std::string ReplaySettingsText(const replay::Header& h) {
   }
   t << "timeout_s = " << TomlFloat(h.feedsTimeout) << "\n";
   t << "[network]\nreachability = "
-    << TomlString(settings::ToString(static_cast<settings::Reachability>(std::min<uint8_t>(h.reachability, 2)))) << "\n";
+    << TomlString(settings::ToString(static_cast<settings::Reachability>(std::min<uint8_t>(h.reachability, 2))))
+    << "\n";
   t << "[ads]\n";
   t << "banner_unit = " << TomlString(h.bannerUnit) << "\n";
   t << "revive_unit = " << TomlString(h.reviveUnit) << "\n";
@@ -140,8 +141,8 @@ bool ReplayPlayer::Apply(const engine::TapeEvent& e) {
       engine::GameObject* o = scene.Get(e.object);
       auto* button = o && o->name() == e.text ? o->GetComponent<ui::Button>() : nullptr;
       if (!button || !button->Click()) {
-        message_ = "the run differs from the recording at " + Where() + ": the button " + Quoted(e.text) +
-                   " (object " + std::to_string(e.object.index) + ") that was pressed cannot be pressed";
+        message_ = "the run differs from the recording at " + Where() + ": the button " + Quoted(e.text) + " (object " +
+                   std::to_string(e.object.index) + ") that was pressed cannot be pressed";
         return false;
       }
       break;
@@ -155,7 +156,9 @@ bool ReplayPlayer::Apply(const engine::TapeEvent& e) {
     case TapeKind::AdFailDisplay: ads.FailDisplay(); break;
     case TapeKind::AdClick: ads.ClickAd(); break;
     case TapeKind::BannerClick: ads.ClickBanner(e.text); break;
-    case TapeKind::ConsentAnswer: sdk::ConsentTool::Instance().SetAnswer(static_cast<settings::ConsentAnswer>(e.n)); break;
+    case TapeKind::ConsentAnswer:
+      sdk::ConsentTool::Instance().SetAnswer(static_cast<settings::ConsentAnswer>(e.n));
+      break;
     case TapeKind::ConsentPress:
       if (e.n != 0) {
         sdk::ConsentTool::Instance().Accept();
@@ -188,8 +191,8 @@ bool ReplayPlayer::Apply(const engine::TapeEvent& e) {
 
 ReplayPlayer::Status ReplayPlayer::Compare(const replay::Check& check) {
   if (check.second != static_cast<uint64_t>(std::floor(clock_)) || check.frame != frames_) {
-    message_ = "damaged: a check of second " + std::to_string(check.second) + " stands after frame " +
-               std::to_string(frames_);
+    message_ =
+        "damaged: a check of second " + std::to_string(check.second) + " stands after frame " + std::to_string(frames_);
     return Status::Unusable;
   }
   for (uint32_t key : check.removed) recorded_.erase(key);
@@ -220,10 +223,10 @@ ReplayPlayer::Status ReplayPlayer::Compare(const replay::Check& check) {
   } else {
     how = Quoted(is->second.name) + what + " differs";
   }
-  const std::string when = check.final ? "the end (second " + std::to_string(check.second) + ")"
-                                       : "second " + std::to_string(check.second);
-  message_ = "the run differs from the recording at " + when + " (frame " + std::to_string(check.frame) +
-             "): first " + how;
+  const std::string when =
+      check.final ? "the end (second " + std::to_string(check.second) + ")" : "second " + std::to_string(check.second);
+  message_ =
+      "the run differs from the recording at " + when + " (frame " + std::to_string(check.frame) + "): first " + how;
   // A few more, in the same order: the first is often a display of what the others did.
   std::string others;
   int listed = 0;
@@ -245,9 +248,7 @@ ReplayPlayer::Status ReplayPlayer::Step() {
     const size_t index = next_++;
     const replay::Record& rec = replay_.records[index];
     switch (rec.tag) {
-      case replay::Tag::Start:
-        app_.Start();
-        break;
+      case replay::Tag::Start: app_.Start(); break;
       case replay::Tag::Frame:
       case replay::Tag::FrameSame:
         if (replay_.crashed() && index == lastFrameIndex_) {
@@ -258,9 +259,7 @@ ReplayPlayer::Status ReplayPlayer::Step() {
         clock_ += static_cast<double>(rec.dt);
         ++frames_;
         return Status::Playing;
-      case replay::Tag::Restart:
-        app_.Restart();
-        break;
+      case replay::Tag::Restart: app_.Restart(); break;
       case replay::Tag::Input:
         if (!Apply(rec.input)) return Status::Differs;
         break;
@@ -274,11 +273,10 @@ ReplayPlayer::Status ReplayPlayer::Step() {
         return Status::Matched;
       case replay::Tag::Crash:
         message_ = "the recorded run crashed (signal " + std::to_string(rec.signal) + ") in frame " +
-                   std::to_string(frames_) + " (second " +
-                   std::to_string(static_cast<uint64_t>(std::ceil(clock_))) + "); playback went through it";
+                   std::to_string(frames_) + " (second " + std::to_string(static_cast<uint64_t>(std::ceil(clock_))) +
+                   "); playback went through it";
         return Status::Differs;
-      case replay::Tag::Header:
-        break;
+      case replay::Tag::Header: break;
     }
   }
   message_ = "damaged: the recording has no end";

@@ -110,7 +110,8 @@ ReplayRecorder::ReplayRecorder(GameApp& app, std::string path, std::string mode,
   // A new file (never one that is there already), then appended to as the run goes.
   storage::FileError error;
   const std::string start = replay::EncodeFileStart() + replay::EncodeHeader(MakeHeader(app, mode, windowed));
-  if (!storage::CreateWithBytes(path_, start, error)) throw std::runtime_error("cannot create the replay: " + error.message);
+  if (!storage::CreateWithBytes(path_, start, error))
+    throw std::runtime_error("cannot create the replay: " + error.message);
   file_ = storage::AppendFile::Open(path_, error);
   if (!file_) throw std::runtime_error("cannot write the replay: " + error.message);
   screenWidth_ = engine::Screen::width;

@@ -36,9 +36,8 @@ class Hasher {
 };
 
 // The dump sections that carry game state; the others are sound, the window, time and the log.
-constexpr const char* kSections[] = {"objects", "texts",  "buttons", "car",  "camera", "timer",
-                                     "network", "level",  "garage",  "run",  "save",   "prefs",
-                                     "ads",     "consent", "analytics"};
+constexpr const char* kSections[] = {"objects", "texts", "buttons", "car",   "camera", "timer",   "network",  "level",
+                                     "garage",  "run",   "save",    "prefs", "ads",    "consent", "analytics"};
 
 // Values that come from the wall clock or the system's randomness, not from the run.
 void DropOutsideValues(const std::string& section, nlohmann::json& value) {

@@ -31,8 +31,15 @@ struct Item {
 
 json Describe(const engine::GameObject& o, const char* kind, json tile, json set, json variant) {
   const glm::vec3 p = o.transform().position();
-  return {{"kind", kind}, {"name", o.name()}, {"tile", std::move(tile)}, {"set", std::move(set)},
-          {"variant", std::move(variant)}, {"x", p.x}, {"y", p.y}, {"z", p.z}, {"yaw", Yaw(o)},
+  return {{"kind", kind},
+          {"name", o.name()},
+          {"tile", std::move(tile)},
+          {"set", std::move(set)},
+          {"variant", std::move(variant)},
+          {"x", p.x},
+          {"y", p.y},
+          {"z", p.z},
+          {"yaw", Yaw(o)},
           {"active", o.activeInHierarchy()}};
 }
 

@@ -76,8 +76,10 @@ json Drawn(const engine::GameObject* o) {
 json RenderStats() {
   const std::optional<engine::RenderStats> s = engine::LastRenderStats();
   if (!s) return nullptr;
-  return {{"drawCalls", s->drawCalls},       {"triangles", s->triangles},
-          {"stateChanges", s->stateChanges}, {"uniformUploads", s->uniformUploads},
+  return {{"drawCalls", s->drawCalls},
+          {"triangles", s->triangles},
+          {"stateChanges", s->stateChanges},
+          {"uniformUploads", s->uniformUploads},
           {"textureUploads", s->textureUploads},
           {"ms", {{"scene", s->sceneMs}, {"interface", s->interfaceMs}, {"present", s->presentMs}}}};
 }

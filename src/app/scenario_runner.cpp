@@ -302,7 +302,9 @@ void ScenarioRunner::AddCoreCommands() {
          std::optional<std::pair<float, float>> range;
          if (a.size() == 3) range.emplace(static_cast<float>(ParseNumber(a[1])), static_cast<float>(ParseNumber(a[2])));
          r.lastRoad_ = RoadObjects(r.app_.scene(), range);
-         r.out_ << nlohmann::json{{"road", *r.lastRoad_}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+         r.out_ << nlohmann::json{{"road", *r.lastRoad_}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                << '\n'
+                << std::flush;
        }},
       {"expect", "expect PATH OP VALUE", 3,
        [](ScenarioRunner& r, const Args& a) {
@@ -321,7 +323,7 @@ void ScenarioRunner::AddCoreCommands() {
          const nlohmann::json expected = ParseValue(a[2]);
          if (!Compare(actual, a[1], expected)) {
            throw ScriptError{1, "expected " + a[0] + " " + a[1] + " " + expected.dump() + ", actual " +
-                              actual.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+                                    actual.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
          }
        }},
       {"quit", "quit", 0, [](ScenarioRunner& r, const Args&) { r.quit_ = true; }},

@@ -28,6 +28,8 @@ constexpr const char* kDataDir = "/data";
 constexpr const char* kSiteSettings = "/site/settings.toml";
 constexpr size_t kFrameSamples = 600;
 
+// The JavaScript below is not C++: the formatter leaves it as written.
+// clang-format off
 EM_JS(char*, bm_page_feeds_home, (), {
   const text = String(new URL("feeds", document.baseURI).href);
   const size = lengthBytesUTF8(text) + 1;
@@ -43,6 +45,7 @@ EM_JS(void, bm_page_ready, (), {
 EM_JS(void, bm_page_fail, (const char* what, const char* why), {
   if (Module.bmFail) Module.bmFail(UTF8ToString(what), UTF8ToString(why));
 });
+// clang-format on
 
 std::string PageFeedsHome() {
   char* text = bm_page_feeds_home();

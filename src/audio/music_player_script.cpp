@@ -68,12 +68,16 @@ void MusicPlayerScript::Inspect(engine::Inspector& inspector) {
   inspector.Field("musicOnOffText", musicOnOffText, engine::FieldKind::Text);
 }
 
-void MusicPlayerScript::ForEachSource(
-    const std::function<void(std::string_view, audio::AudioSource*)>& f) const {
+void MusicPlayerScript::ForEachSource(const std::function<void(std::string_view, audio::AudioSource*)>& f) const {
   const std::pair<const char*, const Source*> named[] = {
-      {"buySound", &buySound},         {"drivingSound", &drivingSound},     {"boostSound", &boostSound},
-      {"blockerSound", &blockerSound}, {"crashSound", &crashSound},         {"buttonSound", &buttonSound},
-      {"adWatchedSound", &adWatchedSound}, {"starExplosionSound", &starExplosionSound},
+      {"buySound", &buySound},
+      {"drivingSound", &drivingSound},
+      {"boostSound", &boostSound},
+      {"blockerSound", &blockerSound},
+      {"crashSound", &crashSound},
+      {"buttonSound", &buttonSound},
+      {"adWatchedSound", &adWatchedSound},
+      {"starExplosionSound", &starExplosionSound},
   };
   for (const auto& [name, source] : named) f(name, source->get());
   for (size_t i = 0; i < hitSounds.size(); ++i) f("hitSounds." + std::to_string(i), hitSounds[i].get());

@@ -21,9 +21,7 @@ void MuteMusicDetect::Inspect(engine::Inspector& inspector) {
   inspector.Field("musicOnOffText", musicOnOffText, engine::FieldKind::Text);
 }
 
-void MuteMusicDetect::ChangeSprite() {
-  mute_toggle::ShowIcon(musicImage, saveData.muteMusic != 0, musicOn, musicOff);
-}
+void MuteMusicDetect::ChangeSprite() { mute_toggle::ShowIcon(musicImage, saveData.muteMusic != 0, musicOn, musicOff); }
 
 void MuteMusicDetect::MuteMusicOnOff() {
   const bool muted = mute_toggle::FlipAndSave(saveData, &SaveData::muteMusic);

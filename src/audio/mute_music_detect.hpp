@@ -12,7 +12,7 @@ class MuteMusicDetect : public engine::Component {
   BM_COMPONENT(MuteMusicDetect)
  public:
   SaveData saveData;
-  std::string musicOn;   // icon sprites
+  std::string musicOn;  // icon sprites
   std::string musicOff;
   engine::ObjectRef musicImage;  // carries the toggle's ui::Image
   engine::ObjectRef musicOnOffText;

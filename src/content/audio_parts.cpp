@@ -1,9 +1,9 @@
 // The sound player with its effect sources, the music object that survives reloads, and the two
 // mute toggles of the settings panel.
 #include "audio/bgm_music_dont_destroy.hpp"
+#include "audio/music_player_script.hpp"
 #include "audio/mute_music_detect.hpp"
 #include "audio/mute_sounds_detect.hpp"
-#include "audio/music_player_script.hpp"
 #include "content/palette.hpp"
 #include "content/scene_parts.hpp"
 #include "content/sound_bank.hpp"
@@ -57,8 +57,8 @@ struct Toggle {
 };
 
 Toggle MakeToggle(engine::GameObject& panel, const std::string& name, const char* text, float y, const char* sprite) {
-  auto& button = ui_kit::MakeButton(panel, name, text, Place{ui_kit::kCenter, {30, y}, {320, 84}}, kToggleColor, nullptr,
-                                    30.0f);
+  auto& button =
+      ui_kit::MakeButton(panel, name, text, Place{ui_kit::kCenter, {30, y}, {320, 84}}, kToggleColor, nullptr, 30.0f);
   auto& icon = ui_kit::MakePanel(button, name + "Icon", Place{{0.0f, 0.5f}, {-40, 0}, {64, 64}}, glm::vec4(1.0f));
   icon.GetComponent<ui::Image>()->sprite = sprite;
   engine::GameObject* label = nullptr;

@@ -54,20 +54,48 @@ struct BodyWord {
 
 // Checked in order, so a specific word wins over a general one in the same name.
 constexpr BodyWord kBodyWords[] = {
-    {"ICECREAM", CarBody::IceCreamVan}, {"AMBULANCE", CarBody::Ambulance},   {"FIRETRUCK", CarBody::Firetruck},
-    {"GARBAGE", CarBody::GarbageTruck}, {"DUMPER", CarBody::Dumper},         {"BUS", CarBody::Bus},
-    {"LIMOUSINCE", CarBody::Limousine}, {"LIMOUSINE", CarBody::Limousine},   {"LIMO", CarBody::Limousine},
-    {"TRACTOR", CarBody::Tractor},      {"EXCAVATOR", CarBody::Excavator},   {"ROLLER", CarBody::Roller},
-    {"PAVER", CarBody::Paver},          {"HARVESTER", CarBody::Harvester},   {"FORK", CarBody::Forklift},
-    {"FORKLIFT", CarBody::Forklift},    {"SNOWMOBILE", CarBody::Snowmobile}, {"TAXI", CarBody::Taxi},
-    {"PATROL", CarBody::Patrol},        {"POLICE", CarBody::Patrol},         {"CASH", CarBody::ArmouredVan},
-    {"SECURE", CarBody::ArmouredVan},   {"PIZZA", CarBody::Compact},         {"SERVICE", CarBody::ServiceTruck},
-    {"MARSHAL", CarBody::Suv},          {"PICKUP", CarBody::Pickup},         {"SEDAN", CarBody::Sedan},
-    {"JEEP", CarBody::Jeep},            {"JUMPER", CarBody::Jumper},         {"BRAWLER", CarBody::Brawler},
-    {"TITAN", CarBody::Titan},          {"FALCON", CarBody::Falcon},         {"STAR", CarBody::Star},
-    {"SAMURAI", CarBody::Samurai},      {"KNIGHT", CarBody::Knight},         {"PONY", CarBody::Pony},
-    {"MUSCLE", CarBody::Muscle},        {"RACER", CarBody::Racer},           {"SPEEDSTER", CarBody::Speedster},
-    {"STINGER", CarBody::Stinger},      {"COCO", CarBody::Buggy},            {"BUGGY", CarBody::Buggy},
+    {"ICECREAM", CarBody::IceCreamVan},
+    {"AMBULANCE", CarBody::Ambulance},
+    {"FIRETRUCK", CarBody::Firetruck},
+    {"GARBAGE", CarBody::GarbageTruck},
+    {"DUMPER", CarBody::Dumper},
+    {"BUS", CarBody::Bus},
+    {"LIMOUSINCE", CarBody::Limousine},
+    {"LIMOUSINE", CarBody::Limousine},
+    {"LIMO", CarBody::Limousine},
+    {"TRACTOR", CarBody::Tractor},
+    {"EXCAVATOR", CarBody::Excavator},
+    {"ROLLER", CarBody::Roller},
+    {"PAVER", CarBody::Paver},
+    {"HARVESTER", CarBody::Harvester},
+    {"FORK", CarBody::Forklift},
+    {"FORKLIFT", CarBody::Forklift},
+    {"SNOWMOBILE", CarBody::Snowmobile},
+    {"TAXI", CarBody::Taxi},
+    {"PATROL", CarBody::Patrol},
+    {"POLICE", CarBody::Patrol},
+    {"CASH", CarBody::ArmouredVan},
+    {"SECURE", CarBody::ArmouredVan},
+    {"PIZZA", CarBody::Compact},
+    {"SERVICE", CarBody::ServiceTruck},
+    {"MARSHAL", CarBody::Suv},
+    {"PICKUP", CarBody::Pickup},
+    {"SEDAN", CarBody::Sedan},
+    {"JEEP", CarBody::Jeep},
+    {"JUMPER", CarBody::Jumper},
+    {"BRAWLER", CarBody::Brawler},
+    {"TITAN", CarBody::Titan},
+    {"FALCON", CarBody::Falcon},
+    {"STAR", CarBody::Star},
+    {"SAMURAI", CarBody::Samurai},
+    {"KNIGHT", CarBody::Knight},
+    {"PONY", CarBody::Pony},
+    {"MUSCLE", CarBody::Muscle},
+    {"RACER", CarBody::Racer},
+    {"SPEEDSTER", CarBody::Speedster},
+    {"STINGER", CarBody::Stinger},
+    {"COCO", CarBody::Buggy},
+    {"BUGGY", CarBody::Buggy},
 };
 
 constexpr CarBody kFallbackBodies[] = {CarBody::Speedster, CarBody::Muscle, CarBody::Knight, CarBody::Brawler,
@@ -273,14 +301,13 @@ float RoofZ(const CarShape& s) { return s.cabinZ + s.cabinShift; }
 
 void CarBase(MeshBuilder& b, const CarShape& s, const Look& look) {
   const float topLength = s.length - s.noseSlope - s.tailSlope;
-  b.AddTaperedBox({0, s.sill, 0}, {s.width, s.length}, {s.width - 0.06f, topLength},
-                  s.belt - s.sill, {0, 0.5f * (s.tailSlope - s.noseSlope)}, look.paint);
+  b.AddTaperedBox({0, s.sill, 0}, {s.width, s.length}, {s.width - 0.06f, topLength}, s.belt - s.sill,
+                  {0, 0.5f * (s.tailSlope - s.noseSlope)}, look.paint);
   if (!s.openTop) {
     const float glassHeight = s.roof - s.belt - 0.05f;
-    b.AddTaperedBox({0, s.belt, s.cabinZ}, {s.width * 0.9f, s.cabinBase},
-                    {s.width * s.cabinTopWidth, s.cabinTop}, glassHeight, {0, s.cabinShift}, pal::kGlass);
-    b.AddBox({0, s.roof - 0.03f, RoofZ(s)}, {s.width * s.cabinTopWidth + 0.02f, 0.06f, s.cabinTop + 0.04f},
-             look.paint);
+    b.AddTaperedBox({0, s.belt, s.cabinZ}, {s.width * 0.9f, s.cabinBase}, {s.width * s.cabinTopWidth, s.cabinTop},
+                    glassHeight, {0, s.cabinShift}, pal::kGlass);
+    b.AddBox({0, s.roof - 0.03f, RoofZ(s)}, {s.width * s.cabinTopWidth + 0.02f, 0.06f, s.cabinTop + 0.04f}, look.paint);
   }
   const float front = s.wheelbase * 0.5f;
   const float rearRadius = s.rearWheelRadius > 0.0f ? s.rearWheelRadius : s.wheelRadius;
@@ -344,9 +371,16 @@ void Exhausts(MeshBuilder& b, const CarShape& s, int count) {
 
 void BuildSpeedster(MeshBuilder& b, const Look& look) {
   CarShape s;
-  s.length = 2.9f; s.sill = 0.16f; s.belt = 0.52f; s.roof = 0.86f;
-  s.noseSlope = 0.55f; s.tailSlope = 0.15f;
-  s.cabinZ = -0.3f; s.cabinBase = 1.2f; s.cabinTop = 0.6f; s.cabinShift = -0.18f;
+  s.length = 2.9f;
+  s.sill = 0.16f;
+  s.belt = 0.52f;
+  s.roof = 0.86f;
+  s.noseSlope = 0.55f;
+  s.tailSlope = 0.15f;
+  s.cabinZ = -0.3f;
+  s.cabinBase = 1.2f;
+  s.cabinTop = 0.6f;
+  s.cabinShift = -0.18f;
   s.openTop = look.variant == 1;
   CarBase(b, s, look);
   if (s.openTop) OpenCockpit(b, s, look);
@@ -366,10 +400,10 @@ void BuildRacer(MeshBuilder& b, const Look& look) {
   Axle(b, -0.9f, 0.34f, 0.34f, 0.8f);
   b.AddTaperedBox({0, 0.12f, -0.1f}, {0.7f, 2.3f}, {0.5f, 2.0f}, 0.3f, {0, 0.05f}, look.paint);
   b.AddTaperedBox({0, 0.14f, 1.15f}, {0.5f, 0.6f}, {0.3f, 0.6f}, 0.18f, {0, 0.0f}, look.paint);  // nose
-  b.AddBox({0, 0.12f, 1.38f}, {1.4f, 0.04f, 0.22f}, look.accent);                               // front wing
-  Pair(b, {0.58f, 0.3f, -0.05f}, {0.35f, 0.22f, 0.8f}, look.paint);                             // side pods
-  b.AddSphere({0, 0.58f, -0.15f}, 0.15f, 1, look.accent);                                       // helmet
-  b.AddBox({0, 0.5f, -0.55f}, {0.2f, 0.26f, 0.5f}, look.paint);                                 // air box
+  b.AddBox({0, 0.12f, 1.38f}, {1.4f, 0.04f, 0.22f}, look.accent);                                // front wing
+  Pair(b, {0.58f, 0.3f, -0.05f}, {0.35f, 0.22f, 0.8f}, look.paint);                              // side pods
+  b.AddSphere({0, 0.58f, -0.15f}, 0.15f, 1, look.accent);                                        // helmet
+  b.AddBox({0, 0.5f, -0.55f}, {0.2f, 0.26f, 0.5f}, look.paint);                                  // air box
   Wing(b, -1.3f, 0.82f, 1.3f, 0.28f, look.accent, pal::kTrimBlack);
   Taillights(b, -1.46f, 0.3f, 0.0f, {0.1f, 0.06f});
   if (look.variant != 1) FlatStripe(b, 0, 0.42f, -0.8f, 0.9f, 0.12f, look.accent);
@@ -378,24 +412,43 @@ void BuildRacer(MeshBuilder& b, const Look& look) {
 
 void BuildMuscle(MeshBuilder& b, const Look& look) {
   CarShape s;
-  s.length = 2.9f; s.width = 1.56f; s.wheelRadius = 0.31f; s.rearWheelRadius = 0.34f; s.wheelWidth = 0.28f;
-  s.sill = 0.2f; s.belt = 0.66f; s.roof = 1.08f;
-  s.noseSlope = 0.12f; s.tailSlope = 0.08f;
-  s.cabinZ = -0.35f; s.cabinBase = 1.5f; s.cabinTop = 0.8f; s.cabinShift = -0.28f;
+  s.length = 2.9f;
+  s.width = 1.56f;
+  s.wheelRadius = 0.31f;
+  s.rearWheelRadius = 0.34f;
+  s.wheelWidth = 0.28f;
+  s.sill = 0.2f;
+  s.belt = 0.66f;
+  s.roof = 1.08f;
+  s.noseSlope = 0.12f;
+  s.tailSlope = 0.08f;
+  s.cabinZ = -0.35f;
+  s.cabinBase = 1.5f;
+  s.cabinTop = 0.8f;
+  s.cabinShift = -0.28f;
   CarBase(b, s, look);
   HoodScoop(b, s, look.variant == 1 ? look.accent : look.paint);
   RacingStripes(b, s, look.accent, look.variant != 2);
   if (look.variant == 2) SideStripes(b, s, look.accent);
-  b.AddBox({0, s.belt + 0.04f, DeckBackZ(s) + 0.05f}, {1.4f, 0.08f, 0.1f}, look.variant == 0 ? look.accent : look.paint);
+  b.AddBox({0, s.belt + 0.04f, DeckBackZ(s) + 0.05f}, {1.4f, 0.08f, 0.1f},
+           look.variant == 0 ? look.accent : look.paint);
   b.AddBox({0, s.sill + 0.25f, FrontZ(s, s.sill + 0.25f)}, {0.7f, 0.14f, 0.04f}, pal::kTrimBlack);  // grille
   Exhausts(b, s, look.variant == 1 ? 2 : 1);
 }
 
 void BuildPony(MeshBuilder& b, const Look& look) {
   CarShape s;
-  s.length = 2.7f; s.wheelbase = 1.7f; s.sill = 0.2f; s.belt = 0.62f; s.roof = 1.02f;
-  s.noseSlope = 0.18f; s.tailSlope = 0.05f;
-  s.cabinZ = -0.25f; s.cabinBase = 1.3f; s.cabinTop = 0.6f; s.cabinShift = -0.3f;
+  s.length = 2.7f;
+  s.wheelbase = 1.7f;
+  s.sill = 0.2f;
+  s.belt = 0.62f;
+  s.roof = 1.02f;
+  s.noseSlope = 0.18f;
+  s.tailSlope = 0.05f;
+  s.cabinZ = -0.25f;
+  s.cabinBase = 1.3f;
+  s.cabinTop = 0.6f;
+  s.cabinShift = -0.3f;
   CarBase(b, s, look);
   SideStripes(b, s, look.accent);
   Pair(b, {0.76f, 0.45f, -0.35f}, {0.03f, 0.12f, 0.3f}, pal::kTrimBlack);  // side scoops
@@ -409,16 +462,26 @@ void BuildPony(MeshBuilder& b, const Look& look) {
 
 void BuildKnight(MeshBuilder& b, const Look& look) {
   CarShape s;
-  s.length = 2.9f; s.width = 1.54f; s.sill = 0.17f; s.belt = 0.56f; s.roof = 0.94f;
-  s.noseSlope = 0.7f; s.tailSlope = 0.12f;
-  s.cabinZ = -0.15f; s.cabinBase = 1.4f; s.cabinTop = 0.7f; s.cabinShift = -0.15f; s.cabinTopWidth = 0.76f;
+  s.length = 2.9f;
+  s.width = 1.54f;
+  s.sill = 0.17f;
+  s.belt = 0.56f;
+  s.roof = 0.94f;
+  s.noseSlope = 0.7f;
+  s.tailSlope = 0.12f;
+  s.cabinZ = -0.15f;
+  s.cabinBase = 1.4f;
+  s.cabinTop = 0.7f;
+  s.cabinShift = -0.15f;
+  s.cabinTopWidth = 0.76f;
   CarBase(b, s, look);
   // Side skirts and a shield on the hood.
   Pair(b, {0.75f, 0.2f, 0.0f}, {0.06f, 0.08f, 1.5f}, look.accent);
   const float z = 0.5f * (CabinFrontZ(s) + HoodFrontZ(s));
   b.PushTransform(glm::translate(glm::mat4(1.0f), {0, s.belt + 0.01f, z}) *
                   glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), {1, 0, 0}));
-  const std::array<vec2, 5> shield{{{-0.14f, 0.12f}, {0.14f, 0.12f}, {0.14f, -0.02f}, {0.0f, -0.16f}, {-0.14f, -0.02f}}};
+  const std::array<vec2, 5> shield{
+      {{-0.14f, 0.12f}, {0.14f, 0.12f}, {0.14f, -0.02f}, {0.0f, -0.16f}, {-0.14f, -0.02f}}};
   b.AddPrism(shield, 0.0f, 0.02f, look.accent);
   b.PopTransform();
   if (look.variant == 0) Wing(b, DeckBackZ(s) + 0.1f, s.belt + 0.22f, 1.3f, 0.2f, look.paint, pal::kTrimBlack);
@@ -428,9 +491,18 @@ void BuildKnight(MeshBuilder& b, const Look& look) {
 
 void BuildSamurai(MeshBuilder& b, const Look& look) {
   CarShape s;
-  s.length = 2.85f; s.width = 1.56f; s.sill = 0.15f; s.belt = 0.52f; s.roof = 0.88f;
-  s.noseSlope = 0.6f; s.tailSlope = 0.2f;
-  s.cabinZ = -0.2f; s.cabinBase = 1.3f; s.cabinTop = 0.6f; s.cabinShift = -0.2f; s.cabinTopWidth = 0.72f;
+  s.length = 2.85f;
+  s.width = 1.56f;
+  s.sill = 0.15f;
+  s.belt = 0.52f;
+  s.roof = 0.88f;
+  s.noseSlope = 0.6f;
+  s.tailSlope = 0.2f;
+  s.cabinZ = -0.2f;
+  s.cabinBase = 1.3f;
+  s.cabinTop = 0.6f;
+  s.cabinShift = -0.2f;
+  s.cabinTopWidth = 0.72f;
   CarBase(b, s, look);
   // The blade: a sharp splitter, side fins and a tall swept wing.
   b.AddBox({0, 0.14f, s.length * 0.5f}, {1.5f, 0.03f, 0.16f}, look.accent);
@@ -460,10 +532,16 @@ void Star5(MeshBuilder& b, vec3 at, float radius, float depth, vec4 color, float
 void BuildStar(MeshBuilder& b, const Look& look) {
   // A rounded future coupe with a bubble canopy and a star on the nose.
   CarShape s;
-  s.length = 2.85f; s.sill = 0.2f; s.belt = 0.5f; s.roof = 0.5f; s.openTop = true;
-  s.noseSlope = 0.5f; s.tailSlope = 0.45f;
+  s.length = 2.85f;
+  s.sill = 0.2f;
+  s.belt = 0.5f;
+  s.roof = 0.5f;
+  s.openTop = true;
+  s.noseSlope = 0.5f;
+  s.tailSlope = 0.45f;
   CarBase(b, s, look);
-  b.PushTransform(glm::translate(glm::mat4(1.0f), {0, 0.52f, -0.15f}) * glm::scale(glm::mat4(1.0f), {0.55f, 0.4f, 0.9f}));
+  b.PushTransform(glm::translate(glm::mat4(1.0f), {0, 0.52f, -0.15f}) *
+                  glm::scale(glm::mat4(1.0f), {0.55f, 0.4f, 0.9f}));
   b.AddSphere({0, 0, 0}, 1.0f, 1, pal::kGlass);
   b.PopTransform();
   Pair(b, {0.68f, 0.36f, 0}, {0.18f, 0.1f, 2.0f}, look.paint);  // rounded flanks
@@ -475,9 +553,18 @@ void BuildStar(MeshBuilder& b, const Look& look) {
 
 void BuildFalcon(MeshBuilder& b, const Look& look) {
   CarShape s;
-  s.length = 2.9f; s.width = 1.5f; s.sill = 0.16f; s.belt = 0.5f; s.roof = 0.86f;
-  s.noseSlope = 0.65f; s.tailSlope = 0.1f;
-  s.cabinZ = 0.0f; s.cabinBase = 1.3f; s.cabinTop = 0.5f; s.cabinShift = -0.25f; s.cabinTopWidth = 0.7f;
+  s.length = 2.9f;
+  s.width = 1.5f;
+  s.sill = 0.16f;
+  s.belt = 0.5f;
+  s.roof = 0.86f;
+  s.noseSlope = 0.65f;
+  s.tailSlope = 0.1f;
+  s.cabinZ = 0.0f;
+  s.cabinBase = 1.3f;
+  s.cabinTop = 0.5f;
+  s.cabinShift = -0.25f;
+  s.cabinTopWidth = 0.7f;
   CarBase(b, s, look);
   // Twin tail fins and wing-like flares along the sides.
   const std::array<vec2, 4> fin{{{0.0f, 0.0f}, {0.7f, 0.0f}, {0.15f, 0.55f}, {-0.05f, 0.55f}}};
@@ -494,9 +581,18 @@ void BuildFalcon(MeshBuilder& b, const Look& look) {
 
 void BuildStinger(MeshBuilder& b, const Look& look) {
   CarShape s;
-  s.length = 2.7f; s.sill = 0.16f; s.belt = 0.52f; s.roof = 0.88f;
-  s.noseSlope = 0.8f; s.tailSlope = 0.2f; s.wheelbase = 1.8f;
-  s.cabinZ = -0.05f; s.cabinBase = 1.2f; s.cabinTop = 0.5f; s.cabinShift = -0.2f; s.cabinTopWidth = 0.7f;
+  s.length = 2.7f;
+  s.sill = 0.16f;
+  s.belt = 0.52f;
+  s.roof = 0.88f;
+  s.noseSlope = 0.8f;
+  s.tailSlope = 0.2f;
+  s.wheelbase = 1.8f;
+  s.cabinZ = -0.05f;
+  s.cabinBase = 1.2f;
+  s.cabinTop = 0.5f;
+  s.cabinShift = -0.2f;
+  s.cabinTopWidth = 0.7f;
   CarBase(b, s, look);
   // Bee stripes across the body and a sting out of the tail.
   for (const float z : {-0.6f, 0.7f}) b.AddBox({0, s.belt + 0.004f, z}, {1.46f, 0.012f, 0.14f}, look.accent);
@@ -572,8 +668,8 @@ void BuildJumper(MeshBuilder& b, const Look& look) {
   b.AddWedge({0, 0.55f, 0.95f}, {0.9f, 0.2f, 0.5f}, look.paint);  // nose ramp
   RollCage(b, 0.65f, 1.16f, 0.55f, -0.7f, 0.45f, look.accent);
   Pair(b, {0.2f, 0.8f, -0.25f}, {0.3f, 0.3f, 0.1f}, pal::kSeat);
-  b.AddBox({0, 0.62f, -0.95f}, {0.6f, 0.3f, 0.45f}, pal::kMetal);                    // engine
-  b.AddCylinder({0, 0.75f, -1.3f}, 0.22f, 0.12f, 10, pal::kTyre, Axis::Z);            // spare
+  b.AddBox({0, 0.62f, -0.95f}, {0.6f, 0.3f, 0.45f}, pal::kMetal);           // engine
+  b.AddCylinder({0, 0.75f, -1.3f}, 0.22f, 0.12f, 10, pal::kTyre, Axis::Z);  // spare
   for (const float z : {1.0f, -1.0f}) {
     for (const float x : {0.35f, -0.35f}) Bar(b, {x, 0.45f, z * 0.55f}, {x * 1.6f, 0.4f, z}, 0.05f, pal::kTrimBlack);
   }
@@ -613,7 +709,8 @@ void BuildBuggy(MeshBuilder& b, const Look& look) {
   Bar(b, {0.55f, 0.6f, -0.55f}, {0.5f, 1.05f, -0.6f}, 0.06f, pal::kChrome);
   Bar(b, {-0.55f, 0.6f, -0.55f}, {-0.5f, 1.05f, -0.6f}, 0.06f, pal::kChrome);
   Bar(b, {-0.5f, 1.05f, -0.6f}, {0.5f, 1.05f, -0.6f}, 0.06f, pal::kChrome);
-  b.PushTransform(glm::translate(glm::mat4(1.0f), {0, 1.1f, -0.35f}) * glm::scale(glm::mat4(1.0f), {0.34f, 0.04f, 1.0f}));
+  b.PushTransform(glm::translate(glm::mat4(1.0f), {0, 1.1f, -0.35f}) *
+                  glm::scale(glm::mat4(1.0f), {0.34f, 0.04f, 1.0f}));
   b.AddSphere({0, 0, 0}, 1.0f, 1, pal::kWallCream);
   b.PopTransform();
   b.AddBox({0, 1.13f, -0.35f}, {0.06f, 0.01f, 1.6f}, look.paint);  // board stripe
@@ -645,9 +742,16 @@ void BuildTitan(MeshBuilder& b, const Look& look) {
 
 CarShape SedanShape(float length, float roof) {
   CarShape s;
-  s.length = length; s.sill = 0.22f; s.belt = 0.68f; s.roof = roof;
-  s.noseSlope = 0.15f; s.tailSlope = 0.1f;
-  s.cabinZ = -0.12f; s.cabinBase = 1.6f; s.cabinTop = 1.0f; s.cabinShift = -0.08f;
+  s.length = length;
+  s.sill = 0.22f;
+  s.belt = 0.68f;
+  s.roof = roof;
+  s.noseSlope = 0.15f;
+  s.tailSlope = 0.1f;
+  s.cabinZ = -0.12f;
+  s.cabinBase = 1.6f;
+  s.cabinTop = 1.0f;
+  s.cabinShift = -0.08f;
   return s;
 }
 
@@ -687,7 +791,12 @@ void BuildPatrol(MeshBuilder& b, const Look& look) {
 
 void BuildLimousine(MeshBuilder& b, const Look& look) {
   CarShape s = SedanShape(4.9f, 1.1f);
-  s.length = 4.9f; s.wheelbase = 3.7f; s.cabinZ = -0.35f; s.cabinBase = 3.0f; s.cabinTop = 2.6f; s.cabinShift = -0.05f;
+  s.length = 4.9f;
+  s.wheelbase = 3.7f;
+  s.cabinZ = -0.35f;
+  s.cabinBase = 3.0f;
+  s.cabinTop = 2.6f;
+  s.cabinShift = -0.05f;
   CarBase(b, s, look);
   SideStripes(b, s, pal::kChrome);
   // Pillars split the long glasshouse into windows.
@@ -699,10 +808,19 @@ void BuildLimousine(MeshBuilder& b, const Look& look) {
 void BuildCompact(MeshBuilder& b, const Look& look) {
   // A small delivery hatch with a pizza box and a crowned sign on the roof.
   CarShape s;
-  s.length = 2.6f; s.width = 1.44f; s.wheelbase = 1.7f; s.wheelRadius = 0.27f;
-  s.sill = 0.2f; s.belt = 0.6f; s.roof = 1.0f;
-  s.noseSlope = 0.25f; s.tailSlope = 0.02f;
-  s.cabinZ = -0.2f; s.cabinBase = 1.7f; s.cabinTop = 1.4f; s.cabinShift = -0.12f;
+  s.length = 2.6f;
+  s.width = 1.44f;
+  s.wheelbase = 1.7f;
+  s.wheelRadius = 0.27f;
+  s.sill = 0.2f;
+  s.belt = 0.6f;
+  s.roof = 1.0f;
+  s.noseSlope = 0.25f;
+  s.tailSlope = 0.02f;
+  s.cabinZ = -0.2f;
+  s.cabinBase = 1.7f;
+  s.cabinTop = 1.4f;
+  s.cabinShift = -0.12f;
   CarBase(b, s, look);
   b.AddBox({0, 1.03f, RoofZ(s)}, {0.7f, 0.06f, 0.7f}, pal::kWallCream);
   b.AddBox({0, 1.09f, RoofZ(s) + 0.1f}, {0.5f, 0.06f, 0.04f}, look.paint);
@@ -715,10 +833,20 @@ void BuildCompact(MeshBuilder& b, const Look& look) {
 void BuildSuv(MeshBuilder& b, const Look& look) {
   // A marshal's SUV with a snow plough on the nose.
   CarShape s;
-  s.length = 2.7f; s.width = 1.52f; s.wheelRadius = 0.34f; s.wheelWidth = 0.28f; s.wheelbase = 1.75f;
-  s.sill = 0.32f; s.belt = 0.74f; s.roof = 1.06f;
-  s.noseSlope = 0.12f; s.tailSlope = 0.04f;
-  s.cabinZ = -0.25f; s.cabinBase = 1.9f; s.cabinTop = 1.6f; s.cabinShift = -0.05f;
+  s.length = 2.7f;
+  s.width = 1.52f;
+  s.wheelRadius = 0.34f;
+  s.wheelWidth = 0.28f;
+  s.wheelbase = 1.75f;
+  s.sill = 0.32f;
+  s.belt = 0.74f;
+  s.roof = 1.06f;
+  s.noseSlope = 0.12f;
+  s.tailSlope = 0.04f;
+  s.cabinZ = -0.25f;
+  s.cabinBase = 1.9f;
+  s.cabinTop = 1.6f;
+  s.cabinShift = -0.05f;
   CarBase(b, s, look);
   LightBar(b, s.roof, RoofZ(s) + 0.35f, 0.8f, pal::kSirenBlue, pal::kCheckerLight);
   b.PushTransform(glm::translate(glm::mat4(1.0f), {0, 0.25f, 1.43f}) *
@@ -731,10 +859,20 @@ void BuildSuv(MeshBuilder& b, const Look& look) {
 
 void BuildPickup(MeshBuilder& b, const Look& look) {
   CarShape s;
-  s.length = 2.9f; s.width = 1.52f; s.wheelRadius = 0.34f; s.wheelWidth = 0.28f; s.wheelbase = 1.95f;
-  s.sill = 0.3f; s.belt = 0.74f; s.roof = 1.08f;
-  s.noseSlope = 0.12f; s.tailSlope = 0.0f;
-  s.cabinZ = 0.28f; s.cabinBase = 0.9f; s.cabinTop = 0.7f; s.cabinShift = -0.06f;
+  s.length = 2.9f;
+  s.width = 1.52f;
+  s.wheelRadius = 0.34f;
+  s.wheelWidth = 0.28f;
+  s.wheelbase = 1.95f;
+  s.sill = 0.3f;
+  s.belt = 0.74f;
+  s.roof = 1.08f;
+  s.noseSlope = 0.12f;
+  s.tailSlope = 0.0f;
+  s.cabinZ = 0.28f;
+  s.cabinBase = 0.9f;
+  s.cabinTop = 0.7f;
+  s.cabinShift = -0.06f;
   CarBase(b, s, look);
   // Bed walls and a tailgate behind the cab.
   const float bedFront = CabinBackZ(s) - 0.05f;
@@ -750,10 +888,20 @@ void BuildPickup(MeshBuilder& b, const Look& look) {
 void BuildServiceTruck(MeshBuilder& b, const Look& look) {
   // The road service truck: cab, flat bed, tow boom with a hook and amber beacons.
   CarShape s;
-  s.length = 2.9f; s.width = 1.5f; s.wheelRadius = 0.32f; s.wheelWidth = 0.28f; s.wheelbase = 1.9f;
-  s.sill = 0.28f; s.belt = 0.7f; s.roof = 1.02f;
-  s.noseSlope = 0.14f; s.tailSlope = 0.0f;
-  s.cabinZ = 0.35f; s.cabinBase = 0.9f; s.cabinTop = 0.7f; s.cabinShift = -0.05f;
+  s.length = 2.9f;
+  s.width = 1.5f;
+  s.wheelRadius = 0.32f;
+  s.wheelWidth = 0.28f;
+  s.wheelbase = 1.9f;
+  s.sill = 0.28f;
+  s.belt = 0.7f;
+  s.roof = 1.02f;
+  s.noseSlope = 0.14f;
+  s.tailSlope = 0.0f;
+  s.cabinZ = 0.35f;
+  s.cabinBase = 0.9f;
+  s.cabinTop = 0.7f;
+  s.cabinShift = -0.05f;
   CarBase(b, s, look);
   SideStripes(b, s, pal::kCheckerLight);
   Beacon(b, {0.35f, s.roof, RoofZ(s)}, pal::kSirenAmber);
@@ -818,9 +966,9 @@ void VanBody(MeshBuilder& b, float length, float height, const Look& look, float
 void BuildIceCreamVan(MeshBuilder& b, const Look& look) {
   const float length = 3.8f;
   VanBody(b, length, 1.3f, look, 0.32f);
-  Pair(b, {0.745f, 0.9f, -0.3f}, {0.02f, 0.36f, 1.2f}, pal::kWallCream);   // serving hatch
-  Pair(b, {0.76f, 0.7f, -0.3f}, {0.04f, 0.04f, 1.3f}, pal::kKerbRed);       // counter
-  for (int i = 0; i < 6; ++i) {                                             // scalloped band
+  Pair(b, {0.745f, 0.9f, -0.3f}, {0.02f, 0.36f, 1.2f}, pal::kWallCream);  // serving hatch
+  Pair(b, {0.76f, 0.7f, -0.3f}, {0.04f, 0.04f, 1.3f}, pal::kKerbRed);     // counter
+  for (int i = 0; i < 6; ++i) {                                           // scalloped band
     Pair(b, {0.745f, 0.5f, -1.5f + 0.6f * static_cast<float>(i)}, {0.02f, 0.1f, 0.3f}, look.accent);
   }
   // The giant cone on the roof.
@@ -897,12 +1045,14 @@ void BuildFiretruck(MeshBuilder& b, const Look& look) {
     Pair(b, {0.755f, 0.85f, back - 0.5f - 0.9f * static_cast<float>(i)}, {0.02f, 0.5f, 0.7f}, pal::kChrome);
   }
   const float ladderY = 1.35f;
-  for (const float x : {0.35f, -0.35f}) Bar(b, {x, ladderY, back + 0.8f}, {x, ladderY, -length * 0.5f}, 0.06f, pal::kChrome);
+  for (const float x : {0.35f, -0.35f})
+    Bar(b, {x, ladderY, back + 0.8f}, {x, ladderY, -length * 0.5f}, 0.06f, pal::kChrome);
   for (int i = 0; i < 10; ++i) {
     const float z = back + 0.7f - 0.38f * static_cast<float>(i);
     Bar(b, {-0.35f, ladderY, z}, {0.35f, ladderY, z}, 0.04f, pal::kChrome);
   }
-  for (const float z : {back + 0.2f, -length * 0.5f + 0.4f}) Pair(b, {0.3f, 1.29f, z}, {0.1f, 0.08f, 0.1f}, pal::kMetal);
+  for (const float z : {back + 0.2f, -length * 0.5f + 0.4f})
+    Pair(b, {0.3f, 1.29f, z}, {0.1f, 0.08f, 0.1f}, pal::kMetal);
   LightBar(b, 1.42f, length * 0.5f - 0.6f, 1.1f, pal::kSirenRed, pal::kSirenRed);
   Pair(b, {0.755f, 0.52f, -0.2f}, {0.02f, 0.08f, 3.6f}, pal::kCheckerLight);
   Taillights(b, -length * 0.5f, 0.6f, 0.6f, {0.14f, 0.14f});
@@ -992,9 +1142,9 @@ void BuildExcavator(MeshBuilder& b, const Look& look) {
   Track(b, 0.58f, -1.2f, 1.0f, 0.44f, 0.36f);
   Track(b, -0.58f, -1.2f, 1.0f, 0.44f, 0.36f);
   b.AddCylinder({0, 0.52f, -0.1f}, 0.4f, 0.14f, 10, pal::kTrimBlack);  // turntable
-  b.AddBox({0, 0.82f, -0.3f}, {1.4f, 0.46f, 1.5f}, look.paint);       // house
-  b.AddBox({0, 0.85f, -1.1f}, {1.4f, 0.4f, 0.2f}, pal::kTrimBlack);   // counterweight
-  b.AddBox({-0.4f, 1.3f, 0.15f}, {0.56f, 0.5f, 0.6f}, pal::kGlass);  // cab
+  b.AddBox({0, 0.82f, -0.3f}, {1.4f, 0.46f, 1.5f}, look.paint);        // house
+  b.AddBox({0, 0.85f, -1.1f}, {1.4f, 0.4f, 0.2f}, pal::kTrimBlack);    // counterweight
+  b.AddBox({-0.4f, 1.3f, 0.15f}, {0.56f, 0.5f, 0.6f}, pal::kGlass);    // cab
   b.AddBox({-0.4f, 1.58f, 0.15f}, {0.6f, 0.06f, 0.64f}, look.paint);
   b.AddCylinder({0.5f, 1.35f, -0.7f}, 0.04f, 0.3f, 8, pal::kTrimBlack);
   // Boom up and forward, arm down, bucket at the ground.

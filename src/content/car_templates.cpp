@@ -15,9 +15,10 @@ std::vector<engine::PrefabRef> BuildCars() {
   std::vector<engine::PrefabRef> cars;
   for (int car = 1; car <= kCarCount; ++car) {
     const std::string name = names[static_cast<size_t>(car)].value_or("");
-    cars.push_back(engine::MakePrefab("Car" + std::to_string(car) + " " + name, "", [car, name](engine::GameObject& root) {
-      root.AddComponent<engine::MeshRenderer>().mesh = CarModel(car, name);
-    }));
+    cars.push_back(
+        engine::MakePrefab("Car" + std::to_string(car) + " " + name, "", [car, name](engine::GameObject& root) {
+          root.AddComponent<engine::MeshRenderer>().mesh = CarModel(car, name);
+        }));
   }
   return cars;
 }

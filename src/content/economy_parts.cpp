@@ -43,7 +43,8 @@ void UpgradeCard(engine::GameObject& menu, const std::string& key, const std::st
                  std::function<void()> buy) {
   auto& card = ui_kit::MakePanel(menu, key + "Card", Place{ui_kit::kCenter, {x, 220}, {240, 160}}, pal::kUiPanel);
   Label(card, key + "Title", title, Place{ui_kit::kTop, {0, -22}, {220, 36}}, 24.0f, kMuted, true);
-  levelText = &Label(card, key + "LevelText", "", Place{ui_kit::kCenter, {0, 10}, {220, 50}}, 40.0f, pal::kUiText, true);
+  levelText =
+      &Label(card, key + "LevelText", "", Place{ui_kit::kCenter, {0, 10}, {220, 50}}, 40.0f, pal::kUiText, true);
   auto& button = ui_kit::MakeButton(card, "buy" + key + "Button", "", Place{ui_kit::kBottom, {0, 30}, {200, 50}},
                                     pal::kPlayGreen, std::move(buy), 26.0f);
   costText = &LabelOf(button);
@@ -70,10 +71,12 @@ void BuildGarageControls(engine::GameObject& menu, UpgradeSystem& upgrades) {
   const engine::Ref<UpgradeSystem> u(&upgrades);
   upgrades.carNameText =
       &Label(menu, "carNameText", "", Place{ui_kit::kCenter, {0, 40}, {510, 50}}, 32.0f, pal::kUiText, true);
-  upgrades.previousCarButton = &ui_kit::MakeButton(menu, "previousCarButton", "<", Place{ui_kit::kCenter, {-210, -60}, {80, 80}},
-                                                   kBrowseGrey, [u] { u->ShowPreviousCar(); }, 44.0f);
-  upgrades.nextCarButton = &ui_kit::MakeButton(menu, "nextCarButton", ">", Place{ui_kit::kCenter, {210, -60}, {80, 80}},
-                                               kBrowseGrey, [u] { u->ShowNextCar(); }, 44.0f);
+  upgrades.previousCarButton = &ui_kit::MakeButton(
+      menu, "previousCarButton", "<", Place{ui_kit::kCenter, {-210, -60}, {80, 80}}, kBrowseGrey,
+      [u] { u->ShowPreviousCar(); }, 44.0f);
+  upgrades.nextCarButton = &ui_kit::MakeButton(
+      menu, "nextCarButton", ">", Place{ui_kit::kCenter, {210, -60}, {80, 80}}, kBrowseGrey, [u] { u->ShowNextCar(); },
+      44.0f);
 
   auto& lock = Icon(menu, "carLockIcon", "Icon_Lock", Place{ui_kit::kCenter, {0, -60}, {112, 112}});
   lock.SetActive(false);
@@ -81,19 +84,22 @@ void BuildGarageControls(engine::GameObject& menu, UpgradeSystem& upgrades) {
 
   auto& price = ui_kit::MakePanel(menu, "carCostDisplay", Place{ui_kit::kCenter, {-90, 100}, {180, 56}}, pal::kUiPanel);
   Icon(price, "CarCostIcon", "Icon_Gold", Place{ui_kit::kCenter, {-62, 0}, {36, 36}});
-  upgrades.carCostText = &Label(price, "carCostText", "", Place{ui_kit::kCenter, {18, 0}, {130, 50}}, 28.0f, pal::kUiGold, true);
+  upgrades.carCostText =
+      &Label(price, "carCostText", "", Place{ui_kit::kCenter, {18, 0}, {130, 50}}, 28.0f, pal::kUiGold, true);
   auto& carCue = price.AddComponent<PriceCue>();
   carCue.priceLabel = upgrades.carCostText;
   carCue.upgrades = &upgrades;
   price.SetActive(false);
   upgrades.carCostDisplay = &price;
 
-  auto& buy = ui_kit::MakeButton(menu, "buyCarButton", "BUY", Place{ui_kit::kCenter, {100, 100}, {160, 56}}, pal::kPlayGreen,
-                                 [u] { u->BuyNewCar(); }, 30.0f);
+  auto& buy = ui_kit::MakeButton(
+      menu, "buyCarButton", "BUY", Place{ui_kit::kCenter, {100, 100}, {160, 56}}, pal::kPlayGreen,
+      [u] { u->BuyNewCar(); }, 30.0f);
   buy.SetActive(false);
   upgrades.buyCarButton = &buy;
 
-  auto& minimum = ui_kit::MakePanel(menu, "minCarUnlockSetObj", Place{ui_kit::kCenter, {0, 100}, {460, 56}}, pal::kUiPanel);
+  auto& minimum =
+      ui_kit::MakePanel(menu, "minCarUnlockSetObj", Place{ui_kit::kCenter, {0, 100}, {460, 56}}, pal::kUiPanel);
   upgrades.minCarUnlockSetText =
       &Label(minimum, "minCarUnlockSetText", "", Place{ui_kit::kCenter, {0, 0}, {440, 50}}, 19.0f, pal::kUiText, true);
   minimum.SetActive(false);
@@ -111,7 +117,8 @@ void BuildEndTexts(engine::GameObject& end, UpgradeSystem& upgrades) {
                       {"BEST", "highestScoreText", 70.0f, &upgrades.highestScoreText},
                       {"SMASHED", "objectsSmashedText", -30.0f, &upgrades.objectsSmashedText}};
   for (const Row& row : rows) {
-    Label(end, std::string(row.name) + "Title", row.title, Place{ui_kit::kCenter, {0, row.y + 34}, {400, 30}}, 22.0f, kMuted);
+    Label(end, std::string(row.name) + "Title", row.title, Place{ui_kit::kCenter, {0, row.y + 34}, {400, 30}}, 22.0f,
+          kMuted);
     *row.field = &Label(end, row.name, "0", Place{ui_kit::kCenter, {0, row.y}, {400, 50}}, 44.0f, pal::kUiGold, true);
     (*row.field)->GetComponent<ui::Text>()->countUp = true;
   }
@@ -126,7 +133,8 @@ void BuildEndTexts(engine::GameObject& end, UpgradeSystem& upgrades) {
 void BuildAlert(engine::GameObject& canvas, UpgradeSystem& upgrades) {
   // Low, between the banner and the play or menu button: over no title and no price.
   auto& alert = ui_kit::MakePanel(canvas, "alertPP", Place{ui_kit::kBottom, {0, 128}, {480, 64}}, kAlert);
-  upgrades.alertPPText = &Label(alert, "alertPPText", "", Place{ui_kit::kCenter, {0, 0}, {460, 58}}, 24.0f, pal::kUiText, true);
+  upgrades.alertPPText =
+      &Label(alert, "alertPPText", "", Place{ui_kit::kCenter, {0, 0}, {460, 58}}, 24.0f, pal::kUiText, true);
   alert.SetActive(false);
   upgrades.alertPP = &alert;
 }

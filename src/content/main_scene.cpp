@@ -69,10 +69,12 @@ void BuildMenu(engine::GameObject& canvas, SceneParts& parts) {
   auto& menu = ui_kit::MakeScreen(canvas, "MainMenu", kClear);
   ui_kit::MakeText(menu, "MenuTitle", "BRINDLEMOOR", Place{ui_kit::kTop, {0, -135}, {500, 76}}, 54.0f, palette::kUiGold,
                    true);
-  ui_kit::MakeButton(menu, "PlayButton", "PLAY", Place{ui_kit::kBottom, {0, 250}, {380, 130}}, kPlayGreen,
-                     [] { Manager().Play(); }, 64.0f);
-  ui_kit::MakeButton(menu, "SettingsButton", "SETTINGS", Place{ui_kit::kTopRight, {-90, -60}, {150, 64}}, kButtonGrey,
-                     [] { Manager().OpenSettings(); }, 22.0f);
+  ui_kit::MakeButton(
+      menu, "PlayButton", "PLAY", Place{ui_kit::kBottom, {0, 250}, {380, 130}}, kPlayGreen, [] { Manager().Play(); },
+      64.0f);
+  ui_kit::MakeButton(
+      menu, "SettingsButton", "SETTINGS", Place{ui_kit::kTopRight, {-90, -60}, {150, 64}}, kButtonGrey,
+      [] { Manager().OpenSettings(); }, 22.0f);
   Hide(menu);
   parts.mainMenu = &menu;
 }
@@ -89,19 +91,21 @@ engine::GameObject& MakeModal(engine::GameObject& canvas, const std::string& nam
 void BuildSettings(engine::GameObject& canvas, SceneParts& parts) {
   auto& card = MakeModal(canvas, "Settings", {460, 600});
   auto& settings = *card.parent();
-  ui_kit::MakeText(card, "SettingsTitle", "SETTINGS", Place{ui_kit::kTop, {0, -60}, {400, 70}}, 44.0f,
-                   palette::kUiText, true);
-  ui_kit::MakeButton(card, "SettingsTutorialButton", "HOW TO PLAY", Place{ui_kit::kBottom, {0, 190}, {320, 80}},
-                     kButtonBlue, [] { Manager().ShowTutorialFromSettings(); }, 30.0f);
+  ui_kit::MakeText(card, "SettingsTitle", "SETTINGS", Place{ui_kit::kTop, {0, -60}, {400, 70}}, 44.0f, palette::kUiText,
+                   true);
+  ui_kit::MakeButton(
+      card, "SettingsTutorialButton", "HOW TO PLAY", Place{ui_kit::kBottom, {0, 190}, {320, 80}}, kButtonBlue,
+      [] { Manager().ShowTutorialFromSettings(); }, 30.0f);
   // No manager operation closes the panel; the control does it itself.
   const engine::ObjectRef panel = &settings;
   const engine::ObjectRef mainMenu = parts.mainMenu;
-  ui_kit::MakeButton(card, "SettingsCloseButton", "CLOSE", Place{ui_kit::kBottom, {0, 80}, {320, 80}}, kButtonGrey,
-                     [panel, mainMenu] {
-                       panel->SetActive(false);
-                       mainMenu->SetActive(true);
-                     },
-                     30.0f);
+  ui_kit::MakeButton(
+      card, "SettingsCloseButton", "CLOSE", Place{ui_kit::kBottom, {0, 80}, {320, 80}}, kButtonGrey,
+      [panel, mainMenu] {
+        panel->SetActive(false);
+        mainMenu->SetActive(true);
+      },
+      30.0f);
   // Small, under the close control: what a player reads out when reporting a problem.
   ui_kit::MakeText(card, "SettingsVersion", "VERSION " + std::string(bm::kGameVersion),
                    Place{ui_kit::kBottom, {0, 22}, {320, 26}}, 16.0f, kSoftText);
@@ -124,8 +128,8 @@ void BuildTutorial(engine::GameObject& canvas, SceneParts& parts) {
   int n = 0;
   for (const char* line : lines) {
     const std::string number = std::to_string(++n);
-    auto& badge = ui_kit::MakePanel(card, "TutorialStep" + number, Place{ui_kit::kCenter, {-180, y}, {46, 46}},
-                                    palette::kUiGold);
+    auto& badge =
+        ui_kit::MakePanel(card, "TutorialStep" + number, Place{ui_kit::kCenter, {-180, y}, {46, 46}}, palette::kUiGold);
     badge.GetComponent<ui::Image>()->cornerRadius = 23.0f;
     ui_kit::MakeText(badge, "TutorialStepNumber" + number, number, Place{ui_kit::kCenter, {0, 0}, {46, 46}}, 26.0f,
                      kCard, true);
@@ -134,27 +138,29 @@ void BuildTutorial(engine::GameObject& canvas, SceneParts& parts) {
     text.GetComponent<ui::Text>()->align = ui::Align::Left;
     y -= 74.0f;
   }
-  ui_kit::MakeButton(card, "TutorialCloseButton", "GOT IT", Place{ui_kit::kBottom, {0, 80}, {300, 84}}, kPlayGreen,
-                     [] { Manager().CloseTutorial(); }, 32.0f);
+  ui_kit::MakeButton(
+      card, "TutorialCloseButton", "GOT IT", Place{ui_kit::kBottom, {0, 80}, {300, 84}}, kPlayGreen,
+      [] { Manager().CloseTutorial(); }, 32.0f);
   Hide(tutorial);
   parts.tutorial = &tutorial;
 }
 
 void BuildRunHud(engine::GameObject& canvas, SceneParts& parts) {
-  auto& points = ui_kit::MakePanel(canvas, "DuringPlayPointsDisplay", Place{ui_kit::kTop, {0, -62}, {230, 72}},
-                                   palette::kUiPanel);
+  auto& points =
+      ui_kit::MakePanel(canvas, "DuringPlayPointsDisplay", Place{ui_kit::kTop, {0, -62}, {230, 72}}, palette::kUiPanel);
   points.GetComponent<ui::Image>()->cornerRadius = 36.0f;
-  auto& coin = ui_kit::MakePanel(points, "DuringPlayPointsIcon", Place{{0.0f, 0.5f}, {36, 0}, {50, 50}}, glm::vec4(1.0f));
+  auto& coin =
+      ui_kit::MakePanel(points, "DuringPlayPointsIcon", Place{{0.0f, 0.5f}, {36, 0}, {50, 50}}, glm::vec4(1.0f));
   coin.GetComponent<ui::Image>()->sprite = "Icon_Gold";
-  parts.duringPlayPointsText =
-      &ui_kit::MakeText(points, "DuringPlayPointsText", "0", Place{ui_kit::kCenter, {22, 0}, {160, 66}}, 44.0f,
-                        palette::kUiGold, true);
+  parts.duringPlayPointsText = &ui_kit::MakeText(
+      points, "DuringPlayPointsText", "0", Place{ui_kit::kCenter, {22, 0}, {160, 66}}, 44.0f, palette::kUiGold, true);
   parts.duringPlayPointsText->GetComponent<ui::Text>()->countUp = true;  // Gold earned pops and counts up
   Hide(points);
   parts.duringPlayPointsDisplay = &points;
 
-  auto& back = ui_kit::MakeButton(canvas, "backButton", "BACK", Place{ui_kit::kTopLeft, {72, -62}, {116, 64}}, kButtonGrey,
-                                  [] { Manager().BackToMain(); }, 24.0f);
+  auto& back = ui_kit::MakeButton(
+      canvas, "backButton", "BACK", Place{ui_kit::kTopLeft, {72, -62}, {116, 64}}, kButtonGrey,
+      [] { Manager().BackToMain(); }, 24.0f);
   Hide(back);
   parts.backButton = &back;
 }
@@ -168,14 +174,15 @@ void BuildControls(engine::GameObject& canvas, SceneParts& parts, CarController&
                                 22.0f, palette::kUiText, true);
   hint.GetComponent<ui::Text>()->outline = true;  // readable over the grey road
   hint.AddComponent<SteerHintFade>();
-  auto& boost = ui_kit::MakeButton(controls, "boostButton", "BOOST", Place{ui_kit::kBottomRight, {-104, 250}, {156, 156}},
-                                   kBoostOrange, [car] { car->ActivateBoost(); }, 32.0f);
+  auto& boost = ui_kit::MakeButton(
+      controls, "boostButton", "BOOST", Place{ui_kit::kBottomRight, {-104, 250}, {156, 156}}, kBoostOrange,
+      [car] { car->ActivateBoost(); }, 32.0f);
   boost.GetComponent<ui::Image>()->cornerRadius = 78.0f;
-  auto& badge = ui_kit::MakePanel(boost, "BoostCountBadge", Place{ui_kit::kTopRight, {-18, -18}, {56, 56}},
-                                  palette::kUiPanel);
+  auto& badge =
+      ui_kit::MakePanel(boost, "BoostCountBadge", Place{ui_kit::kTopRight, {-18, -18}, {56, 56}}, palette::kUiPanel);
   badge.GetComponent<ui::Image>()->cornerRadius = 28.0f;
-  parts.boostLeftDuring = &ui_kit::MakeText(badge, "boostLeftDuring", "0", Place{ui_kit::kCenter, {0, 0}, {56, 56}}, 28.0f,
-                                            palette::kUiGold, true);
+  parts.boostLeftDuring = &ui_kit::MakeText(badge, "boostLeftDuring", "0", Place{ui_kit::kCenter, {0, 0}, {56, 56}},
+                                            28.0f, palette::kUiGold, true);
   Hide(controls);
   parts.boostButton = &boost;
   parts.carControlCanvas = &controls;
@@ -191,11 +198,12 @@ void BuildEndScreen(engine::GameObject& canvas, SceneParts& parts) {
   // The card under the run's figures, which the upgrade system's texts fill.
   auto& card = ui_kit::MakePanel(end, "EndPlayCard", Place{ui_kit::kCenter, {0, 92}, {400, 330}}, kCard);
   card.GetComponent<ui::Image>()->cornerRadius = 28.0f;
-  auto& triple = ui_kit::MakeButton(end, "button_Triple", "\u25B6 TRIPLE POINTS", Place{ui_kit::kBottom, {0, 350}, {380, 110}},
-                                    kPlayGreen, nullptr, 36.0f);
+  auto& triple = ui_kit::MakeButton(end, "button_Triple", "\u25B6 TRIPLE POINTS",
+                                    Place{ui_kit::kBottom, {0, 350}, {380, 110}}, kPlayGreen, nullptr, 36.0f);
   Hide(triple);
-  auto& back = ui_kit::MakeButton(end, "backToMainMenuButton", "MAIN MENU", Place{ui_kit::kBottom, {0, 218}, {320, 90}},
-                                  kButtonBlue, [] { Manager().BackToMain(); }, 32.0f);
+  auto& back = ui_kit::MakeButton(
+      end, "backToMainMenuButton", "MAIN MENU", Place{ui_kit::kBottom, {0, 218}, {320, 90}}, kButtonBlue,
+      [] { Manager().BackToMain(); }, 32.0f);
   Hide(back);
   Hide(end);
   parts.buttonTriple = &triple;
@@ -211,8 +219,9 @@ void BuildReviveScreen(engine::GameObject& canvas, SceneParts& parts) {
                    26.0f, palette::kUiText);
   auto& watch = ui_kit::MakeButton(revive, "button_Revive", "REVIVE", Place{ui_kit::kCenter, {0, -20}, {340, 120}},
                                    kPlayGreen, nullptr, 44.0f);
-  auto& decline = ui_kit::MakeButton(revive, "noThanksButton", "NO THANKS", Place{ui_kit::kCenter, {0, -170}, {280, 76}},
-                                     kButtonGrey, [] { Manager().EndPlay(); }, 26.0f);
+  auto& decline = ui_kit::MakeButton(
+      revive, "noThanksButton", "NO THANKS", Place{ui_kit::kCenter, {0, -170}, {280, 76}}, kButtonGrey,
+      [] { Manager().EndPlay(); }, 26.0f);
   Hide(decline);
   Hide(revive);
   parts.buttonRevive = &watch;

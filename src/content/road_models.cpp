@@ -88,8 +88,8 @@ std::vector<vec2> StarOutline(int points, float outer, float inner) {
 }
 
 std::vector<vec2> BoltOutline(float s) {
-  return {{0.1f * s, 0.5f * s}, {-0.25f * s, -0.05f * s}, {-0.02f * s, -0.05f * s},
-          {-0.12f * s, -0.5f * s}, {0.25f * s, 0.08f * s}, {0.02f * s, 0.08f * s}};
+  return {{0.1f * s, 0.5f * s},    {-0.25f * s, -0.05f * s}, {-0.02f * s, -0.05f * s},
+          {-0.12f * s, -0.5f * s}, {0.25f * s, 0.08f * s},   {0.02f * s, 0.08f * s}};
 }
 
 // A four-pointed glint of shine, facing the car behind it.
@@ -228,7 +228,8 @@ void Crate(MeshBuilder& b, vec3 base, float size, vec4 wood, vec4 edge) {
   const float e = size * 0.08f;
   for (const float x : {-1.0f, 1.0f}) {
     for (const float z : {-1.0f, 1.0f}) {
-      b.AddBox(base + vec3(x * (size - e) * 0.5f, size * 0.5f, z * (size - e) * 0.5f), {e * 1.2f, size, e * 1.2f}, edge);
+      b.AddBox(base + vec3(x * (size - e) * 0.5f, size * 0.5f, z * (size - e) * 0.5f), {e * 1.2f, size, e * 1.2f},
+               edge);
     }
   }
   // Diagonal brace on the faces toward and away from the car.
@@ -242,7 +243,8 @@ void Crate(MeshBuilder& b, vec3 base, float size, vec4 wood, vec4 edge) {
 
 void Barrel(MeshBuilder& b, vec3 base, float radius, float height, vec4 body, vec4 band) {
   b.AddCylinder(base + vec3(0, height * 0.5f, 0), radius, height, 10, body);
-  for (const float t : {0.2f, 0.8f}) b.AddCylinder(base + vec3(0, height * t, 0), radius * 1.04f, height * 0.07f, 10, band);
+  for (const float t : {0.2f, 0.8f})
+    b.AddCylinder(base + vec3(0, height * t, 0), radius * 1.04f, height * 0.07f, 10, band);
   b.AddCylinder(base + vec3(0, height, 0), radius * 0.85f, 0.02f, 10, pal::Darker(body, 0.3f));
 }
 
@@ -283,7 +285,8 @@ void Trophy(MeshBuilder& b, vec3 base, vec4 gold, vec4 shine) {
 
 void GoldBars(MeshBuilder& b, vec3 base, vec4 gold, vec4 shine) {
   const vec2 bottom{0.22f, 0.44f}, top{0.16f, 0.38f};
-  const std::array<vec3, 6> spots{{{-0.25f, 0, 0}, {0, 0, 0}, {0.25f, 0, 0}, {-0.125f, 0.16f, 0}, {0.125f, 0.16f, 0}, {0, 0.32f, 0}}};
+  const std::array<vec3, 6> spots{
+      {{-0.25f, 0, 0}, {0, 0, 0}, {0.25f, 0, 0}, {-0.125f, 0.16f, 0}, {0.125f, 0.16f, 0}, {0, 0.32f, 0}}};
   for (const vec3 s : spots) b.AddTaperedBox(base + s, bottom, top, 0.16f, vec2(0.0f), gold);
   b.AddBox(base + vec3(0, 0.485f, 0), {0.12f, 0.01f, 0.3f}, shine);
 }
@@ -450,8 +453,10 @@ void BuildObstacleInto(MeshBuilder& b, int variant) {
       for (const float x : {-0.35f, 0.35f}) {
         Barrel(b, {x, 0, 0}, 0.3f, 0.9f, pal::kKerbRed, pal::kHazardYellow);
       }
-      Emblem(b, {{0.0f, 0.18f}, {0.16f, -0.1f}, {-0.16f, -0.1f}}, Place({0.35f, 0.5f, -0.31f}), 0.02f, pal::kHazardYellow);
-      Emblem(b, {{0.0f, 0.18f}, {0.16f, -0.1f}, {-0.16f, -0.1f}}, Place({-0.35f, 0.5f, -0.31f}), 0.02f, pal::kHazardYellow);
+      Emblem(b, {{0.0f, 0.18f}, {0.16f, -0.1f}, {-0.16f, -0.1f}}, Place({0.35f, 0.5f, -0.31f}), 0.02f,
+             pal::kHazardYellow);
+      Emblem(b, {{0.0f, 0.18f}, {0.16f, -0.1f}, {-0.16f, -0.1f}}, Place({-0.35f, 0.5f, -0.31f}), 0.02f,
+             pal::kHazardYellow);
       break;
   }
 }
@@ -609,8 +614,11 @@ void BuildSceneryInto(MeshBuilder& b, int variant) {
 // Effects
 
 MeshPtr BuildShard(int variant) {
-  constexpr std::array<vec4, kShardVariants> kColours{pal::kWood, pal::kKerbWhite, pal::kUiGold,
-                                                      vec4{0.25f, 0.55f, 0.95f, 1.0f}, vec4{0.35f, 0.70f, 0.30f, 1.0f},
+  constexpr std::array<vec4, kShardVariants> kColours{pal::kWood,
+                                                      pal::kKerbWhite,
+                                                      pal::kUiGold,
+                                                      vec4{0.25f, 0.55f, 0.95f, 1.0f},
+                                                      vec4{0.35f, 0.70f, 0.30f, 1.0f},
                                                       vec4{0.95f, 0.30f, 0.45f, 1.0f}};
   MeshBuilder b("shard " + std::to_string(variant));
   const vec4 c = kColours[static_cast<std::size_t>(variant)];

@@ -29,10 +29,10 @@ namespace bm::content {
 namespace {
 
 using engine::GameObject;
-using engine::Require;
 using engine::MakePrefab;
 using engine::MeshPtr;
 using engine::PrefabRef;
+using engine::Require;
 namespace pal = palette;
 
 // Scenery stands clear of the kerbs: the left point lands 8 below to 1 above its x, the right
@@ -146,16 +146,17 @@ PrefabRef MakeObstacle(const PrefabRef& shatter) {
 PrefabRef MakeProp(int variant, const RoadSet& set) {
   std::vector<MeshPtr> looks;
   for (int kind = 0; kind < kPropKinds; ++kind) looks.push_back(PropModel(kind, variant));
-  return MakePrefab("Prop" + std::to_string(variant), "Prop",
-                    [looks, shatter = set.shatter, obstacle = set.obstacle, star = set.starExplosion](GameObject& root) {
-                      AddMesh(root, looks[0]);
-                      AddBoxAround(root, *looks[0]);
-                      auto& prop = root.AddComponent<PropEngine>();
-                      prop.shatterEffect = shatter;
-                      prop.obstacle = obstacle;
-                      prop.starExplosionEffect = star;
-                      prop.kindLooks = looks;
-                    });
+  return MakePrefab(
+      "Prop" + std::to_string(variant), "Prop",
+      [looks, shatter = set.shatter, obstacle = set.obstacle, star = set.starExplosion](GameObject& root) {
+        AddMesh(root, looks[0]);
+        AddBoxAround(root, *looks[0]);
+        auto& prop = root.AddComponent<PropEngine>();
+        prop.shatterEffect = shatter;
+        prop.obstacle = obstacle;
+        prop.starExplosionEffect = star;
+        prop.kindLooks = looks;
+      });
 }
 
 // Blockers stand at x = 5. Width 1 closes the road; a narrower one leaves the edge lanes open.
@@ -216,9 +217,8 @@ std::unique_ptr<RoadSet> BuildRoadSet() {
   set->blockers.push_back(MakeBlocker(1, 0.55f, set->shatter));
   set->blockers.push_back(MakeBlocker(2, 1.0f, set->shatter));
   for (int v = 0; v < kSceneryVariants; ++v) {
-    set->scenery.push_back(MakePrefab("Scenery" + std::to_string(v), "", [v](GameObject& root) {
-      AddMesh(root, SceneryModel(v));
-    }));
+    set->scenery.push_back(
+        MakePrefab("Scenery" + std::to_string(v), "", [v](GameObject& root) { AddMesh(root, SceneryModel(v)); }));
   }
   set->pointsLabel = MakePointsLabel();
   return set;

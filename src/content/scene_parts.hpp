@@ -9,8 +9,8 @@ namespace bm::content {
 
 struct SceneParts {
   engine::Scene* scene = nullptr;
-  engine::GameObject* gm = nullptr;          // tagged "GM"
-  engine::GameObject* canvas = nullptr;      // the UI root
+  engine::GameObject* gm = nullptr;      // tagged "GM"
+  engine::GameObject* canvas = nullptr;  // the UI root
   engine::GameObject* mainMenu = nullptr;
   engine::GameObject* settings = nullptr;
   engine::GameObject* tutorial = nullptr;
@@ -20,11 +20,11 @@ struct SceneParts {
   engine::GameObject* connectionScreen = nullptr;
   engine::GameObject* carControlCanvas = nullptr;
   engine::GameObject* duringPlayPointsDisplay = nullptr;
-  engine::GameObject* car = nullptr;          // tagged "Car"
-  engine::GameObject* camera = nullptr;       // tagged "MainCamera"
-  engine::GameObject* level = nullptr;        // tagged "Level"
-  engine::GameObject* sounds = nullptr;       // named and tagged "Sounds"
-  engine::GameObject* webReader = nullptr;    // carries NewJSONReader (UpgradeSystem.WebReader)
+  engine::GameObject* car = nullptr;        // tagged "Car"
+  engine::GameObject* camera = nullptr;     // tagged "MainCamera"
+  engine::GameObject* level = nullptr;      // tagged "Level"
+  engine::GameObject* sounds = nullptr;     // named and tagged "Sounds"
+  engine::GameObject* webReader = nullptr;  // carries NewJSONReader (UpgradeSystem.WebReader)
 
   // Controls and texts that other subsystems wire or fill.
   engine::GameObject* duringPlayPointsText = nullptr;  // ui::Text inside duringPlayPointsDisplay, "0"

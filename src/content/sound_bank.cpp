@@ -204,7 +204,8 @@ std::vector<float> StarExplosion() {
     const float u = rng.NextUnit();
     const float at = 0.85f * u * u;
     const int degree = static_cast<int>(rng.NextUnit() * 10.0f);
-    const float note = 84.0f + static_cast<float>(kPentatonic[static_cast<std::size_t>(degree % 5)] + 12 * (degree / 5));
+    const float note =
+        84.0f + static_cast<float>(kPentatonic[static_cast<std::size_t>(degree % 5)] + 12 * (degree / 5));
     const Waveform wave = (i % 3 == 0) ? Waveform::Triangle : Waveform::Sine;
     b.AddTone(at, MakeTone(wave, MidiToHz(note), 0.0f, 0.12f, 0.25f, Pluck(0.06f + 0.06f * rng.NextUnit())));
   }
@@ -250,10 +251,9 @@ struct Chord {
   std::array<int, 3> tones;
 };
 
-constexpr Chord kC{0, {0, 4, 7}}, kG{7, {7, 11, 14}}, kAm{9, {9, 12, 16}}, kF{5, {5, 9, 12}},
-    kEm{4, {4, 7, 11}}, kDm{2, {2, 5, 9}};
-constexpr std::array<Chord, kBars> kProgression{kC,  kG,  kAm, kF, kC, kG, kF, kG,
-                                                kAm, kEm, kF,  kC, kDm, kF, kG, kG};
+constexpr Chord kC{0, {0, 4, 7}}, kG{7, {7, 11, 14}}, kAm{9, {9, 12, 16}}, kF{5, {5, 9, 12}}, kEm{4, {4, 7, 11}},
+    kDm{2, {2, 5, 9}};
+constexpr std::array<Chord, kBars> kProgression{kC, kG, kAm, kF, kC, kG, kF, kG, kAm, kEm, kF, kC, kDm, kF, kG, kG};
 
 struct Note {
   int midi;  // 0 is a rest
@@ -303,8 +303,9 @@ void Bass(SampleBuffer& b) {
     for (int e = 0; e < 8; ++e) {
       const float at = (static_cast<float>(bar) * 8.0f + static_cast<float>(e)) * kEighth;
       const int midi = root + ((e % 2 == 1) ? 12 : 0);
-      b.AddTone(at, MakeTone(Waveform::Triangle, MidiToHz(static_cast<float>(midi)), 0.0f, kEighth * 0.75f, 0.35f,
-                             Shape(0.003f, 0.05f, 0.8f, 0.03f)),
+      b.AddTone(at,
+                MakeTone(Waveform::Triangle, MidiToHz(static_cast<float>(midi)), 0.0f, kEighth * 0.75f, 0.35f,
+                         Shape(0.003f, 0.05f, 0.8f, 0.03f)),
                 true);
     }
   }

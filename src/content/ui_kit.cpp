@@ -20,8 +20,8 @@ engine::GameObject& MakeRect(engine::Scene& scene, engine::GameObject* parent, s
 }  // namespace
 
 engine::GameObject& MakeCanvas(engine::Scene& scene, std::string name) {
-  engine::GameObject& o = MakeRect(scene, nullptr, std::move(name), Place{kCenter, {0.0f, 0.0f},
-                                                                           {ui::kReferenceWidth, ui::kReferenceHeight}});
+  engine::GameObject& o = MakeRect(scene, nullptr, std::move(name),
+                                   Place{kCenter, {0.0f, 0.0f}, {ui::kReferenceWidth, ui::kReferenceHeight}});
   o.GetComponent<ui::Rect>()->stretch = true;
   return o;
 }

@@ -150,7 +150,9 @@ void GameManager::HideAllButtonsDuringAd() {
   ButtonOff({button_BackToMainMenu, button_DontRevive, button_Revive, button_Triple});
 }
 
-void GameManager::ShowAllButtons() { ButtonOn({button_Triple, button_Revive, button_DontRevive, button_BackToMainMenu}); }
+void GameManager::ShowAllButtons() {
+  ButtonOn({button_Triple, button_Revive, button_DontRevive, button_BackToMainMenu});
+}
 
 void GameManager::EnableBackToMainMenuButton() { Show(backToMainMenuButton); }
 void GameManager::EnableNoThanksButton() { Show(noThanksButton); }

@@ -12,9 +12,7 @@
 namespace bm {
 namespace {
 
-GameManager& Manager(const engine::Component& self) {
-  return engine::Require<GameManager>(self.gameObject());
-}
+GameManager& Manager(const engine::Component& self) { return engine::Require<GameManager>(self.gameObject()); }
 
 }  // namespace
 

@@ -44,7 +44,7 @@ struct Economy {
   int32_t fixedBoostLevel = 4;
   int32_t fixedDistanceLevel = 55;
   int32_t fixedPrice = 500;
-  std::vector<CarTier> carTiers;  // by first car, ascending, the first at car 1
+  std::vector<CarTier> carTiers;   // by first car, ascending, the first at car 1
   std::vector<int32_t> carPrices;  // cars 1..70 in roster order
 
   // The record a new player starts with.

@@ -18,8 +18,18 @@ inline uint64_t LittleEndian(const uint8_t* raw, uint32_t size) {
   if constexpr (std::endian::native == std::endian::little) {
     switch (size) {
       case 1: value = raw[0]; break;
-      case 2: { uint16_t v; std::memcpy(&v, raw, 2); value = v; break; }
-      case 4: { uint32_t v; std::memcpy(&v, raw, 4); value = v; break; }
+      case 2: {
+        uint16_t v;
+        std::memcpy(&v, raw, 2);
+        value = v;
+        break;
+      }
+      case 4: {
+        uint32_t v;
+        std::memcpy(&v, raw, 4);
+        value = v;
+        break;
+      }
       case 8: std::memcpy(&value, raw, 8); break;
       default: break;
     }
@@ -73,7 +83,8 @@ bool IsObjectRecord(RecordType type) {
 // Reads forward through the buffer; every read checks the bytes left first.
 class NrbfReader::Cursor {
  public:
-  explicit Cursor(std::span<const uint8_t> bytes) : begin_(bytes.data()), pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  explicit Cursor(std::span<const uint8_t> bytes)
+      : begin_(bytes.data()), pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
   size_t Left() const { return static_cast<size_t>(end_ - pos_); }
   uint32_t Offset() const { return static_cast<uint32_t>(pos_ - begin_); }
@@ -316,8 +327,7 @@ bool NrbfReader::ReadValue(Cursor& in, int depth, Value& out) {
         if (!in.I32(libraryId) || !in.Text(name)) return false;
         continue;
       }
-      case RecordType::ObjectNull:
-        return true;
+      case RecordType::ObjectNull: return true;
       case RecordType::ObjectNullMultiple256: {
         uint8_t count = 0;
         if (!in.U8(count) || count == 0) return false;
@@ -330,9 +340,7 @@ bool NrbfReader::ReadValue(Cursor& in, int depth, Value& out) {
         out.nulls = count;
         return true;
       }
-      case RecordType::MemberReference:
-        out.kind = Value::Kind::Reference;
-        return in.I32(out.ref);
+      case RecordType::MemberReference: out.kind = Value::Kind::Reference; return in.I32(out.ref);
       case RecordType::MemberPrimitiveTyped: {
         uint8_t primitive = 0;
         if (!in.U8(primitive) || !IsValueType(primitive)) return false;
@@ -383,10 +391,8 @@ bool NrbfReader::ReadObject(Cursor& in, RecordType type, int depth, int32_t& id)
       if (!ReadValueArray(in, array, length, depth)) return false;
       return Register(array);
     }
-    case RecordType::BinaryArray:
-      return ReadBinaryArray(in, depth, id);
-    default:
-      return ReadClass(in, type, depth, id);
+    case RecordType::BinaryArray: return ReadBinaryArray(in, depth, id);
+    default: return ReadClass(in, type, depth, id);
   }
 }
 
@@ -409,8 +415,8 @@ bool NrbfReader::ReadClass(Cursor& in, RecordType type, int depth, int32_t& id) 
       if (!in.Text(member.name)) return false;
       members_.push_back(member);
     }
-    const bool typed = type == RecordType::ClassWithMembersAndTypes ||
-                       type == RecordType::SystemClassWithMembersAndTypes;
+    const bool typed =
+        type == RecordType::ClassWithMembersAndTypes || type == RecordType::SystemClassWithMembersAndTypes;
     if (typed && !ReadMemberTypes(in, meta)) return false;
     if (type == RecordType::ClassWithMembersAndTypes || type == RecordType::ClassWithMembers) {
       int32_t libraryId = 0;
@@ -462,8 +468,7 @@ bool NrbfReader::ReadMemberTypes(Cursor& in, const ClassMeta& meta) {
         if (!in.Text(className) || !in.I32(libraryId)) return false;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return true;
@@ -575,9 +580,8 @@ bool NrbfReader::ReadBinaryArray(Cursor& in, int depth, int32_t& id) {
   array.id = id;
   array.singleDimension = rank == 1 && zeroBounds && (shape == 0 || shape == 3);
   const auto length = static_cast<uint32_t>(total);
-  const bool ok = itemInfo.type == BinaryType::Primitive
-                      ? ReadPrimitiveArray(in, array, itemInfo.primitive, length)
-                      : ReadValueArray(in, array, length, depth);
+  const bool ok = itemInfo.type == BinaryType::Primitive ? ReadPrimitiveArray(in, array, itemInfo.primitive, length)
+                                                         : ReadValueArray(in, array, length, depth);
   return ok && Register(array);
 }
 

@@ -44,10 +44,10 @@ struct Object {
   // Arrays: one dimension with lower bound 0 (what a typed array member holds).
   bool singleDimension = false;
   PrimitiveType elementType = PrimitiveType::Null;  // PrimitiveArray
-  uint32_t meta = 0;     // Class: index of its metadata
-  uint32_t first = 0;    // Class, ValueArray: first value; String, PrimitiveArray: buffer offset
-  uint32_t count = 0;    // Class: members; ValueArray: values (runs); String: bytes
-  uint32_t length = 0;   // arrays: elements
+  uint32_t meta = 0;                                // Class: index of its metadata
+  uint32_t first = 0;   // Class, ValueArray: first value; String, PrimitiveArray: buffer offset
+  uint32_t count = 0;   // Class: members; ValueArray: values (runs); String: bytes
+  uint32_t length = 0;  // arrays: elements
 };
 
 class NrbfReader {
@@ -110,7 +110,7 @@ class NrbfReader {
   std::vector<MemberInfo> members_;
   std::vector<Value> values_;
   std::unordered_map<int32_t, uint32_t> metaByObject_;  // class object id -> metas_
-  std::vector<std::vector<Value>> scratch_;              // array runs being read, per depth
+  std::vector<std::vector<Value>> scratch_;             // array runs being read, per depth
 };
 
 }  // namespace bm::nrbf

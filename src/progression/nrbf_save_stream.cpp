@@ -70,7 +70,9 @@ BinaryType BinaryTypeOf(Field field) {
   }
 }
 
-bool HasPrimitiveInfo(Field field) { return BinaryTypeOf(field) == BinaryType::Primitive || BinaryTypeOf(field) == BinaryType::PrimitiveArray; }
+bool HasPrimitiveInfo(Field field) {
+  return BinaryTypeOf(field) == BinaryType::Primitive || BinaryTypeOf(field) == BinaryType::PrimitiveArray;
+}
 
 PrimitiveType PrimitiveOf(Field field) {
   return field == Field::Flag || field == Field::FlagList ? PrimitiveType::Boolean : PrimitiveType::Int32;
@@ -78,7 +80,8 @@ PrimitiveType PrimitiveOf(Field field) {
 
 bool Fits(const SaveData& data) {
   auto fits = [](const auto& list) { return !list || list->size() <= kMaxLength; };
-  if (!fits(data.eventData) || !fits(data.isEventOnce) || !fits(data.carEventData) || !fits(data.isCarEventOnce)) return false;
+  if (!fits(data.eventData) || !fits(data.isEventOnce) || !fits(data.carEventData) || !fits(data.isCarEventOnce))
+    return false;
   if (data.carCost.size() > kMaxLength || data.carNames.size() > kMaxLength) return false;
   if (data.UniqueUserID && data.UniqueUserID->size() > kMaxLength) return false;
   for (const auto& name : data.carNames) {
@@ -153,15 +156,24 @@ void WriteValuesAndArrays(NrbfWriter& w, const SaveData& data) {
       case Field::Number: w.Int32(data.*m.number); break;
       case Field::Flag: w.Bool(data.firstGameLaunch); break;
       case Field::NumberList:
-        if (data.*m.numbers) refer(m); else w.Record(RecordType::ObjectNull);
+        if (data.*m.numbers)
+          refer(m);
+        else
+          w.Record(RecordType::ObjectNull);
         break;
       case Field::FlagList:
-        if (data.*m.flags) refer(m); else w.Record(RecordType::ObjectNull);
+        if (data.*m.flags)
+          refer(m);
+        else
+          w.Record(RecordType::ObjectNull);
         break;
       case Field::PriceTable:
       case Field::NameTable: refer(m); break;
       case Field::Text:
-        if (data.UniqueUserID) w.ObjectString(nextId++, *data.UniqueUserID); else w.Record(RecordType::ObjectNull);
+        if (data.UniqueUserID)
+          w.ObjectString(nextId++, *data.UniqueUserID);
+        else
+          w.Record(RecordType::ObjectNull);
         break;
     }
   }
@@ -230,7 +242,8 @@ bool ReadNumbers(const NrbfReader& reader, const Value& value, std::optional<std
     out->resize(array->length);
     for (size_t i = 0; i < out->size(); ++i) {
       const uint8_t* e = raw.data() + 4 * i;
-      (*out)[i] = static_cast<int32_t>(uint32_t{e[0]} | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16 | uint32_t{e[3]} << 24);
+      (*out)[i] =
+          static_cast<int32_t>(uint32_t{e[0]} | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16 | uint32_t{e[3]} << 24);
     }
     return true;
   }
@@ -277,7 +290,8 @@ bool ReadNames(const NrbfReader& reader, const Value& value, std::vector<std::op
   if (value.kind == Value::Kind::Null) return true;
   if (value.kind != Value::Kind::Reference) return false;
   const Object* array = reader.Find(value.ref);
-  if (!array || array->kind != Object::Kind::ValueArray || !array->singleDimension || array->length > kMaxNames) return false;
+  if (!array || array->kind != Object::Kind::ValueArray || !array->singleDimension || array->length > kMaxNames)
+    return false;
   out.reserve(array->length);
   for (const Value& element : reader.Values(*array)) {
     if (element.kind == Value::Kind::Null) {
@@ -322,7 +336,8 @@ bool Assign(const NrbfReader& reader, const MemberSpec& m, const Value& value, S
 bool WriteSaveStream(const SaveData& data, std::vector<uint8_t>& out) {
   out.clear();
   if (!Fits(data)) return false;
-  out.reserve(2048 + 4 * (data.eventData ? data.eventData->size() : 0) + 4 * (data.carEventData ? data.carEventData->size() : 0));
+  out.reserve(2048 + 4 * (data.eventData ? data.eventData->size() : 0) +
+              4 * (data.carEventData ? data.carEventData->size() : 0));
   NrbfWriter w(out);
   w.Header(kRecordId);
   w.Library(kLibraryId, kSaveLibraryName);

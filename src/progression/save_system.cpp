@@ -117,7 +117,8 @@ bool WriteDurably(const std::vector<uint8_t>& bytes) {
     temp->Keep();
     return false;
   }
-  if (fault == Fault::Fail || !temp->Write(data, error)) return Abandon("write", fault == Fault::Fail ? ENOSPC : error.code);
+  if (fault == Fault::Fail || !temp->Write(data, error))
+    return Abandon("write", fault == Fault::Fail ? ENOSPC : error.code);
 
   fault = FaultAt(Step::SyncTemp);
   if (fault == Fault::Crash) {
@@ -180,8 +181,7 @@ std::optional<SaveData> SaveSystem::Load() {
   const std::string path = GetPath();
   const storage::ReadResult read = storage::ReadFile(path, kMaxFileSize);
   switch (read.status) {
-    case storage::ReadStatus::Ok:
-      break;
+    case storage::ReadStatus::Ok: break;
     case storage::ReadStatus::NotRegular:
     case storage::ReadStatus::Failed:
       log::Warn("cannot read the save file: {}", read.error.message);

@@ -439,18 +439,12 @@ void UpgradeSystem::Inspect(engine::Inspector& inspector) {
   };
   for (const auto& [name, ref] : objects) inspector.Field(name, *ref, FieldKind::Object);
   const std::pair<const char*, const engine::ObjectRef*> texts[] = {
-      {"totalPointsText", &totalPointsText},
-      {"boostLevelText", &boostLevelText},
-      {"boostCostText", &boostCostText},
-      {"distanceLevelText", &distanceLevelText},
-      {"distanceCostText", &distanceCostText},
-      {"totalGoldText", &totalGoldText},
-      {"highestScoreText", &highestScoreText},
-      {"objectsSmashedText", &objectsSmashedText},
-      {"alertPPText", &alertPPText},
-      {"minCarUnlockSetText", &minCarUnlockSetText},
-      {"carCostText", &carCostText},
-      {"carNameText", &carNameText},
+      {"totalPointsText", &totalPointsText},   {"boostLevelText", &boostLevelText},
+      {"boostCostText", &boostCostText},       {"distanceLevelText", &distanceLevelText},
+      {"distanceCostText", &distanceCostText}, {"totalGoldText", &totalGoldText},
+      {"highestScoreText", &highestScoreText}, {"objectsSmashedText", &objectsSmashedText},
+      {"alertPPText", &alertPPText},           {"minCarUnlockSetText", &minCarUnlockSetText},
+      {"carCostText", &carCostText},           {"carNameText", &carNameText},
       {"duringPlayText", &duringPlayText},
   };
   for (const auto& [name, ref] : texts) inspector.Field(name, *ref, FieldKind::Text);

@@ -7,7 +7,8 @@
 namespace bm {
 
 BlockerEngine::BlockerEngine() {
-  RegisterOperation("DestroyCloseBlockersOnRevive", [this](const engine::OperationArgs&) { DestroyCloseBlockersOnRevive(); });
+  RegisterOperation("DestroyCloseBlockersOnRevive",
+                    [this](const engine::OperationArgs&) { DestroyCloseBlockersOnRevive(); });
 }
 
 void BlockerEngine::Start() {

@@ -16,7 +16,8 @@ void LeftBGPropSpawnerScript::Awake() {
   const int index = random.Range(0, static_cast<int32_t>(backgroundProps.size()));
   if (static_cast<size_t>(index) < backgroundProps.size() && backgroundProps[static_cast<size_t>(index)]) {
     const engine::GameObject& piece = scene().Instantiate(*backgroundProps[static_cast<size_t>(index)], here);
-    if (LevelGenerator* level = LevelGenerator::Building()) level->road().Add(piece, RoadKind::Scenery, RoadIndex::kNone, index);
+    if (LevelGenerator* level = LevelGenerator::Building())
+      level->road().Add(piece, RoadKind::Scenery, RoadIndex::kNone, index);
   } else {
     log::Error("LeftBGPropSpawnerScript on {}: no scenery template to create", gameObject().name());
   }

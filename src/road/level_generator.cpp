@@ -19,7 +19,8 @@ void CheckList(const std::vector<engine::PrefabRef>& list, const char* name, siz
                            " tiles; every tile list needs at least " + std::to_string(needed));
   }
   for (size_t i = 0; i < list.size(); ++i) {
-    if (!list[i]) throw std::logic_error(std::string("LevelGenerator.") + name + " entry " + std::to_string(i) + " is empty");
+    if (!list[i])
+      throw std::logic_error(std::string("LevelGenerator.") + name + " entry " + std::to_string(i) + " is empty");
   }
 }
 
@@ -69,8 +70,8 @@ void LevelGenerator::GenerateLevel() {
   int64_t c = static_cast<int64_t>(fetchedDistanceLevel) + kLevelExtra;
   const int64_t maxCount = static_cast<int64_t>(kMaxMiddleTiles) * kCountPerTile;
   if (c > maxCount) {
-    log::Warn("LevelGenerator: distance level {} exceeds the longest road; laying {} middle tiles", fetchedDistanceLevel,
-              kMaxMiddleTiles);
+    log::Warn("LevelGenerator: distance level {} exceeds the longest road; laying {} middle tiles",
+              fetchedDistanceLevel, kMaxMiddleTiles);
     c = maxCount;
   }
   while (c > 0) {

@@ -47,8 +47,10 @@ void MarkerPulseWindow::FixedUpdate() {
   const float reach = (camera ? camera->farClip : 200.0f) + kMargin;
   const float z = eye->transform().position().z;
   auto byZ = [](const Marker& m, float v) { return m.z < v; };
-  const auto lo = static_cast<size_t>(std::lower_bound(markers_.begin(), markers_.end(), z - kMargin, byZ) - markers_.begin());
-  const auto hi = static_cast<size_t>(std::lower_bound(markers_.begin(), markers_.end(), z + reach, byZ) - markers_.begin());
+  const auto lo =
+      static_cast<size_t>(std::lower_bound(markers_.begin(), markers_.end(), z - kMargin, byZ) - markers_.begin());
+  const auto hi =
+      static_cast<size_t>(std::lower_bound(markers_.begin(), markers_.end(), z + reach, byZ) - markers_.begin());
   // Off what left the window, on what entered it; the camera only moves a little per step.
   if (lo >= hi_ || hi <= lo_) {
     Switch(lo_, hi_, false);

@@ -40,7 +40,7 @@ class MarkerPulseWindow : public engine::Component {
   std::vector<Marker> markers_;  // by z
   size_t lo_ = 0;                // markers_[lo_, hi_) are switched on
   size_t hi_ = 0;
-  float fromZ_ = 0.0f;           // the window of the last step: [fromZ_, toZ_)
+  float fromZ_ = 0.0f;  // the window of the last step: [fromZ_, toZ_)
   float toZ_ = 0.0f;
 };
 

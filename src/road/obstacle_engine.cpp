@@ -7,7 +7,8 @@
 namespace bm {
 
 ObstacleEngine::ObstacleEngine() {
-  RegisterOperation("DestroyCloseObstaclesOnRevive", [this](const engine::OperationArgs&) { DestroyCloseObstaclesOnRevive(); });
+  RegisterOperation("DestroyCloseObstaclesOnRevive",
+                    [this](const engine::OperationArgs&) { DestroyCloseObstaclesOnRevive(); });
 }
 
 bool ObstacleEngine::NearABlocker(engine::Scene& scene, const glm::vec3& position) {

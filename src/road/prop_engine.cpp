@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "audio/music_player_script.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/engine/scene.hpp"
-#include "audio/music_player_script.hpp"
 #include "progression/upgrade_system.hpp"
 #include "road/level_generator.hpp"
 #include "vehicle/rarity_effects_spawner.hpp"
@@ -41,7 +41,8 @@ void PropEngine::Awake() {
     if (road) road->Add(marker, RoadKind::Marker, mySet, myEffectIndex);
   }
   if (myIndex == kObstacleKind) {
-    const engine::GameObject& replacement = scene().Instantiate(Need(obstacle, "obstacle"), ground, engine::kIdentityRotation);
+    const engine::GameObject& replacement =
+        scene().Instantiate(Need(obstacle, "obstacle"), ground, engine::kIdentityRotation);
     if (road) road->Add(replacement, RoadKind::Obstacle, mySet);
     gameObject().SetActive(false);
     return;

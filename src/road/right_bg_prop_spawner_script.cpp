@@ -17,7 +17,8 @@ void RightBGPropSpawnerScript::Awake() {
   if (static_cast<size_t>(index) < backgroundProps.size() && backgroundProps[static_cast<size_t>(index)]) {
     engine::GameObject& piece = scene().Instantiate(*backgroundProps[static_cast<size_t>(index)], here);
     piece.transform().Rotate(glm::vec3(0.0f, 1.0f, 0.0f), 180.0f, engine::Space::World);
-    if (LevelGenerator* level = LevelGenerator::Building()) level->road().Add(piece, RoadKind::Scenery, RoadIndex::kNone, index);
+    if (LevelGenerator* level = LevelGenerator::Building())
+      level->road().Add(piece, RoadKind::Scenery, RoadIndex::kNone, index);
   } else {
     log::Error("RightBGPropSpawnerScript on {}: no scenery template to create", gameObject().name());
   }

@@ -42,8 +42,8 @@ void RoadIndex::SetTileObject(const engine::GameObject& tile) {
 
 void RoadIndex::Add(const engine::GameObject& object, RoadKind kind, int set, int variant) {
   if (tileStarts_.empty()) return;
-  entries_.push_back(Entry{object.id(), static_cast<int32_t>(tileStarts_.size() - 1), kind,
-                           static_cast<int8_t>(set), static_cast<int16_t>(variant)});
+  entries_.push_back(Entry{object.id(), static_cast<int32_t>(tileStarts_.size() - 1), kind, static_cast<int8_t>(set),
+                           static_cast<int16_t>(variant)});
   Reach(object);
 }
 

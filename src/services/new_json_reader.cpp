@@ -103,7 +103,8 @@ void NewJSONReader::StoreData() {
 std::string NewJSONReader::GenerateUserID() {
   using namespace std::chrono;
   const auto now = system_clock::now();
-  const int64_t sinceEpoch = duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(now.time_since_epoch()).count();
+  const int64_t sinceEpoch =
+      duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(now.time_since_epoch()).count();
   const int64_t ticks = kUnixEpochTicks + sinceEpoch + LocalOffsetSeconds(system_clock::to_time_t(now)) * 10'000'000;
   return std::to_string(ticks) + "_" + GenerateRandomString(8);
 }

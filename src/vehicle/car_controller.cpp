@@ -35,8 +35,8 @@ void CarController::Awake() {
   auto& upgrades = RequireTagged<UpgradeSystem>(scene(), "GM");
   const int32_t carIndex = upgrades.SendCurrentCar();
   if (carIndex >= 0 && static_cast<size_t>(carIndex) < playCar.size() && playCar[static_cast<size_t>(carIndex)]) {
-    carToDestroy = &scene().Instantiate(*playCar[static_cast<size_t>(carIndex)], transform().position(), engine::kIdentityRotation,
-                                        &gameObject());
+    carToDestroy = &scene().Instantiate(*playCar[static_cast<size_t>(carIndex)], transform().position(),
+                                        engine::kIdentityRotation, &gameObject());
   } else {
     log::Error("CarController: there is no car body {} of {}", carIndex, playCar.size());
   }

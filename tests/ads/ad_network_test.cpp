@@ -52,15 +52,16 @@ class AdNetworkTest : public ::testing::Test {
     };
     cb.sdkInitialized.Add(MakeHandler<SdkInitializedEvent>([this](const SdkConfiguration&) { Log("started", ""); }));
     cb.rewardedLoaded.Add(info("loaded"));
-    cb.rewardedLoadFailed.Add(MakeHandler<AdErrorEvent>([this](const std::string& u, const AdError&) { Log("loadFailed", u); }));
+    cb.rewardedLoadFailed.Add(
+        MakeHandler<AdErrorEvent>([this](const std::string& u, const AdError&) { Log("loadFailed", u); }));
     cb.rewardedDisplayed.Add(info("displayed"));
     cb.rewardedClicked.Add(info("clicked"));
     cb.rewardedRevenuePaid.Add(info("revenue"));
     cb.rewardedHidden.Add(info("hidden"));
     cb.rewardedDisplayFailed.Add(MakeHandler<AdDisplayErrorEvent>(
         [this](const std::string& u, const AdError&, const AdInfo&) { Log("displayFailed", u); }));
-    cb.rewardedReceivedReward.Add(MakeHandler<AdRewardEvent>(
-        [this](const std::string& u, const AdReward&, const AdInfo&) { Log("reward", u); }));
+    cb.rewardedReceivedReward.Add(
+        MakeHandler<AdRewardEvent>([this](const std::string& u, const AdReward&, const AdInfo&) { Log("reward", u); }));
     cb.bannerLoaded.Add(info("bannerLoaded"));
     cb.bannerClicked.Add(info("bannerClicked"));
   }
@@ -123,8 +124,8 @@ TEST_F(AdNetworkTest, AHandlerAddedDuringANotificationWaitsAndTheSameHandlerRuns
   auto sameHandler = MakeHandler<SdkInitializedEvent>([&](const SdkConfiguration&) { ++same; });
   net.Callbacks().sdkInitialized.Add(sameHandler);
   net.Callbacks().sdkInitialized.Add(sameHandler);
-  net.Callbacks().sdkInitialized.Add(
-      MakeHandler<SdkInitializedEvent>([&](const SdkConfiguration&) { net.Callbacks().sdkInitialized.Add(lateHandler); }));
+  net.Callbacks().sdkInitialized.Add(MakeHandler<SdkInitializedEvent>(
+      [&](const SdkConfiguration&) { net.Callbacks().sdkInitialized.Add(lateHandler); }));
   Start();
   EXPECT_EQ(same, 1);
   EXPECT_EQ(late, 0);
@@ -293,7 +294,8 @@ TEST_F(AdNetworkTest, ShowingWithoutALoadedAdOrOverAnotherFailsToDisplay) {
   net.ShowRewardedAd(kUnit, "", "");
   net.ShowRewardedAd(kOther, "", "");
   Frames(1);
-  EXPECT_EQ(events, (Events{"displayed:0123456789abcdef", "revenue:0123456789abcdef", "displayFailed:fedcba9876543210"}));
+  EXPECT_EQ(events,
+            (Events{"displayed:0123456789abcdef", "revenue:0123456789abcdef", "displayFailed:fedcba9876543210"}));
   EXPECT_TRUE(net.IsRewardedAdReady(kOther));
 }
 

@@ -8,9 +8,9 @@
 
 #include <glm/glm.hpp>
 
-#include "support/ads_world.hpp"
 #include "content/road_templates.hpp"
 #include "platform/engine/scene.hpp"
+#include "support/ads_world.hpp"
 
 namespace bm {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "audio/bgm_music_dont_destroy.hpp"
+#include "audio/music_player_script.hpp"
 #include "audio/mute_music_detect.hpp"
 #include "audio/mute_sounds_detect.hpp"
-#include "audio/music_player_script.hpp"
 #include "content/scene_parts.hpp"
 #include "content/ui_kit.hpp"
 #include "platform/engine/log.hpp"
@@ -66,10 +66,16 @@ class MusicPlayerTest : public ::testing::Test {
   audio::AudioSource& music() { return *scene.FindWithTag("BGM")->GetComponent<audio::AudioSource>(); }
   const std::string& Label(const engine::ObjectRef& label) { return label->GetComponent<ui::Text>()->text; }
   const std::string& MusicIcon() {
-    return scene.FindByName("MusicToggle")->GetComponent<MuteMusicDetect>()->musicImage->GetComponent<ui::Image>()->sprite;
+    return scene.FindByName("MusicToggle")
+        ->GetComponent<MuteMusicDetect>()
+        ->musicImage->GetComponent<ui::Image>()
+        ->sprite;
   }
   const std::string& SoundIcon() {
-    return scene.FindByName("SoundsToggle")->GetComponent<MuteSoundsDetect>()->soundImage->GetComponent<ui::Image>()->sprite;
+    return scene.FindByName("SoundsToggle")
+        ->GetComponent<MuteSoundsDetect>()
+        ->soundImage->GetComponent<ui::Image>()
+        ->sprite;
   }
 
   test::TempDataFolder folder;

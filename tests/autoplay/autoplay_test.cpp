@@ -121,14 +121,16 @@ TEST(AutoplayBinary, AnEconomyFileChangesExactlyTheRunsItShould) {
     std::ofstream(dir / name) << text;
     return std::string(dir / name);
   };
-  const std::string prices = "0, 2000, 4500, 6000, 7500, 9000, 10500, 12000, 13500, 15000, 16500, 18000, 39000, 42000, "
-                             "45000, 48000, 51000, 54000, 57000, 60000, 63000, 66000, 69000, 108000, 112500, 117000, "
-                             "121500, 126000, 130500, 135000, 139500, 144000, 148500, 153000, 210000, 216000, 222000, "
-                             "228000, 234000, 240000, 246000, 252000, 258000, 264000, 270000, 345000, 352500, 360000, "
-                             "367500, 375000, 382500, 390000, 397500, 405000, 412500, 420000, 513000, 522000, 531000, "
-                             "540000, 549000, 558000, 567000, 576000, 585000, 594000, 603000, 612000, 621000";
+  const std::string prices =
+      "0, 2000, 4500, 6000, 7500, 9000, 10500, 12000, 13500, 15000, 16500, 18000, 39000, 42000, "
+      "45000, 48000, 51000, 54000, 57000, 60000, 63000, 66000, 69000, 108000, 112500, 117000, "
+      "121500, 126000, 130500, 135000, 139500, 144000, 148500, 153000, 210000, 216000, 222000, "
+      "228000, 234000, 240000, 246000, 252000, 258000, 264000, 270000, 345000, 352500, 360000, "
+      "367500, 375000, 382500, 390000, 397500, 405000, 412500, 420000, 513000, 522000, 531000, "
+      "540000, 549000, 558000, 567000, 576000, 585000, 594000, 603000, 612000, 621000";
   const std::string cheaperCar2 = write("car2.toml", "[cars]\nprices = [" + prices + ", 630000]\n");
-  const std::string dearerCar70 = write("car70.toml", "[cars]\nprices = [0, 3000" + prices.substr(prices.find(", 4500")) + ", 999999]\n");
+  const std::string dearerCar70 =
+      write("car70.toml", "[cars]\nprices = [0, 3000" + prices.substr(prices.find(", 4500")) + ", 999999]\n");
   const std::string args = "--headless --autoplay 4 --seed 3 --policy car --json-runs";
   const std::vector<std::string> builtIn = Lines(RunGame(args).out);
   const std::vector<std::string> car2 = Lines(RunGame(args + " --economy " + cheaperCar2).out);
@@ -155,8 +157,7 @@ TEST(AutoplayBinary, AnEconomyFileChangesExactlyTheRunsItShould) {
 
 TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSave) {
   TempFolder dir;
-  const Output o = RunGame("--headless --autoplay 2 --seed 3 --policy car --json-runs --data-dir " +
-                           (dir / "data"));
+  const Output o = RunGame("--headless --autoplay 2 --seed 3 --policy car --json-runs --data-dir " + (dir / "data"));
   ASSERT_EQ(o.code, 0) << o.out;
   const std::vector<std::string> lines = Lines(o.out);
   ASSERT_EQ(lines.size(), 3u);

@@ -5,11 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,16 +65,26 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-const char* const kCharts[] = {"chart-gold",  "chart-distance", "chart-boost",   "chart-cars",
-                               "chart-tiers", "chart-milestones-distance", "chart-milestones-cars",
-                               "chart-points", "chart-crashes", "chart-crashes-level", "chart-gold-flow",
-                               "chart-price-fuel", "chart-price-boost", "chart-price-cars"};
+const char* const kCharts[] = {"chart-gold",
+                               "chart-distance",
+                               "chart-boost",
+                               "chart-cars",
+                               "chart-tiers",
+                               "chart-milestones-distance",
+                               "chart-milestones-cars",
+                               "chart-points",
+                               "chart-crashes",
+                               "chart-crashes-level",
+                               "chart-gold-flow",
+                               "chart-price-fuel",
+                               "chart-price-boost",
+                               "chart-price-cars"};
 
 TEST(BalanceCommand, WritesOneSelfContainedReportWithEveryChart) {
   TempFolder dir;
   const fs::path report = dir / "report.html";
-  const pid_t pid = Spawn({"balance", "--players", "3", "--runs", "3", "--jobs", "3", "--out", report.string()},
-                          dir / "err.txt");
+  const pid_t pid =
+      Spawn({"balance", "--players", "3", "--runs", "3", "--jobs", "3", "--out", report.string()}, dir / "err.txt");
   ASSERT_EQ(Wait(pid), 0) << ReadFile(dir / "err.txt");
   const std::string html = ReadFile(report);
   for (const char* id : kCharts) {
@@ -106,7 +116,8 @@ TEST(BalanceCommand, CtrlCStopsThePlayersAndWritesWhatItHas) {
   TempFolder dir;
   const fs::path report = dir / "report.html";
   const fs::path err = dir / "err.txt";
-  const pid_t pid = Spawn({"balance", "--players", "4", "--runs", "100000", "--jobs", "2", "--out", report.string()}, err);
+  const pid_t pid =
+      Spawn({"balance", "--players", "4", "--runs", "100000", "--jobs", "2", "--out", report.string()}, err);
   // Let a few runs come in.
   for (int i = 0; i < 400 && RunsShown(ReadFile(err)) < 2; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_GE(RunsShown(ReadFile(err)), 2);
@@ -158,9 +169,7 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& p) {
 
 TEST(BalanceCommand, AFileComparedWithItselfShowsNoDifferenceAndTheCsvHoldsTheReportsNumbers) {
   TempFolder dir;
-  {
-    std::ofstream(dir / "same.toml") << "[start]\ngold = 2500\n";
-  }
+  { std::ofstream(dir / "same.toml") << "[start]\ngold = 2500\n"; }
   const fs::path report = dir / "cmp.html";
   const pid_t pid = Spawn({"balance", "--players", "2", "--runs", "3", "--jobs", "4", "--policy", "car", "--compare",
                            dir / "same.toml", dir / "same.toml", "--out", report.string()},
@@ -211,9 +220,10 @@ TEST(BalanceCommand, APlanRunThroughGnuParallelMergesIntoTheLocalReport) {
   TempFolder dir;
   {
     std::ofstream(dir / "mix.toml") << "[[players]]\nname = \"careful\"\nshare = 1\n"
-                                        "[[players]]\nname = \"careless\"\nshare = 1\nlapses = 30\nvideos = \"none\"\n";
+                                       "[[players]]\nname = \"careless\"\nshare = 1\nlapses = 30\nvideos = \"none\"\n";
   }
-  const std::vector<std::string> common = {"--players", "2", "--runs", "3", "--seed", "5", "--economy", dir / "mix.toml"};
+  const std::vector<std::string> common = {"--players", "2", "--runs",    "3",
+                                           "--seed",    "5", "--economy", dir / "mix.toml"};
   std::vector<std::string> local = {"balance"};
   local.insert(local.end(), common.begin(), common.end());
   for (const char* a : {"--jobs", "2", "--out"}) local.push_back(a);
@@ -228,7 +238,8 @@ TEST(BalanceCommand, APlanRunThroughGnuParallelMergesIntoTheLocalReport) {
   const std::string jobs = ReadFile(dir / "plan/jobs.txt");
   EXPECT_NE(jobs.find("--seed 5 --policy cheapest --videos all --lapses 0.000 --economy"), std::string::npos) << jobs;
   EXPECT_NE(jobs.find("--seed 6 --policy cheapest --videos none --lapses 30.000 --economy"), std::string::npos) << jobs;
-  const std::string run = "parallel --will-cite --jobs 2 < " + (dir / "plan/jobs.txt") + " > " + (dir / "parallel.out") + " 2>&1";
+  const std::string run =
+      "parallel --will-cite --jobs 2 < " + (dir / "plan/jobs.txt") + " > " + (dir / "parallel.out") + " 2>&1";
   ASSERT_EQ(std::system(run.c_str()), 0) << ReadFile(dir / "parallel.out");
   ASSERT_EQ(Wait(Spawn({"balance", "merge", dir / "plan", "--out", dir / "merged.html"}, dir / "merge.err")), 0)
       << ReadFile(dir / "merge.err");
@@ -256,7 +267,9 @@ TEST(BalanceCommand, APlanRunThroughGnuParallelMergesIntoTheLocalReport) {
 }
 
 TEST(BalanceReport, InterruptedPlayersAreNoErrorsAndTheHeaderNamesTheSeedsThatPlayed) {
-  auto run = [](int cars) { return nlohmann::json{{"carsAfter", cars}, {"distanceAfter", 50}, {"points", 100}, {"gold", 10}}; };
+  auto run = [](int cars) {
+    return nlohmann::json{{"carsAfter", cars}, {"distanceAfter", 50}, {"points", 100}, {"gold", 10}};
+  };
   std::vector<PlayerRuns> players(4);
   for (size_t i = 0; i < players.size(); ++i) players[i].seed = 10 + i;
   players[0].runs = {run(1), run(1)};
@@ -281,8 +294,8 @@ TEST(BalanceReport, InterruptedPlayersAreNoErrorsAndTheHeaderNamesTheSeedsThatPl
 
 TEST(BalanceReport, StallsAndPriceCliffsAreFlagged) {
   auto run = [](int64_t gold, int64_t cheapest) {
-    return nlohmann::json{{"carsAfter", 1}, {"distanceAfter", 55}, {"boostAfter", 3}, {"points", 10},
-                          {"gold", gold},   {"cheapestAfter", cheapest}};
+    return nlohmann::json{{"carsAfter", 1}, {"distanceAfter", 55}, {"boostAfter", 3},
+                          {"points", 10},   {"gold", gold},        {"cheapestAfter", cheapest}};
   };
   std::vector<PlayerRuns> players(2);
   players[0].seed = 1;
@@ -313,15 +326,19 @@ TEST(BalanceCharts, AxesOfWholeNumbersHaveNoFractionsAndALogAxisHasEnoughLabels)
     double lo, hi;
     std::vector<double> ticks;
   };
-  const Case whole[] = {{0, 1, {0, 1}}, {0, 3, {0, 1, 2, 3}}, {1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {0, 24, {0, 5, 10, 15, 20}}, {49, 51, {49, 50, 51}}};
+  const Case whole[] = {{0, 1, {0, 1}},
+                        {0, 3, {0, 1, 2, 3}},
+                        {1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+                        {0, 24, {0, 5, 10, 15, 20}},
+                        {49, 51, {49, 50, 51}}};
   for (const Case& c : whole) EXPECT_EQ(balance::Ticks(c.lo, c.hi, 8, true), c.ticks) << c.lo << "–" << c.hi;
   EXPECT_EQ(balance::Ticks(0, 1, 5, false).size(), 6u);  // real-valued: fractions are fine
   EXPECT_EQ(balance::LogTicks(1000, 10000), (std::vector<double>{1000, 2000, 5000, 10000}));
   EXPECT_EQ(balance::LogTicks(1, 1e6), (std::vector<double>{1, 10, 100, 1000, 1e4, 1e5, 1e6}));
 
   // A value that never changes, at a single x: drawn as a point on an axis around it.
-  balance::LineChart c{"c", "constant", "distance level", "cars", false, true, true,
-                       {{"cars", "#000", {50}, {1}, {}, {}, false}}};
+  balance::LineChart c{
+      "c", "constant", "distance level", "cars", false, true, true, {{"cars", "#000", {50}, {1}, {}, {}, false}}};
   const std::string svg = balance::Svg(c);
   EXPECT_NE(svg.find("<circle"), std::string::npos);
   EXPECT_NE(svg.find("cars · distance level 50: 1</title>"), std::string::npos) << svg;

@@ -87,9 +87,14 @@ TEST(EconomyFile, ASweepChangesOneConstant) {
   EXPECT_EQ(changed.economy.carPrices[2], base.economy.carPrices[2]);
   EXPECT_FLOAT_EQ(WithConstant(base, "prices.boost_markup", "2").economy.boostMarkup, 2.0f);
 
-  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"prices.nothing", "1"}, {"fixed_price", "1"}, {"cars.prices[71]", "1"}, {"cars.prices[0]", "1"},
-           {"start.gold", "-1"}, {"start.gold", "1.5"}, {"start.gold", "1\nx = 2"}, {"cars.prices", "3"}}) {
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"prices.nothing", "1"},
+                                                                                   {"fixed_price", "1"},
+                                                                                   {"cars.prices[71]", "1"},
+                                                                                   {"cars.prices[0]", "1"},
+                                                                                   {"start.gold", "-1"},
+                                                                                   {"start.gold", "1.5"},
+                                                                                   {"start.gold", "1\nx = 2"},
+                                                                                   {"cars.prices", "3"}}) {
     EXPECT_THROW(WithConstant(base, key, value), EconomyFileError) << key << "=" << value;
   }
 }

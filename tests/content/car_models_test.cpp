@@ -17,20 +17,30 @@ using test::Size;
 
 // The roster as a new save record names it.
 constexpr std::array<std::string_view, 70> kRoster{
-    "ROAD SERVICE",     "RED SPEEDSTER",     "SNOWMOBILE",       "STINGER",         "BLUE MUSCLE",
-    "TAXI DRIVER",      "SHADE BRAWLER",     "RED PICKUP",       "TRACTOR",         "FRESH COCO",
-    "OCEAN SPEEDSTER",  "SNOW MARSHAL",      "BLAZE RACER",      "PIZZA KING",      "LAVENDER KNIGHT",
-    "ORANGE BRAWLER",   "LIME FORK",         "MIDNIGHT SAMURAI", "COSMIC RACER",    "WHITE FALCON",
-    "GARBAGE TRUCK",    "BONE KNIGHT",       "NAVY SEDAN",       "DUMPER",          "RED BRAWLER",
-    "MATCHA SPEEDSTER", "ROLLER",            "HYPER RACER",      "SUNSET SAMURAI",  "PATROL",
-    "VANILLA MUSCLE",   "SKY SPEEDSTER",     "STRAWBERRY JEEP",  "ORANGE MUSCLE",   "EXCAVATOR",
-    "RED CHILI MUSCLE", "VIOLET KNIGHT",     "SCARLET BRAWLER",  "CHARCOAL KNIGHT", "ROYAL MUSCLE",
-    "APRICOT SPEEDSTER", "PONY",             "RUBY STAR",        "MOSS JUMPER",     "AQUA SPEEDSTER",
-    "ICECREAM VAN",     "LATTE SPEEDSTER",   "CASH SECURE",      "PUMPKIN FALCON",  "MOCHA MUSCLE",
-    "AMBULANCE",        "KIWI STAR",         "SHADOW JUMPER",    "FIRETRUCK",       "PICKLE MUSCLE",
-    "SILVER MUSCLE",    "BUS",               "ICY STAR",         "PAPAYA JUMPER",   "SHADOWROCK SAMURAI",
-    "PAVER",            "AMETHYST MUSCLE",   "ALBINO STAR",      "HARVESTER",       "JAZZY RACER",
-    "ROSE FALCON",      "AMBER RACER",       "BLACK STAR",       "LIMOUSINCE",      "MOLTEN TITAN",
+    "ROAD SERVICE",   "RED SPEEDSTER",     "SNOWMOBILE",
+    "STINGER",        "BLUE MUSCLE",       "TAXI DRIVER",
+    "SHADE BRAWLER",  "RED PICKUP",        "TRACTOR",
+    "FRESH COCO",     "OCEAN SPEEDSTER",   "SNOW MARSHAL",
+    "BLAZE RACER",    "PIZZA KING",        "LAVENDER KNIGHT",
+    "ORANGE BRAWLER", "LIME FORK",         "MIDNIGHT SAMURAI",
+    "COSMIC RACER",   "WHITE FALCON",      "GARBAGE TRUCK",
+    "BONE KNIGHT",    "NAVY SEDAN",        "DUMPER",
+    "RED BRAWLER",    "MATCHA SPEEDSTER",  "ROLLER",
+    "HYPER RACER",    "SUNSET SAMURAI",    "PATROL",
+    "VANILLA MUSCLE", "SKY SPEEDSTER",     "STRAWBERRY JEEP",
+    "ORANGE MUSCLE",  "EXCAVATOR",         "RED CHILI MUSCLE",
+    "VIOLET KNIGHT",  "SCARLET BRAWLER",   "CHARCOAL KNIGHT",
+    "ROYAL MUSCLE",   "APRICOT SPEEDSTER", "PONY",
+    "RUBY STAR",      "MOSS JUMPER",       "AQUA SPEEDSTER",
+    "ICECREAM VAN",   "LATTE SPEEDSTER",   "CASH SECURE",
+    "PUMPKIN FALCON", "MOCHA MUSCLE",      "AMBULANCE",
+    "KIWI STAR",      "SHADOW JUMPER",     "FIRETRUCK",
+    "PICKLE MUSCLE",  "SILVER MUSCLE",     "BUS",
+    "ICY STAR",       "PAPAYA JUMPER",     "SHADOWROCK SAMURAI",
+    "PAVER",          "AMETHYST MUSCLE",   "ALBINO STAR",
+    "HARVESTER",      "JAZZY RACER",       "ROSE FALCON",
+    "AMBER RACER",    "BLACK STAR",        "LIMOUSINCE",
+    "MOLTEN TITAN",
 };
 
 int Number(std::size_t index) { return static_cast<int>(index) + 1; }
@@ -83,14 +93,22 @@ TEST(CarModels, NamesPickTheBodyStyle) {
     CarBody body;
   };
   const Case cases[] = {
-      {"ROAD SERVICE", CarBody::ServiceTruck}, {"RED SPEEDSTER", CarBody::Speedster},
-      {"SNOWMOBILE", CarBody::Snowmobile},     {"TAXI DRIVER", CarBody::Taxi},
-      {"RED CHILI MUSCLE", CarBody::Muscle},   {"ICECREAM VAN", CarBody::IceCreamVan},
-      {"LIME FORK", CarBody::Forklift},        {"SHADOWROCK SAMURAI", CarBody::Samurai},
-      {"LIMOUSINCE", CarBody::Limousine},      {"CASH SECURE", CarBody::ArmouredVan},
-      {"PIZZA KING", CarBody::Compact},        {"SNOW MARSHAL", CarBody::Suv},
-      {"MOLTEN TITAN", CarBody::Titan},        {"STRAWBERRY JEEP", CarBody::Jeep},
-      {"PATROL", CarBody::Patrol},             {"bus", CarBody::Bus},
+      {"ROAD SERVICE", CarBody::ServiceTruck},
+      {"RED SPEEDSTER", CarBody::Speedster},
+      {"SNOWMOBILE", CarBody::Snowmobile},
+      {"TAXI DRIVER", CarBody::Taxi},
+      {"RED CHILI MUSCLE", CarBody::Muscle},
+      {"ICECREAM VAN", CarBody::IceCreamVan},
+      {"LIME FORK", CarBody::Forklift},
+      {"SHADOWROCK SAMURAI", CarBody::Samurai},
+      {"LIMOUSINCE", CarBody::Limousine},
+      {"CASH SECURE", CarBody::ArmouredVan},
+      {"PIZZA KING", CarBody::Compact},
+      {"SNOW MARSHAL", CarBody::Suv},
+      {"MOLTEN TITAN", CarBody::Titan},
+      {"STRAWBERRY JEEP", CarBody::Jeep},
+      {"PATROL", CarBody::Patrol},
+      {"bus", CarBody::Bus},
   };
   for (const Case& c : cases) EXPECT_EQ(CarBodyFor(1, c.name), c.body) << c.name;
 }
@@ -157,8 +175,8 @@ TEST(CarModels, NeighboursDifferAtAGlance) {
 
 // Cars of one body style still differ from each other in accents, not only in paint.
 TEST(CarModels, CarsOfOneStyleDifferInMoreThanPaint) {
-  const std::array<std::pair<int, std::string_view>, 3> muscles{{{5, "BLUE MUSCLE"}, {31, "VANILLA MUSCLE"},
-                                                                 {36, "RED CHILI MUSCLE"}}};
+  const std::array<std::pair<int, std::string_view>, 3> muscles{
+      {{5, "BLUE MUSCLE"}, {31, "VANILLA MUSCLE"}, {36, "RED CHILI MUSCLE"}}};
   std::set<std::size_t> faceCounts;
   for (const auto& [number, name] : muscles) faceCounts.insert(CarModel(number, name)->indices.size());
   EXPECT_EQ(faceCounts.size(), muscles.size());

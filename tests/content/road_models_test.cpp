@@ -42,7 +42,8 @@ TEST(RoadTiles, EveryTileCoversItsTenUnitsWithTheAsphaltTopAtZero) {
       // The road surface: an upward face at y = 0 reaching both road edges and both tile ends.
       glm::vec2 lo(1e9f), hi(-1e9f);
       for (const engine::MeshVertex& vert : mesh->vertices) {
-        if (vert.normal.y > 0.99f && std::fabs(vert.position.y) < 1e-5f && test::SameColor(vert.color, palette::kRoad)) {
+        if (vert.normal.y > 0.99f && std::fabs(vert.position.y) < 1e-5f &&
+            test::SameColor(vert.color, palette::kRoad)) {
           lo = glm::min(lo, glm::vec2(vert.position.x, vert.position.z));
           hi = glm::max(hi, glm::vec2(vert.position.x, vert.position.z));
         }
@@ -70,7 +71,8 @@ TEST(RoadTiles, EachRoleWearsItsOwnMarkings) {
     }
     // Hazard stripes on blocker tiles only.
     EXPECT_TRUE(HasDecalColoured(blocker, palette::kHazardYellow, OnRoad));
-    for (const engine::Mesh* m : {&start, &prop, &end}) EXPECT_FALSE(HasDecalColoured(*m, palette::kHazardYellow, OnRoad));
+    for (const engine::Mesh* m : {&start, &prop, &end})
+      EXPECT_FALSE(HasDecalColoured(*m, palette::kHazardYellow, OnRoad));
   }
 }
 
@@ -162,7 +164,8 @@ TEST(Blockers, SpanTheRoadOrItsMiddleAndShowBoostBoltsToTheCar) {
     // Bolts on the face toward the oncoming car, and hazard colours.
     bool bolts = false;
     for (const engine::MeshVertex& vert : mesh->vertices) {
-      const bool boltColour = test::SameColor(vert.color, palette::kSirenBlue) || test::SameColor(vert.color, palette::kBoostFlame);
+      const bool boltColour =
+          test::SameColor(vert.color, palette::kSirenBlue) || test::SameColor(vert.color, palette::kBoostFlame);
       bolts |= boltColour && vert.normal.z < -0.99f && vert.position.z < 0.5f * (mesh->boundsMin.z + mesh->boundsMax.z);
     }
     EXPECT_TRUE(bolts);
@@ -179,7 +182,8 @@ TEST(Scenery, EveryPieceStandsOnTheGround) {
     EXPECT_LT(Size(*mesh).y, 6.0f) << v;
   }
   for (int a = 0; a < kSceneryVariants; ++a) {
-    for (int b = a + 1; b < kSceneryVariants; ++b) EXPECT_NE(SceneryModel(a)->vertices.size(), SceneryModel(b)->vertices.size()) << a << " " << b;
+    for (int b = a + 1; b < kSceneryVariants; ++b)
+      EXPECT_NE(SceneryModel(a)->vertices.size(), SceneryModel(b)->vertices.size()) << a << " " << b;
   }
 }
 
@@ -187,7 +191,8 @@ TEST(Scenery, EveryPieceStandsOnTheGround) {
 TEST(Scenery, FrontsFaceTheRoadFromTheLeft) {
   const engine::Mesh& house = *SceneryModel(4);
   bool door = false;
-  for (const engine::MeshVertex& v : house.vertices) door |= test::SameColor(v.color, palette::kWoodDark) && v.normal.x > 0.99f;
+  for (const engine::MeshVertex& v : house.vertices)
+    door |= test::SameColor(v.color, palette::kWoodDark) && v.normal.x > 0.99f;
   EXPECT_TRUE(door);
   const engine::Mesh& lamp = *SceneryModel(5);
   float lightX = -1e9f;

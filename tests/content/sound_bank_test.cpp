@@ -18,10 +18,10 @@ struct ClipCase {
 
 // Short effects, one-shots up to a second and a half, and the two loops.
 const ClipCase kClips[] = {
-    {Sound::ButtonClick, 0.03f, 0.2f},  {Sound::Buy, 0.2f, 1.0f},          {Sound::Hit1, 0.1f, 0.5f},
-    {Sound::Hit2, 0.1f, 0.5f},          {Sound::Hit3, 0.1f, 0.5f},         {Sound::Hit4, 0.1f, 0.5f},
-    {Sound::Boost, 0.4f, 1.5f},         {Sound::BlockerSmash, 0.3f, 1.5f}, {Sound::Crash, 0.5f, 2.0f},
-    {Sound::AdWatched, 0.5f, 2.0f},     {Sound::StarExplosion, 0.5f, 2.0f}, {Sound::EngineLoop, 0.5f, 4.0f},
+    {Sound::ButtonClick, 0.03f, 0.2f}, {Sound::Buy, 0.2f, 1.0f},           {Sound::Hit1, 0.1f, 0.5f},
+    {Sound::Hit2, 0.1f, 0.5f},         {Sound::Hit3, 0.1f, 0.5f},          {Sound::Hit4, 0.1f, 0.5f},
+    {Sound::Boost, 0.4f, 1.5f},        {Sound::BlockerSmash, 0.3f, 1.5f},  {Sound::Crash, 0.5f, 2.0f},
+    {Sound::AdWatched, 0.5f, 2.0f},    {Sound::StarExplosion, 0.5f, 2.0f}, {Sound::EngineLoop, 0.5f, 4.0f},
     {Sound::MusicLoop, 20.0f, 30.0f},
 };
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/render/ui_renderer.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/renderers.hpp"
+#include "platform/render/ui_renderer.hpp"
 
 namespace bm::render {
 namespace {
@@ -49,8 +49,8 @@ TEST(CanvasLayout, AnchorsOffsetsAndSizesNestInTheParent) {
   engine::Scene s;
   auto& canvas = Canvas(s);
   auto& panel = Rect(s, "panel", &canvas, {0.5f, 1.0f}, {0, -100}, {400, 200});  // top centre
-  auto& corner = Rect(s, "corner", &panel, {1.0f, 0.0f}, {-20, 20}, {40, 40});  // panel's bottom right
-  auto& fill = s.CreateObject("fill", &panel);                                    // no Rect: the panel's
+  auto& corner = Rect(s, "corner", &panel, {1.0f, 0.0f}, {-20, 20}, {40, 40});   // panel's bottom right
+  auto& fill = s.CreateObject("fill", &panel);                                   // no Rect: the panel's
   fill.AddComponent<ui::Image>();
   CanvasLayout layout(s);
   layout.Update();

@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/canvas_layout.hpp"
 #include "platform/desktop/front_end.hpp"
-#include "platform/render/pixel_image.hpp"
-#include "platform/render/ui_renderer.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/process_value.hpp"
+#include "platform/render/canvas_layout.hpp"
+#include "platform/render/pixel_image.hpp"
+#include "platform/render/ui_renderer.hpp"
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
 #include "support/temp_folder.hpp"
@@ -40,17 +40,17 @@ inline bool DisplayExpected() {
 
 // Opens a hidden front end on the scene. Without any display the calling test is skipped; with
 // one, failing to open is a failure (a broken window must not pass as "no display").
-#define BM_OPEN_FRONT_END_OR_SKIP(var, scene)                                                  \
-  std::unique_ptr<desktop::FrontEnd> var;                                                      \
-  {                                                                                            \
-    std::string why_;                                                                          \
-    desktop::FrontEndOptions options_;                                                         \
-    options_.hidden = true;                                                                    \
-    options_.sound = false;                                                                    \
-    options_.vsync = false;                                                                    \
-    var = desktop::FrontEnd::Open(scene, options_, &why_);                                     \
-    if (!var && !::bm::test::DisplayExpected()) GTEST_SKIP() << "no display: " << why_;        \
-    ASSERT_TRUE(var) << "a display is set but the window does not open: " << why_;            \
+#define BM_OPEN_FRONT_END_OR_SKIP(var, scene)                                           \
+  std::unique_ptr<desktop::FrontEnd> var;                                               \
+  {                                                                                     \
+    std::string why_;                                                                   \
+    desktop::FrontEndOptions options_;                                                  \
+    options_.hidden = true;                                                             \
+    options_.sound = false;                                                             \
+    options_.vsync = false;                                                             \
+    var = desktop::FrontEnd::Open(scene, options_, &why_);                              \
+    if (!var && !::bm::test::DisplayExpected()) GTEST_SKIP() << "no display: " << why_; \
+    ASSERT_TRUE(var) << "a display is set but the window does not open: " << why_;      \
   }
 
 // ---- Input as the window's event queue delivers it (coordinates in window pixels, y down).

@@ -80,9 +80,9 @@ class MainSceneTest : public test::GameFixture {
     ASSERT_EQ(shot.width, 540);
     ASSERT_EQ(shot.height, 960);
     EXPECT_GT(test::CoarseColourCount(shot), 60u);
-    EXPECT_GT(test::CoarseColourCount(render::PixelImage{shot.width, shot.height / 2,
-                                                 std::vector<uint8_t>(shot.rgba.begin() + static_cast<long>(shot.rgba.size() / 2),
-                                                                      shot.rgba.end())}),
+    EXPECT_GT(test::CoarseColourCount(render::PixelImage{
+                  shot.width, shot.height / 2,
+                  std::vector<uint8_t>(shot.rgba.begin() + static_cast<long>(shot.rgba.size() / 2), shot.rgba.end())}),
               20u)
         << "the lower half is flat";
   }
@@ -124,8 +124,7 @@ TEST_F(MainSceneTest, TheMenuThenARunThroughClicksOnTheWindow) {
   Keep(run, "run.png");
   CheckNotBlank(run);
   const int lowerHalf = run.width * run.height / 2;
-  EXPECT_GT(test::CountPixels(run, 0, run.height / 2, run.width, run.height, IsAsphalt), lowerHalf / 4)
-      << "the road";
+  EXPECT_GT(test::CountPixels(run, 0, run.height / 2, run.width, run.height, IsAsphalt), lowerHalf / 4) << "the road";
   const glm::ivec4 points = BoxOf(game, "DuringPlayPointsDisplay");
   EXPECT_GT(test::CountPixels(run, points.x, points.y, points.z, points.w, IsGoldText), 60) << "the points";
   const glm::ivec4 boost = BoxOf(game, "boostButton");

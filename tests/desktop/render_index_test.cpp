@@ -259,9 +259,9 @@ TEST(RenderIndex, ParticlesAndLabelsAreIndexedToo) {
 TEST(Frustum, BoxesOnEachSideOfTheVolume) {
   const Frustum f = ViewFrom(0.0f, 100.0f);
   EXPECT_TRUE(f.Intersects({{4, 2, 10}, {6, 4, 12}}));
-  EXPECT_FALSE(f.Intersects({{4, 2, -12}, {6, 4, -10}}));   // behind
-  EXPECT_FALSE(f.Intersects({{4, 2, 150}, {6, 4, 160}}));   // past the far plane
-  EXPECT_FALSE(f.Intersects({{-90, 2, 10}, {-80, 4, 12}})); // off to the left
+  EXPECT_FALSE(f.Intersects({{4, 2, -12}, {6, 4, -10}}));                  // behind
+  EXPECT_FALSE(f.Intersects({{4, 2, 150}, {6, 4, 160}}));                  // past the far plane
+  EXPECT_FALSE(f.Intersects({{-90, 2, 10}, {-80, 4, 12}}));                // off to the left
   EXPECT_TRUE(f.Intersects({{-1000, -1000, -1000}, {1000, 1000, 1000}}));  // around it all
   EXPECT_LT(f.bounds().min.z, 1.0f);
   EXPECT_NEAR(f.bounds().max.z, 100.0f, 0.5f);

@@ -4,10 +4,10 @@
 
 #include "desktop_test_support.hpp"
 #include "platform/desktop/game_window.hpp"
-#include "platform/render/scene_renderer.hpp"
 #include "platform/engine/math.hpp"
 #include "platform/engine/mesh_builder.hpp"
 #include "platform/engine/renderers.hpp"
+#include "platform/render/scene_renderer.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace bm::desktop {
@@ -204,7 +204,7 @@ TEST_F(RenderTest, ALabelTheCameraCatchesStaysUnderItsCapAndThenGoes) {
   text.color = kTextYellow;
   const float cap = 0.09f * 960.0f;
   struct Case {
-    float ahead;     // world units in front of the camera
+    float ahead;  // world units in front of the camera
     bool drawn;
   };
   for (const Case c : {Case{30.0f, true}, Case{12.0f, true}, Case{6.0f, true}, Case{4.5f, true}, Case{1.0f, false},

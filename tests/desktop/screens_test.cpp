@@ -13,8 +13,8 @@
 #include "audio/mute_sounds_detect.hpp"
 #include "content/main_scene.hpp"
 #include "desktop_test_support.hpp"
-#include "game_fixture.hpp"
 #include "game/game_manager.hpp"
+#include "game_fixture.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/render/canvas_layout.hpp"
 #include "platform/render/text_renderer.hpp"
@@ -72,10 +72,12 @@ TEST_F(ScreensTest, EverySpriteTheScreensNameIsOneTheRendererDraws) {
   RunUntilShown(game, "Tutorial", 600);
   const std::set<std::string> names = SpritesNamedBy(game.scene());
   // The gold coin (prices, the Gold total), the lock and the two toggles' on and off icons.
-  for (const char* expected : {"Icon_Gold", "Icon_Lock", "Icon_MusicOn", "Icon_MusicOff", "Icon_SoundOn", "Icon_SoundOff"}) {
+  for (const char* expected :
+       {"Icon_Gold", "Icon_Lock", "Icon_MusicOn", "Icon_MusicOff", "Icon_SoundOn", "Icon_SoundOff"}) {
     EXPECT_TRUE(names.count(expected)) << expected << " is no longer named by the scene";
   }
-  for (const std::string& name : names) EXPECT_TRUE(render::UiRenderer::KnownSprite(name)) << name << " would draw as a blank square";
+  for (const std::string& name : names)
+    EXPECT_TRUE(render::UiRenderer::KnownSprite(name)) << name << " would draw as a blank square";
   EXPECT_FALSE(render::UiRenderer::KnownSprite("Icon_Nothing"));
 }
 
@@ -149,8 +151,9 @@ TEST_F(ScreensTest, WithoutATouchScreenTheTutorialNamesTheKeysAndTheyFit) {
     const char* steer;
     const char* boost;
   };
-  for (const Case& c : {Case{true, "DRAG LEFT AND RIGHT TO STEER", "TAP BOOST TO SMASH THROUGH THEM"},
-                        Case{false, "DRAG, OR HOLD \u2190 \u2192 OR A/D, TO STEER", "SPACE OR \u2191 BOOSTS THROUGH THEM"}}) {
+  for (const Case& c :
+       {Case{true, "DRAG LEFT AND RIGHT TO STEER", "TAP BOOST TO SMASH THROUGH THEM"},
+        Case{false, "DRAG, OR HOLD \u2190 \u2192 OR A/D, TO STEER", "SPACE OR \u2191 BOOSTS THROUGH THEM"}}) {
     SCOPED_TRACE(c.touch ? "touch screen" : "no touch screen");
     engine::Screen::touch = c.touch;
     options.dataDir = dir / (c.touch ? "touch" : "keys");  // a first launch each: the tutorial opens

@@ -62,12 +62,14 @@ TEST(DrawnMotion, StillAndTeleportedObjectsAreDrawnWhereTheyAre) {
     const char* what;
     std::function<void(World&)> setUp;
   } cases[] = {
-      {"moved once, then still", [](World& w) {
+      {"moved once, then still",
+       [](World& w) {
          w.mover->onStep = [](Mover& m) {
            if (m.scene().time().stepCount == 0) m.transform().SetPosition({0.0f, 0.0f, 5.0f});
          };
        }},
-      {"moved in a frame hook", [](World& w) {
+      {"moved in a frame hook",
+       [](World& w) {
          w.mover->onStep = [](Mover& m) { m.transform().Translate({0.0f, 0.0f, 1.0f}, Space::World); };
          w.mover->onFrame = [](Mover& m) { m.transform().SetPosition({3.0f, 0.0f, 7.0f}); };
        }},

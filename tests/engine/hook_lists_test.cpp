@@ -115,7 +115,7 @@ TEST_F(HookLists, ADestroyedComponentsSlotServesTheNextOneInItsOwnPlace) {
   Step();
   scene.Destroy(a.gameObject());
   EXPECT_EQ(Step(), (Calls{"b"}));  // marked for the end of the frame: no more hooks
-  Add("c");  // takes the freed slot
+  Add("c");                         // takes the freed slot
   Step();
   EXPECT_EQ(Step(), (Calls{"b", "c"}));
 }

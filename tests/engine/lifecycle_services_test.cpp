@@ -1,7 +1,7 @@
 // Focus and pause hooks, copies of templates, process-wide values and the engine log.
 #include <gtest/gtest.h>
-#include <game_version.hpp>
 #include <unistd.h>
+#include <game_version.hpp>
 
 #include <filesystem>
 #include <fstream>

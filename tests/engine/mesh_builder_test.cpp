@@ -2,8 +2,8 @@
 
 #include "support/mesh_checks.hpp"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
 #include <functional>
@@ -110,9 +110,10 @@ TEST(MeshBuilder, ConvexFacesPointAwayFromTheCentre) {
   const MeshPtr mesh = b.Build();
   EXPECT_EQ(mesh->indices.size() / 3, 320u);
   for (std::size_t t = 0; t < mesh->indices.size() / 3; ++t) {
-    const glm::vec3 centroid = (mesh->vertices[mesh->indices[t * 3]].position +
-                                mesh->vertices[mesh->indices[t * 3 + 1]].position +
-                                mesh->vertices[mesh->indices[t * 3 + 2]].position) / 3.0f;
+    const glm::vec3 centroid =
+        (mesh->vertices[mesh->indices[t * 3]].position + mesh->vertices[mesh->indices[t * 3 + 1]].position +
+         mesh->vertices[mesh->indices[t * 3 + 2]].position) /
+        3.0f;
     EXPECT_GT(glm::dot(mesh->vertices[mesh->indices[t * 3]].normal, centroid - glm::vec3(1, 2, 3)), 0.0f);
   }
 }
@@ -229,8 +230,8 @@ TEST(MeshBuilder, AppendCopiesThroughTheCurrentTransform) {
 // Ear clipping covers the polygon exactly: the triangles' areas add up to the polygon's and
 // every one keeps the counter-clockwise turn, whatever the input orientation.
 TEST(TriangulatePolygon, CoversConcavePolygonsInBothOrientations) {
-  const std::vector<glm::vec2> comb{{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3},
-                                    {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};  // area 5 + 3*2 = 11
+  const std::vector<glm::vec2> comb{{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1},
+                                    {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};  // area 5 + 3*2 = 11
   for (const bool reverse : {false, true}) {
     std::vector<glm::vec2> outline = comb;
     if (reverse) outline.assign(comb.rbegin(), comb.rend());

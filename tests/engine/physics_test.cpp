@@ -84,7 +84,7 @@ TEST(Triggers, EveryEnabledComponentOfBothObjectsHearsTheEnter) {
 TEST(Triggers, FastMoverDoesNotTunnelThroughASmallTrigger) {
   Rig rig;
   Counter& prop = rig.Prop({0, 0, 10}, 0.2f);
-  rig.Steps(1);  // at rest: the sweep starts from where the car was last seen
+  rig.Steps(1);                        // at rest: the sweep starts from where the car was last seen
   rig.mover->perStep = {0, 0, 25.0f};  // far more than both sizes in one step
   rig.Steps(2);
   EXPECT_EQ(prop.enters, 1);

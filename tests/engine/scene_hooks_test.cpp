@@ -45,8 +45,8 @@ TEST_F(SceneHooks, CreationNestedInsideCreationRunsSynchronously) {
   });
   scene.Instantiate(*outer, {0, 0, 0});
   calls.push_back("returned");
-  EXPECT_EQ(calls, (std::vector<std::string>{"outer.Awake", "inner.Awake", "inner.Awake.end", "outer.Awake.end",
-                                             "returned"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"outer.Awake", "inner.Awake", "inner.Awake.end", "outer.Awake.end", "returned"}));
 }
 
 TEST_F(SceneHooks, ReferencesSetByTheBuilderAreInPlaceAtCreation) {

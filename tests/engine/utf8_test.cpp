@@ -15,7 +15,10 @@ TEST(Utf8, InvalidBytesAreReplacedAndValidTextKept) {
   const Case cases[] = {
       {"ASCII", "plain", "plain"},
       {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x9A\x97", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x9A\x97"},
-      {"a lone continuation byte", "a\x80" "b", "a" + R + "b"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       "a" + R + "b"},
       {"bytes never used", "\xFF\xFE", R + R},
       {"overlong forms", "\xC0\xAF\xE0\x80\xAF", R + R + R + R + R},
       {"a surrogate", "\xED\xA0\x80", R + R + R},

@@ -26,7 +26,9 @@ const LifecycleCase kCases[] = {
     {"play",
      [](RunWorld& w) { w.StartRun(); },
      {"level", "backButton", "duringPlayPointsDisplay", "cam", "carControlCanvas", "button_Revive", "button_Triple"}},
-    {"settings", [](RunWorld& w) { w.gm().OpenSettings(); }, {"cam", "garage", "settings", "button_Revive", "button_Triple"}},
+    {"settings",
+     [](RunWorld& w) { w.gm().OpenSettings(); },
+     {"cam", "garage", "settings", "button_Revive", "button_Triple"}},
     {"tutorial from settings",
      [](RunWorld& w) {
        w.gm().OpenSettings();
@@ -73,8 +75,8 @@ const LifecycleCase kCases[] = {
        w.car().CrashedIntoBlock();
        w.Steps(202);
      },
-     {"level", "duringPlayPointsDisplay", "cam", "noThanksButton", "reviveScreen", "button_Revive",
-      "button_DontRevive", "button_Triple"}},
+     {"level", "duringPlayPointsDisplay", "cam", "noThanksButton", "reviveScreen", "button_Revive", "button_DontRevive",
+      "button_Triple"}},
     {"declined with a triple ad loaded",
      [](RunWorld& w) {
        w.LoadReviveAd();

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "content/main_scene.hpp"
-#include "platform/engine/math.hpp"
 #include "content/road_tiles.hpp"
+#include "platform/engine/math.hpp"
 #include "support/run_world.hpp"
 
 namespace bm {
@@ -78,9 +78,9 @@ TEST_F(MainScene, ButtonNamesAreUnique) {
     if (o.GetComponent<ui::Button>()) names.insert(o.name());
   });
   for (const auto& name : names) EXPECT_EQ(names.count(name), 1u) << name;
-  for (const char* name : {"PlayButton", "SettingsButton", "SettingsCloseButton", "SettingsTutorialButton",
-                           "TutorialCloseButton", "backButton", "boostButton", "button_Revive", "noThanksButton",
-                           "button_Triple", "backToMainMenuButton"}) {
+  for (const char* name :
+       {"PlayButton", "SettingsButton", "SettingsCloseButton", "SettingsTutorialButton", "TutorialCloseButton",
+        "backButton", "boostButton", "button_Revive", "noThanksButton", "button_Triple", "backToMainMenuButton"}) {
     EXPECT_EQ(names.count(name), 1u) << name;
   }
 }
@@ -120,8 +120,8 @@ TEST_F(MainScene, TheBoostBoxReachesFurtherAheadThanABoostedStep) {
 
 TEST_F(MainScene, FourTileRolesWithAtLeastThreeTenUnitVariants) {
   scene.FindByName("Level")->SetActive(true);  // the props of the copies read its prop set
-  for (const auto* list : {&content::StartTiles(), &content::PropTiles(), &content::BlockerTiles(),
-                           &content::EndTiles()}) {
+  for (const auto* list :
+       {&content::StartTiles(), &content::PropTiles(), &content::BlockerTiles(), &content::EndTiles()}) {
     ASSERT_GE(list->size(), 3u);
     EXPECT_EQ(list->size(), content::PropTiles().size());
     for (const auto& tile : *list) {

@@ -34,7 +34,8 @@ TEST(CEListTest, DocumentsReadAsWritten) {
     CEList expected;
   };
   const Case cases[] = {
-      {"three lists kept in order", R"({"Events":[{"name":0,"Values":[5,10,20]},{"name":1,"Values":[3,6]},{"name":2,"Values":[9]}]})",
+      {"three lists kept in order",
+       R"({"Events":[{"name":0,"Values":[5,10,20]},{"name":1,"Values":[3,6]},{"name":2,"Values":[9]}]})",
        CEList{std::vector<customEvents>{{0, Ints{5, 10, 20}}, {1, Ints{3, 6}}, {2, Ints{9}}}}},
       {"unknown keys at every level", R"({"v":2,"Events":[{"Name":9,"name":4,"Values":[1],"note":"x"}],"events":[]})",
        CEList{std::vector<customEvents>{{4, Ints{1}}}}},
@@ -62,11 +63,10 @@ TEST(CEListTest, EmptyBodyIsNothing) { EXPECT_FALSE(ParseCEList("").has_value())
 TEST(CEListTest, MalformedOrWronglyTypedDocumentsThrow) {
   for (const char* text : {
            R"({"Events":[{"name":0,"Values":[5,10,20]})",  // unterminated
-           R"({"Events":{"name":0}})",                      // object for array
-           R"({"Events":[[1,2]]})",                         // array for object
-           R"({"Events":[{"name":"0","Values":[1]}]})",     // text for integer
-           R"({"Events":[{"name":0,"Values":[1,"2"]}]})",
-           R"({"Events":[{"name":0,"Values":[1.5]}]})",
+           R"({"Events":{"name":0}})",                     // object for array
+           R"({"Events":[[1,2]]})",                        // array for object
+           R"({"Events":[{"name":"0","Values":[1]}]})",    // text for integer
+           R"({"Events":[{"name":0,"Values":[1,"2"]}]})", R"({"Events":[{"name":0,"Values":[1.5]}]})",
            R"({"Events":[{"name":0,"Values":5}]})",
            R"({"Events":[{"name":0,"Values":[2147483648]}]})",  // outside int32
            R"({"Events":[{"name":-2147483649}]})",
@@ -102,8 +102,8 @@ TEST(CDDataTest, DocumentsReadAsWritten) {
        CDData{Entries{{"a", 80}, {"b", 5}}}},
       {"missing Value reads 0", R"({"CaptureDisabler":[{"name":"a"}]})", CDData{Entries{{"a", 0}}}},
       {"missing name reads empty", R"({"CaptureDisabler":[{"Value":-4}]})", CDData{Entries{{"", -4}}}},
-      {"unknown and differently cased keys", R"({"captureDisabler":[{"Value":1}],"CaptureDisabler":[{"value":3,"x":[]}]})",
-       CDData{Entries{{"", 0}}}},
+      {"unknown and differently cased keys",
+       R"({"captureDisabler":[{"Value":1}],"CaptureDisabler":[{"value":3,"x":[]}]})", CDData{Entries{{"", 0}}}},
       {"missing CaptureDisabler", R"({})", CDData{std::nullopt}},
       {"empty CaptureDisabler", R"({"CaptureDisabler":[]})", CDData{Entries{}}},
   };

@@ -56,7 +56,8 @@ class HttpServerTest : public ::testing::Test {
       res.status = 500;
       res.set_content("oops", "text/plain");
     });
-    routes.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "application/json"); });
+    routes.Get("/empty",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("", "application/json"); });
     routes.Get("/malformed", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"Events":[{"name":0,)", "application/json");
     });
@@ -74,9 +75,8 @@ class HttpServerTest : public ::testing::Test {
       res.set_redirect("/Brindlemoor/Brindlemoor.json");
     });
     const std::string fileTarget = "file://" + (BundledFeeds() / "Brindlemoor" / "Brindlemoor.json").string();
-    routes.Get("/redirect/file", [fileTarget](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect(fileTarget);
-    });
+    routes.Get("/redirect/file",
+               [fileTarget](const httplib::Request&, httplib::Response& res) { res.set_redirect(fileTarget); });
     server_.Start();
   }
 
@@ -214,9 +214,9 @@ TEST(HttpTimeoutTest, ServerThatNeverAnswersTimesOut) {
 TEST(HttpFailureTest, UnreachableOrForbiddenAddressesFail) {
   HttpClient client;
   const std::string refused = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/feed.json";
-  for (const std::string& url : {refused, std::string("ftp://127.0.0.1/feed.json"),
-                                 std::string("gopher://127.0.0.1/feed"), std::string("no address at all"),
-                                 std::string("")}) {
+  for (const std::string& url :
+       {refused, std::string("ftp://127.0.0.1/feed.json"), std::string("gopher://127.0.0.1/feed"),
+        std::string("no address at all"), std::string("")}) {
     SCOPED_TRACE(url);
     const auto request = Fetch(client, url);
     ASSERT_TRUE(request->IsDone());
@@ -304,9 +304,9 @@ TEST(HttpRequestApiTest, HeadersMustBeSafeToSend) {
     std::string name;
     std::string value;
   };
-  for (const Case& c : {Case{"", "x"}, Case{"Content Type", "x"}, Case{"Content-Type:", "x"},
-                        Case{"X\r\nEvil", "x"}, Case{"X-Test", "a\r\nEvil: 1"}, Case{"X-Test", "a\nb"},
-                        Case{"X-Test", std::string("a\0b", 3)}}) {
+  for (const Case& c :
+       {Case{"", "x"}, Case{"Content Type", "x"}, Case{"Content-Type:", "x"}, Case{"X\r\nEvil", "x"},
+        Case{"X-Test", "a\r\nEvil: 1"}, Case{"X-Test", "a\nb"}, Case{"X-Test", std::string("a\0b", 3)}}) {
     SCOPED_TRACE(c.name + " / " + c.value);
     EXPECT_THROW(request->SetRequestHeader(c.name, c.value), std::invalid_argument);
   }

@@ -22,8 +22,9 @@ class HttpsTest : public ::testing::Test {
                                          const std::string& host, const std::string& caBundle) {
     const auto issued = ca.IssueServer(folder_ / ("server" + std::to_string(++servers_)), altNames);
     LocalServer server(issued.cert.string(), issued.key.string());
-    server.Routes().Get("/Brindlemoor/BrindlemoorUnsecureEvent.json",
-                        [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "application/json"); });
+    server.Routes().Get(
+        "/Brindlemoor/BrindlemoorUnsecureEvent.json",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "application/json"); });
     server.Start();
     HttpOptions options;
     options.caBundle = caBundle;

@@ -57,7 +57,8 @@ TEST(JsonReaderTest, NullReadsAsAbsentOnlyWhereAFieldMayBeAbsent) {
 TEST(JsonReaderTest, MalformedTextFails) {
   for (const char* text : {"{", "}", R"({"count":1,})", R"({"count":1} {"count":2})", R"({"count":01})",
                            R"({'count':1})", R"({"count":1 // note
-})", "\xEF\xBB\xBF", "{\"label\":\"\xC3\x28\"}", "nul"}) {
+})",
+                           "\xEF\xBB\xBF", "{\"label\":\"\xC3\x28\"}", "nul"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(ReadSample(text), JsonError);
   }
@@ -69,10 +70,20 @@ TEST(JsonReaderTest, IntegersMustBeWholeAndFit32Bits) {
     std::optional<std::int32_t> expected;  // nullopt: a wrong type
   };
   const Case cases[] = {
-      {"2147483647", 2147483647},  {"-2147483648", INT32_MIN},  {"0", 0},           {"-0", 0},
-      {"2147483648", std::nullopt}, {"-2147483649", std::nullopt}, {"4294967296", std::nullopt},
-      {"18446744073709551616", std::nullopt}, {"5.0", std::nullopt}, {"1e3", std::nullopt},
-      {"\"5\"", std::nullopt},      {"true", std::nullopt},     {"[5]", std::nullopt}, {"{}", std::nullopt},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"0", 0},
+      {"-0", 0},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"5.0", std::nullopt},
+      {"1e3", std::nullopt},
+      {"\"5\"", std::nullopt},
+      {"true", std::nullopt},
+      {"[5]", std::nullopt},
+      {"{}", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -91,9 +102,12 @@ TEST(JsonReaderTest, WrongTypesFailWithThePath) {
     const char* path;
   };
   const Case cases[] = {
-      {R"({"label":5})", "label"},           {R"({"flag":1})", "flag"},
-      {R"({"list":{"0":1}})", "list"},      {R"({"list":[1,2,"3"]})", "list[2]"},
-      {R"([{"count":1}])", "document"},      {R"("text")", "document"},
+      {R"({"label":5})", "label"},
+      {R"({"flag":1})", "flag"},
+      {R"({"list":{"0":1}})", "list"},
+      {R"({"list":[1,2,"3"]})", "list[2]"},
+      {R"([{"count":1}])", "document"},
+      {R"("text")", "document"},
       {R"(42)", "document"},
   };
   for (const Case& c : cases) {

@@ -38,8 +38,6 @@ inline std::unique_ptr<HttpRequest> Fetch(HttpClient& client, const std::string&
 }
 
 // The repository's bundled feeds folder.
-inline std::filesystem::path BundledFeeds() {
-  return std::filesystem::path(BM_SOURCE_DIR) / "feeds";
-}
+inline std::filesystem::path BundledFeeds() { return std::filesystem::path(BM_SOURCE_DIR) / "feeds"; }
 
 }  // namespace bm::net::test

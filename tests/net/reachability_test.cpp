@@ -73,7 +73,8 @@ TEST_F(ReachabilityTest, ModeTextsOfTheSetting) {
   EXPECT_EQ(Reachability::ParseMode("auto"), Mode::Auto);
   EXPECT_EQ(Reachability::ParseMode("online"), Mode::Online);
   EXPECT_EQ(Reachability::ParseMode("offline"), Mode::Offline);
-  for (const char* text : {"", "Auto", "ONLINE", "on", "offline "}) EXPECT_EQ(Reachability::ParseMode(text), std::nullopt);
+  for (const char* text : {"", "Auto", "ONLINE", "on", "offline "})
+    EXPECT_EQ(Reachability::ParseMode(text), std::nullopt);
 }
 
 // One fake interface entry with its address storage.

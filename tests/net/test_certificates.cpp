@@ -44,8 +44,8 @@ CertPtr NewCert(EVP_PKEY* subjectKey, const std::string& commonName) {
   Check(X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600) != nullptr, "not after");
   Check(X509_set_pubkey(cert.get(), subjectKey) == 1, "public key");
   X509_NAME* name = X509_get_subject_name(cert.get());
-  Check(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0) == 1,
+  Check(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()),
+                                   -1, -1, 0) == 1,
         "subject");
   return cert;
 }

@@ -1,11 +1,11 @@
 #include "platform/sdk/crash_reporter.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -104,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashReportTest,
 DependencyStatus CheckAndWait(std::thread::id* callback_thread = nullptr) {
   std::promise<std::pair<DependencyStatus, std::thread::id>> result;
   auto future = result.get_future();
-  CrashReporter::CheckAndFixDependenciesAsync(
-      [&result](DependencyStatus status) { result.set_value({status, std::this_thread::get_id()}); });
+  CrashReporter::CheckAndFixDependenciesAsync([&result](DependencyStatus status) {
+    result.set_value({status, std::this_thread::get_id()});
+  });
   if (future.wait_for(10s) != std::future_status::ready) {
     ADD_FAILURE() << "the dependency check never called back";
     return DependencyStatus::UnavailableOther;

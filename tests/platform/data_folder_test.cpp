@@ -108,7 +108,8 @@ TEST_F(DataFolderTest, AFolderThatCannotBeMadeIsAClearError) {
 TEST_F(DataFolderTest, LockingRemovesTemporaryFilesLeftByADeadWriter) {
   const std::string folder = dir_ / "data";
   DataFolder::Use(folder);
-  for (const char* name : {"svd.qnd.tmp-a1B2c3", "prefs.json.tmp-XyZ789", "svd.qnd", "notes.tmp", "svd.qnd.tmp-toolong"}) {
+  for (const char* name :
+       {"svd.qnd.tmp-a1B2c3", "prefs.json.tmp-XyZ789", "svd.qnd", "notes.tmp", "svd.qnd.tmp-toolong"}) {
     test::WriteText(folder + "/" + name, "x");
   }
   DataFolder::Lock();
@@ -128,7 +129,8 @@ TEST_F(DataFolderTest, AFolderOthersCanWriteIsWarnedAbout) {
     bm::log::ClearCaptured();
     DataFolder::WarnIfOthersCanWrite();
     const auto lines = bm::log::TakeCaptured();
-    const bool warned = !lines.empty() && lines.back().find(folder + " can be written by other users") != std::string::npos;
+    const bool warned =
+        !lines.empty() && lines.back().find(folder + " can be written by other users") != std::string::npos;
     EXPECT_EQ(warned, (mode & 022) != 0) << std::oct << mode;
   }
 }

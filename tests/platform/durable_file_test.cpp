@@ -55,8 +55,10 @@ struct Planted {
 };
 
 const Planted kPlanted[] = {
-    {"link to a file outside", [](const std::string& at, const std::string& victim) { fs::create_symlink(victim, at); }},
-    {"dangling link", [](const std::string& at, const std::string& victim) { fs::create_symlink(victim + "-none", at); }},
+    {"link to a file outside",
+     [](const std::string& at, const std::string& victim) { fs::create_symlink(victim, at); }},
+    {"dangling link",
+     [](const std::string& at, const std::string& victim) { fs::create_symlink(victim + "-none", at); }},
     {"FIFO", [](const std::string& at, const std::string&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
     {"folder", [](const std::string& at, const std::string&) { fs::create_directory(at); }},
 };
@@ -169,7 +171,8 @@ TEST_F(DurableFileTest, ACopySetAsideIsItsOwnFile) {
   ASSERT_TRUE(first && second);
   EXPECT_EQ(*first, path + ".corrupt-1");
   EXPECT_EQ(*second, path + ".corrupt-2");
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   ASSERT_EQ(::stat(path.c_str(), &a), 0);
   ASSERT_EQ(::stat(first->c_str(), &b), 0);
   EXPECT_NE(a.st_ino, b.st_ino);

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "platform/engine/log.hpp"
-#include "platform/storage/durable_file.hpp"
 #include "platform/storage/data_folder.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace bm::storage {
@@ -162,8 +162,8 @@ TEST_P(DamagedPrefsTest, IsMovedAsideAndTheStoreStartsEmpty) {
 INSTANTIATE_TEST_SUITE_P(Contents, DamagedPrefsTest,
                          ::testing::Values("", "{\"a\": 1", "[1, 2]", "\"text\"", "{\"a\": true}", "{\"a\": null}",
                                            "{\"a\": [1]}", "{\"a\": {\"b\": 1}}", "{\"a\": 2147483648}",
-                                           "{\"a\": -2147483649}", "{\"a\": 18446744073709551615}",
-                                           "{\"a\": \"\xff\"}", "\x01garbage"));
+                                           "{\"a\": -2147483649}", "{\"a\": 18446744073709551615}", "{\"a\": \"\xff\"}",
+                                           "\x01garbage"));
 
 TEST_F(PrefsTest, EveryDamagedFileKeepsItsOwnCopy) {
   WriteText(path, "first");

@@ -28,8 +28,12 @@ TEST(LastNumberIn, ReadsThePriceAtTheEndOfALabel) {
   const struct {
     const char* text;
     std::optional<int64_t> number;
-  } cases[] = {{"<sprite name=\"Icon_Gold\"> 500", 500}, {"3000", 3000}, {"BUY", std::nullopt},
-               {"", std::nullopt}, {"55m", 55}, {"12 of 70", 70}};
+  } cases[] = {{"<sprite name=\"Icon_Gold\"> 500", 500},
+               {"3000", 3000},
+               {"BUY", std::nullopt},
+               {"", std::nullopt},
+               {"55m", 55},
+               {"12 of 70", 70}};
   for (const auto& c : cases) EXPECT_EQ(LastNumberIn(c.text), c.number) << c.text;
 }
 
@@ -106,8 +110,8 @@ bool Overlap(const render::CanvasRect& a, const render::CanvasRect& b) {
 }
 
 TEST_F(InterfaceCues, TheAlertCoversNoTitleNoPriceAndNoControl) {
-  const char* menu[] = {"MenuTitle", "BoostTitle", "DistanceTitle", "buyBoostButton", "buyDistanceButton",
-                        "carNameText", "PlayButton", "GoldPanel"};
+  const char* menu[] = {"MenuTitle",         "BoostTitle",  "DistanceTitle", "buyBoostButton",
+                        "buyDistanceButton", "carNameText", "PlayButton",    "GoldPanel"};
   Run("click buyBoostButton\nframes 1\n");
   ASSERT_TRUE(RectOf("alertPP"));
   for (const char* name : menu) {
@@ -115,8 +119,8 @@ TEST_F(InterfaceCues, TheAlertCoversNoTitleNoPriceAndNoControl) {
     ASSERT_TRUE(rect) << name;
     EXPECT_FALSE(Overlap(*RectOf("alertPP"), *rect)) << name;
   }
-  const char* end[] = {"EndPlayTitle", "totalGoldText", "highestScoreText", "objectsSmashedText",
-                       "backToMainMenuButton", "EndGoldPanel"};
+  const char* end[] = {"EndPlayTitle",       "totalGoldText",        "highestScoreText",
+                       "objectsSmashedText", "backToMainMenuButton", "EndGoldPanel"};
   Run("call GM UpgradeSystem.HideAlertPP\nclick PlayButton\nframes 1\n"
       "call GM UpgradeSystem.IncreasePointsByPropValue 2 5\ncall GM GameManager.EndPlay\nsteps 101\n");
   const auto triple = RectOf("button_Triple");  // hidden once pressed

@@ -13,6 +13,7 @@
 
 #include "app/game_app.hpp"
 #include "app/scenario_runner.hpp"
+#include "audio/music_player_script.hpp"
 #include "content/main_scene.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/log.hpp"
@@ -22,7 +23,6 @@
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/storage/prefs.hpp"
 #include "support/temp_folder.hpp"
-#include "audio/music_player_script.hpp"
 #include "vehicle/car_controller.hpp"
 
 namespace bm::app {
@@ -65,9 +65,7 @@ class Playthrough : public ::testing::Test {
     runner = std::make_unique<ScenarioRunner>(*app, out);
   }
   void Run(const std::string& script) { ASSERT_EQ(runner->RunText(script, "test"), 0) << script; }
-  CarController& Car() {
-    return *app->scene().FindWithTag("Car")->GetComponent<CarController>();
-  }
+  CarController& Car() { return *app->scene().FindWithTag("Car")->GetComponent<CarController>(); }
   double Now() { return app->scene().time().time; }
 
   test::TempFolder dir{"playthrough"};
@@ -102,7 +100,6 @@ TEST_F(Playthrough, WhileCruisingTheCarAndCameraAreDrawnFurtherOnInEveryFrame) {
     // Drawn no further than the latest physics state.
     EXPECT_LE(b["render"]["car"]["z"].get<double>(), b["car"]["z"].get<double>() + 1e-4) << "frame " << i;
     if (b["step"] == a["step"]) ++betweenSteps;
-
   }
   // Every sixth frame runs no physics step, and is the one drawn further on all the same.
   EXPECT_GE(betweenSteps, 4);

@@ -19,15 +19,17 @@ TEST(UpgradePrices, ExamplesOfTheBoostAndDistanceRules) {
     int32_t price;
   };
   const Case cases[] = {
-      {"boost", 5, 50, 343},     {"boost", 6, 50, 411},     {"boost", 7, 50, 480},     {"boost", 8, 50, 548},
-      {"boost", 5, 100, 680},    {"boost", 6, 100, 816},    {"boost", 7, 100, 952},    {"boost", 8, 100, 1088},
-      {"boost", 5, 150, 1692},   {"boost", 6, 150, 2031},   {"boost", 7, 150, 2370},   {"boost", 8, 150, 2708},
-      {"boost", 5, 300, 10130},  {"boost", 6, 300, 12156},  {"boost", 7, 300, 14182},  {"boost", 8, 300, 16208},
-      {"boost", 5, 1000, 315005}, {"boost", 6, 1000, 378006}, {"boost", 7, 1000, 441007}, {"boost", 8, 1000, 504008},
-      {"distance", 0, 60, 1761},   {"distance", 0, 65, 1806},     {"distance", 0, 75, 1898},
-      {"distance", 0, 100, 2125},  {"distance", 0, 105, 3548},    {"distance", 0, 200, 4925},
-      {"distance", 0, 205, 14583}, {"distance", 0, 405, 56599},   {"distance", 0, 805, 258655},
-      {"distance", 0, 1205, 824368}, {"distance", 0, 1805, 2377130},
+      {"boost", 5, 50, 343},          {"boost", 6, 50, 411},        {"boost", 7, 50, 480},
+      {"boost", 8, 50, 548},          {"boost", 5, 100, 680},       {"boost", 6, 100, 816},
+      {"boost", 7, 100, 952},         {"boost", 8, 100, 1088},      {"boost", 5, 150, 1692},
+      {"boost", 6, 150, 2031},        {"boost", 7, 150, 2370},      {"boost", 8, 150, 2708},
+      {"boost", 5, 300, 10130},       {"boost", 6, 300, 12156},     {"boost", 7, 300, 14182},
+      {"boost", 8, 300, 16208},       {"boost", 5, 1000, 315005},   {"boost", 6, 1000, 378006},
+      {"boost", 7, 1000, 441007},     {"boost", 8, 1000, 504008},   {"distance", 0, 60, 1761},
+      {"distance", 0, 65, 1806},      {"distance", 0, 75, 1898},    {"distance", 0, 100, 2125},
+      {"distance", 0, 105, 3548},     {"distance", 0, 200, 4925},   {"distance", 0, 205, 14583},
+      {"distance", 0, 405, 56599},    {"distance", 0, 805, 258655}, {"distance", 0, 1205, 824368},
+      {"distance", 0, 1805, 2377130},
   };
   for (const Case& c : cases) {
     const int32_t got = c.boostLevel ? BoostPrice(c.boostLevel, c.distanceLevel) : DistancePrice(c.distanceLevel);
@@ -52,10 +54,21 @@ TEST(UpgradePrices, RoundingGoesToNearestWithHalvesToEven) {
     int32_t price;
   };
   const Case cases[] = {
-      {0.0f, 0},          {0.49999997f, 0},   {0.5f, 0},          {1.5f, 2},         {2.5f, 2},
-      {2.5000002f, 3},    {-0.5f, 0},         {-1.5f, -2},        {-2.4f, -2},       {8388607.5f, 8388608},
+      {0.0f, 0},
+      {0.49999997f, 0},
+      {0.5f, 0},
+      {1.5f, 2},
+      {2.5f, 2},
+      {2.5000002f, 3},
+      {-0.5f, 0},
+      {-1.5f, -2},
+      {-2.4f, -2},
+      {8388607.5f, 8388608},
       {8398955.0f, 8398955},  // odd whole value above 2^23: a float "+ 0.5" would make it 8398956
-      {16777215.0f, 16777215}, {2147483520.0f, 2147483520}, {2147483648.0f, kMax}, {1e30f, kMax},
+      {16777215.0f, 16777215},
+      {2147483520.0f, 2147483520},
+      {2147483648.0f, kMax},
+      {1e30f, kMax},
       {-1e30f, std::numeric_limits<int32_t>::min()},
   };
   for (const Case& c : cases) EXPECT_EQ(RoundPrice(c.v), c.price) << c.v;
@@ -90,12 +103,19 @@ TEST(UpgradePrices, MultiplierAndRatioBands) {
     float ratio;
   };
   const Case cases[] = {
-      {-5, 30, 0.6f},   {50, 30, 0.6f},   {100, 30, 0.6f},  {101, 30, 1.0f},  {200, 30, 1.0f},
-      {201, 60, 1.5f},  {300, 60, 1.5f},  {301, 60, 2.0f},  {400, 60, 2.0f},  {401, 90, 2.5f},
-      {500, 90, 2.5f},  {501, 90, 3.0f},  {600, 90, 3.0f},  {601, 90, 3.5f},  {700, 90, 3.5f},
-      {701, 120, 4.0f}, {800, 120, 4.0f}, {801, 120, 5.0f}, {899, 120, 5.0f}, {900, 120, 6.0f},
-      {1000, 120, 7.0f}, {1200, 120, 9.0f}, {1201, 150, 9.0f}, {1800, 150, 15.0f}, {1801, 180, 15.0f},
-      {kMax, 180, static_cast<float>(kMax / 100 - 3)},
+      {-5, 30, 0.6f},     {50, 30, 0.6f},
+      {100, 30, 0.6f},    {101, 30, 1.0f},
+      {200, 30, 1.0f},    {201, 60, 1.5f},
+      {300, 60, 1.5f},    {301, 60, 2.0f},
+      {400, 60, 2.0f},    {401, 90, 2.5f},
+      {500, 90, 2.5f},    {501, 90, 3.0f},
+      {600, 90, 3.0f},    {601, 90, 3.5f},
+      {700, 90, 3.5f},    {701, 120, 4.0f},
+      {800, 120, 4.0f},   {801, 120, 5.0f},
+      {899, 120, 5.0f},   {900, 120, 6.0f},
+      {1000, 120, 7.0f},  {1200, 120, 9.0f},
+      {1201, 150, 9.0f},  {1800, 150, 15.0f},
+      {1801, 180, 15.0f}, {kMax, 180, static_cast<float>(kMax / 100 - 3)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(maxSetMultiplier(c.d), c.multiplier) << c.d;
@@ -105,8 +125,8 @@ TEST(UpgradePrices, MultiplierAndRatioBands) {
 
 TEST(UpgradePrices, PropValueTable) {
   const int32_t table[6][6] = {
-      {5, 5, 8, 10, 35, 60},       {10, 10, 16, 20, 70, 120},   {15, 15, 24, 30, 105, 180},
-      {20, 20, 32, 40, 140, 240},  {25, 25, 40, 50, 175, 300},  {30, 30, 60, 200, 300, 500},
+      {5, 5, 8, 10, 35, 60},      {10, 10, 16, 20, 70, 120},  {15, 15, 24, 30, 105, 180},
+      {20, 20, 32, 40, 140, 240}, {25, 25, 40, 50, 175, 300}, {30, 30, 60, 200, 300, 500},
   };
   for (int32_t set = 1; set <= 6; ++set) {
     for (int32_t kind = 0; kind <= 5; ++kind) {
@@ -118,9 +138,8 @@ TEST(UpgradePrices, PropValueTable) {
 }
 
 TEST(UpgradePrices, CarTierMinimums) {
-  const std::pair<int32_t, int32_t> cases[] = {{1, 50},    {12, 50},   {13, 200},  {23, 200},  {24, 400},
-                                                {34, 400},  {35, 700},  {45, 700},  {46, 1200}, {56, 1200},
-                                                {57, 1800}, {70, 1800}};
+  const std::pair<int32_t, int32_t> cases[] = {{1, 50},   {12, 50},  {13, 200},  {23, 200},  {24, 400},  {34, 400},
+                                               {35, 700}, {45, 700}, {46, 1200}, {56, 1200}, {57, 1800}, {70, 1800}};
   for (const auto& [car, minimum] : cases) EXPECT_EQ(CarTierMinimum(car), minimum) << car;
   for (int32_t car : {0, -1, 71, kMax}) EXPECT_FALSE(CarTierMinimum(car)) << car;
 }

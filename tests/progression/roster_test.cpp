@@ -306,10 +306,7 @@ TEST(CarRoster, CarsOutsideTheRosterAreBroughtIntoIt) {
     int32_t expectedCurrent, expectedMine;
   };
   const Case cases[] = {
-      {0, 0, 1, 1},
-      {-5, 1, 1, 1},
-      {71, 200, kCarCount, kCarCount},
-      {INT_MAX, INT_MIN, kCarCount, 1},
+      {0, 0, 1, 1}, {-5, 1, 1, 1}, {71, 200, kCarCount, kCarCount}, {INT_MAX, INT_MIN, kCarCount, 1},
       {3, 5, 3, 5},  // in range: left alone
   };
   for (const Case& c : cases) {
@@ -321,7 +318,8 @@ TEST(CarRoster, CarsOutsideTheRosterAreBroughtIntoIt) {
     EconomyRig rig(d);
     const std::vector<std::string> lines = log::TakeCaptured();
     const auto logged = [&](const std::string& text) {
-      return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+      return std::any_of(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
     };
     EXPECT_EQ(rig.upgrades->saveData.currentCar, c.expectedCurrent);
     EXPECT_EQ(rig.upgrades->saveData.myCars, c.expectedMine);

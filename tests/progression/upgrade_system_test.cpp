@@ -5,8 +5,8 @@
 #include <climits>
 #include <functional>
 
-#include "support/economy_rig.hpp"
 #include "progression/upgrade_prices.hpp"
+#include "support/economy_rig.hpp"
 
 namespace bm {
 namespace {
@@ -53,7 +53,8 @@ struct PurchaseCase {
 TEST(UpgradeSystem, PurchasesFollowThePriceRules) {
   using U = UpgradeSystem;
   const PurchaseCase cases[] = {
-      {"boost 4 costs 300 and fixes the next price at 500", [](SaveData& d) { d.totalPoints = 300; },
+      {"boost 4 costs 300 and fixes the next price at 500",
+       [](SaveData& d) { d.totalPoints = 300; },
        {&U::BuyBoostLevel},
        [](const SaveData& d) {
          EXPECT_EQ(d.totalPoints, 0);
@@ -61,7 +62,8 @@ TEST(UpgradeSystem, PurchasesFollowThePriceRules) {
          EXPECT_EQ(d.boostCost, 500);
        },
        false},
-      {"boost 5 then costs 500 and the rule gives 343 at distance 50", [](SaveData& d) { d.totalPoints = 800; },
+      {"boost 5 then costs 500 and the rule gives 343 at distance 50",
+       [](SaveData& d) { d.totalPoints = 800; },
        {&U::BuyBoostLevel, &U::BuyBoostLevel},
        [](const SaveData& d) {
          EXPECT_EQ(d.totalPoints, 0);
@@ -69,14 +71,16 @@ TEST(UpgradeSystem, PurchasesFollowThePriceRules) {
          EXPECT_EQ(d.boostCost, 343);
        },
        false},
-      {"distance 55 costs 300 and fixes the next price at 500", [](SaveData& d) { d.totalPoints = 300; },
+      {"distance 55 costs 300 and fixes the next price at 500",
+       [](SaveData& d) { d.totalPoints = 300; },
        {&U::BuyDistanceLevel},
        [](const SaveData& d) {
          EXPECT_EQ(d.distanceLevel, 55);
          EXPECT_EQ(d.distanceCost, 500);
        },
        false},
-      {"distance 60 then costs 500 and the rule gives 1761", [](SaveData& d) { d.totalPoints = 800; },
+      {"distance 60 then costs 500 and the rule gives 1761",
+       [](SaveData& d) { d.totalPoints = 800; },
        {&U::BuyDistanceLevel, &U::BuyDistanceLevel},
        [](const SaveData& d) {
          EXPECT_EQ(d.totalPoints, 0);
@@ -123,7 +127,8 @@ TEST(UpgradeSystem, PurchasesFollowThePriceRules) {
        {&U::BuyBoostLevel},
        [](const SaveData& d) { EXPECT_EQ(d.distanceCost, 2125); },
        false},
-      {"one Gold short of the boost price is refused", [](SaveData& d) { d.totalPoints = 299; },
+      {"one Gold short of the boost price is refused",
+       [](SaveData& d) { d.totalPoints = 299; },
        {&U::BuyBoostLevel},
        [](const SaveData& d) {
          EXPECT_EQ(d.totalPoints, 299);
@@ -131,7 +136,8 @@ TEST(UpgradeSystem, PurchasesFollowThePriceRules) {
          EXPECT_EQ(d.boostCost, 300);
        },
        true},
-      {"one Gold short of the distance price is refused", [](SaveData& d) { d.totalPoints = 299; },
+      {"one Gold short of the distance price is refused",
+       [](SaveData& d) { d.totalPoints = 299; },
        {&U::BuyDistanceLevel},
        [](const SaveData& d) {
          EXPECT_EQ(d.totalPoints, 299);

@@ -133,7 +133,8 @@ class CrashSafetyTest : public ::testing::Test {
   std::string File(const std::string& suffix = "") const { return dir_ + "/svd.qnd" + suffix; }
   int TempFiles() const {
     int n = 0;
-    for (const auto& entry : fs::directory_iterator(dir_)) n += entry.path().filename().string().find(".tmp") != std::string::npos;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      n += entry.path().filename().string().find(".tmp") != std::string::npos;
     return n;
   }
   std::vector<std::string> SetAside() const {

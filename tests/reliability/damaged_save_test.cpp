@@ -38,7 +38,8 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 }
 
 bool LoggedPart(const std::vector<std::string>& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 // Thousands of refusals would flood the console; the captured lines are what the tests read.
@@ -82,7 +83,8 @@ TEST_F(DamagedSaveTest, AFileCutAtAnyByteIsRefusedAndKeptAsItIs) {
   const Bytes full = WriteSaveStream(test::ChurnRecord(17));
   const QuietConsole quiet;
   for (size_t cut = 0; cut < full.size(); ++cut) {
-    ExpectRefused(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)), "cut at " + std::to_string(cut));
+    ExpectRefused(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)),
+                  "cut at " + std::to_string(cut));
     if (HasFailure()) return;
   }
 }
@@ -131,7 +133,8 @@ TEST_F(DamagedSaveTest, HostileAndForeignFilesAreRefused) {
   add("text length beyond the file", {{"UniqueUserID", kString, {}}}, {6, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F});
   add("array count beyond the file", {{"carCost", kPrimitiveArray, {kInt32}}},
       {9, 3, 0, 0, 0, 15, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 8});
-  add("negative array count", {{"carCost", kPrimitiveArray, {kInt32}}}, {9, 3, 0, 0, 0, 15, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 8});
+  add("negative array count", {{"carCost", kPrimitiveArray, {kInt32}}},
+      {9, 3, 0, 0, 0, 15, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 8});
   {
     ByteBuilder b;
     b.Header(1).Library(2, "X").U8(5).I32(1).Lps("SaveData").I32(0x7FFFFFFF).End();

@@ -74,7 +74,8 @@ TEST_F(DataFolderGuardTest, ASecondCopyOnTheSameFolderIsRefusedAndWritesNothing)
   const test::GameResult second = test::RunGame(work.path(), data, "dump\n");
   EXPECT_FALSE(second.hung);
   EXPECT_EQ(second.exitCode, 2);
-  EXPECT_NE(second.err.find("another copy of the game is using the data folder " + data), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("another copy of the game is using the data folder " + data), std::string::npos)
+      << second.err;
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(Listing(data), listing) << "the refused copy changed the folder";
 
@@ -175,16 +176,15 @@ std::string PlantedName(const ::testing::TestParamInfo<Planted>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, PlantedEntryTest,
-                         ::testing::Values(Planted{"svd.qnd", "file-link"}, Planted{"svd.qnd", "fifo"},
-                                           Planted{"svd.qnd.bak", "file-link"}, Planted{"svd.qnd.bak", "fifo"},
-                                           Planted{"prefs.json", "file-link"}, Planted{"prefs.json", "fifo"},
-                                           Planted{"log.txt", "file-link"}, Planted{"log.txt", "fifo"},
-                                           Planted{"analytics", "folder-link"},
-                                           Planted{"analytics/events.jsonl", "file-link"},
-                                           Planted{"analytics/events.jsonl", "fifo"}, Planted{"crashes", "folder-link"}, Planted{"replays", "folder-link"},
-                                           Planted{".lock", "file-link"}, Planted{".lock", "fifo"}),
-                         PlantedName);
+INSTANTIATE_TEST_SUITE_P(
+    EveryPath, PlantedEntryTest,
+    ::testing::Values(Planted{"svd.qnd", "file-link"}, Planted{"svd.qnd", "fifo"}, Planted{"svd.qnd.bak", "file-link"},
+                      Planted{"svd.qnd.bak", "fifo"}, Planted{"prefs.json", "file-link"}, Planted{"prefs.json", "fifo"},
+                      Planted{"log.txt", "file-link"}, Planted{"log.txt", "fifo"}, Planted{"analytics", "folder-link"},
+                      Planted{"analytics/events.jsonl", "file-link"}, Planted{"analytics/events.jsonl", "fifo"},
+                      Planted{"crashes", "folder-link"}, Planted{"replays", "folder-link"},
+                      Planted{".lock", "file-link"}, Planted{".lock", "fifo"}),
+    PlantedName);
 
 }  // namespace
 }  // namespace bm

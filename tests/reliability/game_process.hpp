@@ -25,16 +25,16 @@ extern char** environ;
 namespace bm::test {
 
 struct GameResult {
-  bool hung = false;   // killed at the deadline
-  int exitCode = -1;   // the exit status, or 128 + signal
+  bool hung = false;  // killed at the deadline
+  int exitCode = -1;  // the exit status, or 128 + signal
   std::string out;
   std::string err;
 };
 
 struct GameRun {
-  std::string work;      // where the script and the captured output go
+  std::string work;  // where the script and the captured output go
   std::string dataDir;
-  std::string script;    // the script's text
+  std::string script;  // the script's text
   std::vector<std::string> extraArgs;
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE for the child only
   std::chrono::seconds deadline{90};
@@ -70,7 +70,9 @@ inline GameResult RunGame(const GameRun& run) {
     ::close(outPipe[0]);
     ::close(errPipe[0]);
     if (run.fileSizeLimit) {
-      struct rlimit limit {*run.fileSizeLimit, *run.fileSizeLimit};
+      struct rlimit limit {
+        *run.fileSizeLimit, *run.fileSizeLimit
+      };
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     ::signal(SIGXFSZ, SIG_DFL);  // as a fresh process has it; the game decides

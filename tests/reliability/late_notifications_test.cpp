@@ -55,8 +55,8 @@ class Game {
     std::string tmpl = (fs::temp_directory_path() / "bm-late-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
     dir_ = tmpl;
-    for (const auto& [path, body] : {std::pair{services::kCaptureGuardFeedPath, kCapture},
-                                     std::pair{services::kCustomEventsFeedPath, kEvents}}) {
+    for (const auto& [path, body] :
+         {std::pair{services::kCaptureGuardFeedPath, kCapture}, std::pair{services::kCustomEventsFeedPath, kEvents}}) {
       server_.Routes().Get(std::string(path), [this, body = body](const httplib::Request&, httplib::Response& res) {
         ++requests_;
         std::this_thread::sleep_for(150ms);

@@ -70,14 +70,20 @@ class SecretsAndModesTest : public ::testing::Test {
   // Runs the game on the script with the default umask of a desktop session; the exit status.
   int RunGame() {
     WriteText(work_ / "script.scenario", kScript);
-    WriteText(work_ / "settings.toml",
-              "[feeds]\nhost = \"http://feeds:" + kFeedPassword + "@127.0.0.1:9\"\ntimeout_s = 0.5\n"
-              "[ads]\nsdk_key = \"" + kSdkKey + "\"\nload_latency_s = 0.2\nvideo_seconds = 1.0\n"
-              "[consent]\npublisher_code = \"" + kPublisherCode + "\"\nanswer = \"accept\"\n"
-              "[attribution]\napi_key = \"" + kApiKey + "\"\n");
-    std::vector<std::string> args{BM_GAME_BINARY,       "--headless", "--script", (work_ / "script.scenario").string(),
-                                  "--settings",         (work_ / "settings.toml").string(),
-                                  "--data-dir",         data_.string()};
+    WriteText(work_ / "settings.toml", "[feeds]\nhost = \"http://feeds:" + kFeedPassword +
+                                           "@127.0.0.1:9\"\ntimeout_s = 0.5\n"
+                                           "[ads]\nsdk_key = \"" +
+                                           kSdkKey +
+                                           "\"\nload_latency_s = 0.2\nvideo_seconds = 1.0\n"
+                                           "[consent]\npublisher_code = \"" +
+                                           kPublisherCode +
+                                           "\"\nanswer = \"accept\"\n"
+                                           "[attribution]\napi_key = \"" +
+                                           kApiKey + "\"\n");
+    std::vector<std::string> args{BM_GAME_BINARY, "--headless",
+                                  "--script",     (work_ / "script.scenario").string(),
+                                  "--settings",   (work_ / "settings.toml").string(),
+                                  "--data-dir",   data_.string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -126,7 +132,8 @@ TEST_F(SecretsAndModesTest, NoSecretReachesTheLogTheConsoleOrAnyKeptFile) {
 TEST_F(SecretsAndModesTest, EveryFileOfTheDataFolderIsForTheUserOnly) {
   ASSERT_EQ(RunGame(), 0) << ReadText(work_ / "stderr");
   // What a run leaves: the save and its backup, preferences, the log, analytics, crash reports.
-  for (const char* expected : {"svd.qnd", "svd.qnd.bak", "prefs.json", "log.txt", "analytics/events.jsonl", "crashes"}) {
+  for (const char* expected :
+       {"svd.qnd", "svd.qnd.bak", "prefs.json", "log.txt", "analytics/events.jsonl", "crashes"}) {
     EXPECT_TRUE(fs::exists(data_ / expected)) << expected;
   }
   std::vector<fs::path> all{data_};

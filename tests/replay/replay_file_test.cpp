@@ -153,22 +153,24 @@ TEST(ReplayFile, DamageIsRefusedWithItsReason) {
       {"an unknown record", with(firstInput, "\x55"), "an unknown record"},
       {"an unknown input", with(firstInput + 2, "\x7f"), "an unknown kind of input"},
       {"a record longer than the file", with(firstInput + 1, "\xff\xff\x03"), "truncated"},
-      {"a frame before the start", good.substr(0, firstInput) + EncodeFrame(0.1f, std::nullopt), "frames before the start"},
-      {"no header", good.substr(0, body) + EncodeMarker(Tag::Start) + EncodeMarker(Tag::End), "does not begin with its header"},
+      {"a frame before the start", good.substr(0, firstInput) + EncodeFrame(0.1f, std::nullopt),
+       "frames before the start"},
+      {"no header", good.substr(0, body) + EncodeMarker(Tag::Start) + EncodeMarker(Tag::End),
+       "does not begin with its header"},
       {"records after the end", good + EncodeMarker(Tag::Start), "after the end"},
       {"no end", good.substr(0, good.size() - 2), "without its end"},
-      {"a frame time of NaN", good.substr(0, firstInput) + EncodeMarker(Tag::Start) + EncodeFrame(NAN, std::nullopt) +
-                                  EncodeMarker(Tag::End),
+      {"a frame time of NaN",
+       good.substr(0, firstInput) + EncodeMarker(Tag::Start) + EncodeFrame(NAN, std::nullopt) + EncodeMarker(Tag::End),
        "frame time out of range"},
-      {"an endless frame", good.substr(0, firstInput) + EncodeMarker(Tag::Start) + EncodeFrame(1e9f, std::nullopt) +
-                               EncodeMarker(Tag::End),
+      {"an endless frame",
+       good.substr(0, firstInput) + EncodeMarker(Tag::Start) + EncodeFrame(1e9f, std::nullopt) + EncodeMarker(Tag::End),
        "frame time out of range"},
-      {"a pointer at infinity", good.substr(0, firstInput) +
-                                    EncodeInput(TapeEvent::Point(TapeKind::PointerMove, INFINITY, 0.0f)) +
-                                    EncodeMarker(Tag::End),
+      {"a pointer at infinity",
+       good.substr(0, firstInput) + EncodeInput(TapeEvent::Point(TapeKind::PointerMove, INFINITY, 0.0f)) +
+           EncodeMarker(Tag::End),
        "pointer position out of range"},
-      {"a huge count of entries", good.substr(0, firstInput) + std::string("\x40\x05\x00\x00\x00\xff\x7f", 7) +
-                                      EncodeMarker(Tag::End),
+      {"a huge count of entries",
+       good.substr(0, firstInput) + std::string("\x40\x05\x00\x00\x00\xff\x7f", 7) + EncodeMarker(Tag::End),
        "does not fit"},
   };
   for (const Case& c : cases) {
@@ -181,9 +183,7 @@ TEST(ReplayFile, DamageIsRefusedWithItsReason) {
 TEST(ReplayFile, WhatCannotBeAReplayIsRefusedUnread) {
   test::TempFolder folder("replay-file");
   const std::string big = folder / "big.bmreplay";
-  {
-    std::ofstream out(big);
-  }
+  { std::ofstream out(big); }
   ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxFileBytes + 1)), 0);  // sparse: costs nothing
   ASSERT_EQ(::symlink(big.c_str(), (folder / "link.bmreplay").c_str()), 0);
   struct Case {
@@ -209,7 +209,8 @@ TEST(ReplayFile, WhatCannotBeAReplayIsRefusedUnread) {
 
 TEST(ReplayFile, EverySeedOfTheFuzzTargetReads) {
   int seeds = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(BM_SOURCE_DIR) + "/fuzz/corpus/replay_file")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(BM_SOURCE_DIR) + "/fuzz/corpus/replay_file")) {
     SCOPED_TRACE(entry.path().string());
     EXPECT_NO_THROW(ReadReplayFile(entry.path().string()));
     ++seeds;

@@ -131,8 +131,8 @@ TEST(KindDraw, BoundariesOfEverySet) {
     EXPECT_EQ(LevelGenerator::KindForDraw(*set, 100), 6);
   }
   // Set 1: running sums 25, 50, 70, 82, 88, 90, 100.
-  const std::pair<int, int> set1[] = {{25, 0}, {26, 1}, {50, 1}, {51, 2}, {70, 2}, {71, 3}, {82, 3},
-                                      {83, 4}, {88, 4}, {89, 5}, {90, 5}, {91, 6}};
+  const std::pair<int, int> set1[] = {{25, 0}, {26, 1}, {50, 1}, {51, 2}, {70, 2}, {71, 3},
+                                      {82, 3}, {83, 4}, {88, 4}, {89, 5}, {90, 5}, {91, 6}};
   for (const auto& [r, kind] : set1) EXPECT_EQ(LevelGenerator::KindForDraw(g.set1, r), kind) << r;
   // Set 6 gives its rarest kind to one draw only.
   EXPECT_EQ(LevelGenerator::KindForDraw(g.set6, 75), 5);

@@ -57,7 +57,7 @@ class IndexedRoad : public ::testing::Test {
 TEST_F(IndexedRoad, AQueryReturnsEverythingThatReachesIntoTheRange) {
   ASSERT_EQ(index.tileCount(), 8u);
   ASSERT_EQ(index.entries().size(), laid.size());
-  const std::pair<float, float> ranges[] = {{-10, -10}, {0, 5},   {14, 16}, {49, 49.5f}, {55, 56},
+  const std::pair<float, float> ranges[] = {{-10, -10}, {0, 5},     {14, 16},  {49, 49.5f}, {55, 56},
                                             {69, 75},   {-50, -20}, {75, 200}, {30, 10}};
   for (const auto& [z0, z1] : ranges) {
     const std::set<uint32_t> got = Near(z0, z1);

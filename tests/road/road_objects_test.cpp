@@ -2,7 +2,6 @@
 // 60-unit rules, and what the car's body and its boost collider do to them.
 #include <gtest/gtest.h>
 
-#include "support/economy_rig.hpp"
 #include "game/camera_follow_script.hpp"
 #include "platform/engine/collider.hpp"
 #include "platform/engine/math.hpp"
@@ -10,6 +9,7 @@
 #include "road/blocker_engine.hpp"
 #include "road/obstacle_engine.hpp"
 #include "road/prop_engine.hpp"
+#include "support/economy_rig.hpp"
 
 namespace bm {
 namespace {
@@ -216,10 +216,11 @@ TEST(Obstacles, ThoseCloserThanSixtyToABlockerAreGoneAtTheFirstFrame) {
   engine::GameObject& wall = rig.scene.Instantiate(*rig.blocker, {5.0f, 0.0f, 100.0f}, engine::kIdentityRotation);
   engine::GameObject& hidden = rig.scene.Instantiate(*rig.blocker, {5.0f, 0.0f, 300.0f}, engine::kIdentityRotation);
   hidden.SetActive(false);
-  const Case cases[] = {{160.0f, true},  {159.99f, false}, {40.0f, true},  {40.01f, false},
+  const Case cases[] = {{160.0f, true},  {159.99f, false}, {40.0f, true}, {40.01f, false},
                         {100.0f, false}, {200.0f, true},   {300.0f, true}};
   std::vector<engine::GameObject*> made;
-  for (const Case& c : cases) made.push_back(&rig.scene.Instantiate(*rig.obstacle, {5.0f, 0.0f, c.z}, engine::kIdentityRotation));
+  for (const Case& c : cases)
+    made.push_back(&rig.scene.Instantiate(*rig.obstacle, {5.0f, 0.0f, c.z}, engine::kIdentityRotation));
   // One replacing a prop counts as well.
   engine::GameObject& fromProp = rig.Prop(1, 6, {5.0f, 0.0f, 120.0f});
   ASSERT_FALSE(fromProp.activeSelf());
@@ -275,10 +276,11 @@ TEST(Obstacles, ARevivedCarClearsWhatStandsCloserThanSixty) {
     float z;
     bool kept;
   };
-  const Case cases[] = {{&rig.obstacle, 40.1f, false}, {&rig.obstacle, 40.0f, true}, {&rig.blocker, 159.9f, false},
+  const Case cases[] = {{&rig.obstacle, 40.1f, false}, {&rig.obstacle, 40.0f, true},  {&rig.blocker, 159.9f, false},
                         {&rig.blocker, 160.0f, true},  {&rig.blocker, 130.0f, false}, {&rig.obstacle, 400.0f, true}};
   std::vector<engine::GameObject*> made;
-  for (const Case& c : cases) made.push_back(&rig.scene.Instantiate(**c.what, {5.0f, 0.0f, c.z}, engine::kIdentityRotation));
+  for (const Case& c : cases)
+    made.push_back(&rig.scene.Instantiate(**c.what, {5.0f, 0.0f, c.z}, engine::kIdentityRotation));
   rig.controller->canDrive = false;  // stopped, as the revive offer leaves it
   rig.Frame();
   for (engine::GameObject* o : made) ASSERT_TRUE(o->activeSelf()) << "obstacles near a blocker are not in this test";

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "content/main_scene.hpp"
-#include "platform/engine/math.hpp"
 #include "content/road_templates.hpp"
 #include "content/road_tiles.hpp"
+#include "platform/engine/math.hpp"
 #include "road/blocker_engine.hpp"
 #include "road/obstacle_engine.hpp"
 #include "road/prop_engine.hpp"

@@ -78,7 +78,8 @@ TEST(PropSpawner, DrawsTheTemplateBeforeTheLane) {
 TEST(BlockerSpawner, PlacesTheBlockerExactlyAtThePointWithNoRotation) {
   engine::Scene scene;
   const auto blockers = std::vector{Piece("Wall", engine::Euler(0.0f, 45.0f, 0.0f))};
-  auto tile = TileWith<BlockerSpawnerScript>({5.0f, 0.0f, 5.0f}, [&](BlockerSpawnerScript& s) { s.blockers = blockers; });
+  auto tile =
+      TileWith<BlockerSpawnerScript>({5.0f, 0.0f, 5.0f}, [&](BlockerSpawnerScript& s) { s.blockers = blockers; });
   engine::GameObject& t = scene.Instantiate(*tile, glm::vec3(0.0f, 0.0f, 120.0f));
   const auto placed = Pieces(scene);
   ASSERT_EQ(placed.size(), 1u);

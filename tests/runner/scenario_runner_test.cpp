@@ -56,8 +56,9 @@ void BuildTestScene(engine::Scene& s) {
 class Runner : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("bm-runner-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir =
+        fs::temp_directory_path() / ("bm-runner-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     LaunchOptions o;
     o.dataDir = (dir / "data").string();
@@ -106,27 +107,27 @@ TEST_F(Runner, ExitCodes) {
     const char* script;
     int code;
   } cases[] = {
-      {"expect probe.panel == true\n", 1},        // failed expect
-      {"click lockedButton\n", 1},                   // not interactable
-      {"click nobody\n", 1},                         // no such object
-      {"fly away\n", 2},                             // unknown command
-      {"frames many\n", 2},                          // bad argument
-      {"expect probe.panel ~= 1\n", 2},            // unknown comparison
-      {"expect nosuchsection.x == 1\n", 2},          // not available
-      {"call GM Toggle.Nope\n", 2},                  // no such operation
-      {"call GM Toggle.Add x\n", 2},                 // bad operation argument
-      {"click failingButton\nframes 1\n", 0},        // a throwing listener is logged, the script goes on
-      {"expect log.99999999999999999999999 == 1\n", 1},    // an index past any list is absent
-      {"steps 3\nsteps 9223372036854775807\n", 2},  // a target past the step counter's range
-      {"seconds 1e300\n", 2},                        // more frames than a count holds
-      {"expect road.0.kind == tile\n", 2},           // no dump road to read yet
-      {"dump road 5\n", 2},                          // one bound of two
-      {"dump road 0 nan\n", 2},                      // a bound that is no number
-      {"dump roads\n", 2},                           // no such dump
-      {"dump road\nexpect road == []\n", 0},         // a scene without a road lists nothing
+      {"expect probe.panel == true\n", 1},               // failed expect
+      {"click lockedButton\n", 1},                       // not interactable
+      {"click nobody\n", 1},                             // no such object
+      {"fly away\n", 2},                                 // unknown command
+      {"frames many\n", 2},                              // bad argument
+      {"expect probe.panel ~= 1\n", 2},                  // unknown comparison
+      {"expect nosuchsection.x == 1\n", 2},              // not available
+      {"call GM Toggle.Nope\n", 2},                      // no such operation
+      {"call GM Toggle.Add x\n", 2},                     // bad operation argument
+      {"click failingButton\nframes 1\n", 0},            // a throwing listener is logged, the script goes on
+      {"expect log.99999999999999999999999 == 1\n", 1},  // an index past any list is absent
+      {"steps 3\nsteps 9223372036854775807\n", 2},       // a target past the step counter's range
+      {"seconds 1e300\n", 2},                            // more frames than a count holds
+      {"expect road.0.kind == tile\n", 2},               // no dump road to read yet
+      {"dump road 5\n", 2},                              // one bound of two
+      {"dump road 0 nan\n", 2},                          // a bound that is no number
+      {"dump roads\n", 2},                               // no such dump
+      {"dump road\nexpect road == []\n", 0},             // a scene without a road lists nothing
       {"dump road -5 5\nexpect road.0 == null\n", 0},
       // Last: quit ends this runner for good.
-      {"frames 1\nquit\nfly away\n", 0},             // quit ends the script
+      {"frames 1\nquit\nfly away\n", 0},  // quit ends the script
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.script), c.code) << c.script;
 }
@@ -178,8 +179,10 @@ TEST_F(Runner, RestartStartsANewProcessOnTheSameFolder) {
 }
 
 TEST(RunnerParsing, ComparisonsAndPaths) {
-  const nlohmann::json d = {{"car", {{"z", 12.5}}}, {"log", {"Boost Pressed", "no boosts left"}},
-                            {"analytics", {{{"name", "BR_x"}}}}, {"texts", {{"t", "50m"}}}};
+  const nlohmann::json d = {{"car", {{"z", 12.5}}},
+                            {"log", {"Boost Pressed", "no boosts left"}},
+                            {"analytics", {{{"name", "BR_x"}}}},
+                            {"texts", {{"t", "50m"}}}};
   EXPECT_TRUE(ScenarioRunner::Compare(ScenarioRunner::Lookup(d, "car.z"), ">", 12));
   EXPECT_TRUE(ScenarioRunner::Compare(ScenarioRunner::Lookup(d, "log"), "contains", "boosts left"));
   EXPECT_TRUE(ScenarioRunner::Compare(ScenarioRunner::Lookup(d, "analytics.0.name"), "==", "BR_x"));

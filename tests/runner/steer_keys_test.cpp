@@ -65,14 +65,16 @@ TEST(SteerKeys, KeysSteerExactlyAsTheDragHeldFromTheMiddle) {
        "pointer down " + kMiddle + "\nframes 1\npointer move " + kRight + "\nsteps 40\npointer up\nsteps 20\n"},
       {"A held, after a frame that runs no step",  //
        "frames 1\nkey down a\nframes 1\nsteps 25\nkey up a\nsteps 10\n",
-       "frames 1\npointer down " + kMiddle + "\nframes 1\npointer move " + kLeft + "\nsteps 25\npointer up\nsteps 10\n"},
+       "frames 1\npointer down " + kMiddle + "\nframes 1\npointer move " + kLeft +
+           "\nsteps 25\npointer up\nsteps 10\n"},
       {"left then right without letting go",  //
        "key down left\nframes 1\nsteps 15\nkey down d\nkey up left\nsteps 15\nkey up d\nsteps 5\n",
        "pointer down " + kMiddle + "\nframes 1\npointer move " + kLeft + "\nsteps 15\npointer move " + kRight +
            "\nsteps 15\npointer up\nsteps 5\n"},
       {"both ways at once hold the finger in the middle",  //
        "key down left\nkey down right\nframes 1\nsteps 20\nkey up left\nsteps 20\nkey up right\nsteps 5\n",
-       "pointer down " + kMiddle + "\nframes 1\nsteps 20\npointer move " + kRight + "\nsteps 20\npointer up\nsteps 5\n"},
+       "pointer down " + kMiddle + "\nframes 1\nsteps 20\npointer move " + kRight +
+           "\nsteps 20\npointer up\nsteps 5\n"},
       {"a change of keys before the finger's first frame",  //
        "key down left\nkey down right\nkey up left\nframes 1\nsteps 20\nkey up right\nsteps 5\n",
        "pointer down " + kMiddle + "\nframes 1\npointer move " + kRight + "\nsteps 20\npointer up\nsteps 5\n"},
@@ -112,8 +114,9 @@ TEST(SteerKeys, TheKeysMoveTheCarTheWayTheyPoint) {
 
 TEST(SteerKeys, AMouseDragTakesThePointerFromTheKeysUntilTheyAreLetGo) {
   // The drag starts while a key is held: the keys keep off it, so it steers as a drag alone.
-  const Played mixed = Play("key down right\nframes 1\nsteps 10\npointer down 100\nframes 1\npointer move 60\n"
-                            "steps 20\npointer up\nsteps 10\n");
+  const Played mixed = Play(
+      "key down right\nframes 1\nsteps 10\npointer down 100\nframes 1\npointer move 60\n"
+      "steps 20\npointer up\nsteps 10\n");
   const Played keysThenDrag = Play("pointer down " + kMiddle + "\nframes 1\npointer move " + kRight +
                                    "\nsteps 10\npointer up\npointer down 100\nframes 1\npointer move 60\nsteps 20\n"
                                    "pointer up\nsteps 10\n");

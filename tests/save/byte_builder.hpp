@@ -61,8 +61,7 @@ struct MemberDef {
   std::vector<uint8_t> info;
 };
 
-inline constexpr uint8_t kPrimitive = 0, kString = 1, kObject = 2, kClass = 4, kStringArray = 6,
-                         kPrimitiveArray = 7;
+inline constexpr uint8_t kPrimitive = 0, kString = 1, kObject = 2, kClass = 4, kStringArray = 6, kPrimitiveArray = 7;
 inline constexpr uint8_t kBool = 1, kInt16 = 7, kInt32 = 8, kInt64 = 9;
 
 // ClassWithMembersAndTypes (record 5) up to, not including, the member values.

@@ -60,8 +60,11 @@ TEST(CarTables, MissingEntriesReadAsNoNameAndAPriceNoOneCanPay) {
     int car;
   };
   const Case cases[] = {
-      {"car 0", SaveData{}, 0},        {"car 71", SaveData{}, 71},           {"negative car", SaveData{}, -3},
-      {"beyond short tables", shortTables, 10}, {"car past 70 in long tables", longTables, 71},
+      {"car 0", SaveData{}, 0},
+      {"car 71", SaveData{}, 71},
+      {"negative car", SaveData{}, -3},
+      {"beyond short tables", shortTables, 10},
+      {"car past 70 in long tables", longTables, 71},
       {"huge car", SaveData{}, INT_MAX},
   };
   for (const Case& c : cases) {

@@ -14,76 +14,30 @@ namespace {
 using test::ByteBuilder;
 
 constexpr std::array<std::string_view, 70> kNames{{
-      "ROAD SERVICE",
-      "RED SPEEDSTER",
-      "SNOWMOBILE",
-      "STINGER",
-      "BLUE MUSCLE",
-      "TAXI DRIVER",
-      "SHADE BRAWLER",
-      "RED PICKUP",
-      "TRACTOR",
-      "FRESH COCO",
-      "OCEAN SPEEDSTER",
-      "SNOW MARSHAL",
-      "BLAZE RACER",
-      "PIZZA KING",
-      "LAVENDER KNIGHT",
-      "ORANGE BRAWLER",
-      "LIME FORK",
-      "MIDNIGHT SAMURAI",
-      "COSMIC RACER",
-      "WHITE FALCON",
-      "GARBAGE TRUCK",
-      "BONE KNIGHT",
-      "NAVY SEDAN",
-      "DUMPER",
-      "RED BRAWLER",
-      "MATCHA SPEEDSTER",
-      "ROLLER",
-      "HYPER RACER",
-      "SUNSET SAMURAI",
-      "PATROL",
-      "VANILLA MUSCLE",
-      "SKY SPEEDSTER",
-      "STRAWBERRY JEEP",
-      "ORANGE MUSCLE",
-      "EXCAVATOR",
-      "RED CHILI MUSCLE",
-      "VIOLET KNIGHT",
-      "SCARLET BRAWLER",
-      "CHARCOAL KNIGHT",
-      "ROYAL MUSCLE",
-      "APRICOT SPEEDSTER",
-      "PONY",
-      "RUBY STAR",
-      "MOSS JUMPER",
-      "AQUA SPEEDSTER",
-      "ICECREAM VAN",
-      "LATTE SPEEDSTER",
-      "CASH SECURE",
-      "PUMPKIN FALCON",
-      "MOCHA MUSCLE",
-      "AMBULANCE",
-      "KIWI STAR",
-      "SHADOW JUMPER",
-      "FIRETRUCK",
-      "PICKLE MUSCLE",
-      "SILVER MUSCLE",
-      "BUS",
-      "ICY STAR",
-      "PAPAYA JUMPER",
-      "SHADOWROCK SAMURAI",
-      "PAVER",
-      "AMETHYST MUSCLE",
-      "ALBINO STAR",
-      "HARVESTER",
-      "JAZZY RACER",
-      "ROSE FALCON",
-      "AMBER RACER",
-      "BLACK STAR",
-      "LIMOUSINCE",
-      "MOLTEN TITAN",
+    "ROAD SERVICE",   "RED SPEEDSTER",     "SNOWMOBILE",
+    "STINGER",        "BLUE MUSCLE",       "TAXI DRIVER",
+    "SHADE BRAWLER",  "RED PICKUP",        "TRACTOR",
+    "FRESH COCO",     "OCEAN SPEEDSTER",   "SNOW MARSHAL",
+    "BLAZE RACER",    "PIZZA KING",        "LAVENDER KNIGHT",
+    "ORANGE BRAWLER", "LIME FORK",         "MIDNIGHT SAMURAI",
+    "COSMIC RACER",   "WHITE FALCON",      "GARBAGE TRUCK",
+    "BONE KNIGHT",    "NAVY SEDAN",        "DUMPER",
+    "RED BRAWLER",    "MATCHA SPEEDSTER",  "ROLLER",
+    "HYPER RACER",    "SUNSET SAMURAI",    "PATROL",
+    "VANILLA MUSCLE", "SKY SPEEDSTER",     "STRAWBERRY JEEP",
+    "ORANGE MUSCLE",  "EXCAVATOR",         "RED CHILI MUSCLE",
+    "VIOLET KNIGHT",  "SCARLET BRAWLER",   "CHARCOAL KNIGHT",
+    "ROYAL MUSCLE",   "APRICOT SPEEDSTER", "PONY",
+    "RUBY STAR",      "MOSS JUMPER",       "AQUA SPEEDSTER",
+    "ICECREAM VAN",   "LATTE SPEEDSTER",   "CASH SECURE",
+    "PUMPKIN FALCON", "MOCHA MUSCLE",      "AMBULANCE",
+    "KIWI STAR",      "SHADOW JUMPER",     "FIRETRUCK",
+    "PICKLE MUSCLE",  "SILVER MUSCLE",     "BUS",
+    "ICY STAR",       "PAPAYA JUMPER",     "SHADOWROCK SAMURAI",
+    "PAVER",          "AMETHYST MUSCLE",   "ALBINO STAR",
+    "HARVESTER",      "JAZZY RACER",       "ROSE FALCON",
+    "AMBER RACER",    "BLACK STAR",        "LIMOUSINCE",
+    "MOLTEN TITAN",
 }};
 
 // Car n costs n * 1500 * tier; car 1 is free.
@@ -104,18 +58,34 @@ struct Milestones {
 
 std::vector<uint8_t> HandBuilt(const Milestones* milestones) {
   ByteBuilder b;
-  b.U8(0).I32(1).I32(-1).I32(1).I32(0);                       // header: root 1, header -1, v1.0
-  b.U8(12).I32(2).Lps(kLibrary);                              // library 2
-  b.U8(5).I32(1).Lps("SaveData").I32(20);                     // class record, object 1
-  for (std::string_view name : {"totalPoints", "boostCost", "distanceCost", "boostLevel", "distanceLevel",
-                                "muteMusic", "muteSounds", "eventData", "isEventOnce", "carEventData",
-                                "isCarEventOnce", "highestScore", "myCars", "currentCar", "carCost", "carNames",
-                                "firstGameLaunch", "UniqueUserID", "unlockedCarsUsingOffertoro", "rvWatched"}) {
+  b.U8(0).I32(1).I32(-1).I32(1).I32(0);    // header: root 1, header -1, v1.0
+  b.U8(12).I32(2).Lps(kLibrary);           // library 2
+  b.U8(5).I32(1).Lps("SaveData").I32(20);  // class record, object 1
+  for (std::string_view name : {"totalPoints",
+                                "boostCost",
+                                "distanceCost",
+                                "boostLevel",
+                                "distanceLevel",
+                                "muteMusic",
+                                "muteSounds",
+                                "eventData",
+                                "isEventOnce",
+                                "carEventData",
+                                "isCarEventOnce",
+                                "highestScore",
+                                "myCars",
+                                "currentCar",
+                                "carCost",
+                                "carNames",
+                                "firstGameLaunch",
+                                "UniqueUserID",
+                                "unlockedCarsUsingOffertoro",
+                                "rvWatched"}) {
     b.Lps(name);
   }
   b.U8s({0, 0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 0, 0, 0, 7, 6, 0, 1, 0, 0});
   b.U8s({8, 8, 8, 8, 8, 8, 8, 8, 1, 8, 1, 8, 8, 8, 8, 1, 8, 8});
-  b.I32(2);                                                   // library id
+  b.I32(2);  // library id
   // values
   b.I32(0).I32(300).I32(300).I32(3).I32(50).I32(0).I32(0);
   int32_t id = 3;
@@ -126,13 +96,13 @@ std::vector<uint8_t> HandBuilt(const Milestones* milestones) {
     b.U8(10).U8(10).U8(10).U8(10);
   }
   const int32_t carCostId = id++;
-  b.I32(0).I32(1).I32(1);                                     // highestScore, myCars, currentCar
+  b.I32(0).I32(1).I32(1);  // highestScore, myCars, currentCar
   b.U8(9).I32(carCostId);
   const int32_t carNamesId = id++;
   b.U8(9).I32(carNamesId);
-  b.U8(1);                                                    // firstGameLaunch
-  b.U8(6).I32(id++).Lps("");                                  // UniqueUserID, the empty text
-  b.I32(0).I32(0);                                            // offerwall cars, rvWatched
+  b.U8(1);                    // firstGameLaunch
+  b.U8(6).I32(id++).Lps("");  // UniqueUserID, the empty text
+  b.I32(0).I32(0);            // offerwall cars, rvWatched
   // arrays in id order
   if (milestones) {
     auto ints = [&](int32_t arrayId, const std::vector<int32_t>& v) {

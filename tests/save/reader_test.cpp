@@ -34,8 +34,8 @@ TEST(SaveStreamReader, MembersInAnotherOrderWithSharedStringAndSkippedIds) {
                          {"firstGameLaunch", kPrimitive, {kBool}},
                          {"totalPoints", kPrimitive, {kInt32}},
                          {"currentCar", kPrimitive, {kInt32}}});
-  b.Ref(40);                  // carNames, written later
-  b.String(17, "PLAYER-7");   // UniqueUserID inline, shared below
+  b.Ref(40);                 // carNames, written later
+  b.String(17, "PLAYER-7");  // UniqueUserID inline, shared below
   b.I32(12).Ref(33).U8(1).I32(-5).I32(2);
   b.U8(15).I32(33).I32(3).U8(kInt32).I32(0).I32(10).I32(20);
   b.U8(17).I32(40).I32(4).Null().Ref(17).String(41, "FAST ONE").U8(14).I32(1);  // null run of one
@@ -97,11 +97,12 @@ TEST(SaveStreamReader, UnknownMembersOfEveryKindAreSkipped) {
   b.bytes.clear();
   b.Header(1).Library(2, "X");
   b.U8(5).I32(1).Lps("SaveData").I32(9);
-  for (auto n : {"aDouble", "aChar", "aDecimal", "aDate", "aByte", "inner", "again", "anObject", "highestScore"}) b.Lps(n);
+  for (auto n : {"aDouble", "aChar", "aDecimal", "aDate", "aByte", "inner", "again", "anObject", "highestScore"})
+    b.Lps(n);
   b.U8s({0, 0, 0, 0, 0, 4, 4, 2, 0});
   b.U8s({6, 3, 5, 13, 2}).Lps("Inner").I32(2).Lps("Inner").I32(2).U8(kInt32).I32(2);
-  b.I64(0x400921FB54442D18);          // 3.14159...
-  b.U8s({0xE2, 0x82, 0xAC});          // a three-byte UTF-8 char
+  b.I64(0x400921FB54442D18);  // 3.14159...
+  b.U8s({0xE2, 0x82, 0xAC});  // a three-byte UTF-8 char
   b.Lps("12.50");
   b.I64(0);
   b.U8(0xFF);
@@ -145,7 +146,9 @@ TEST(SaveStreamReader, NullRunsCoverTheirCountOfElements) {
       {"short run of one", {13, 1}, 1, {std::nullopt}},
       {"short run", {13, 3, 6, 9, 0, 0, 0, 1, 'A'}, 4, {std::nullopt, std::nullopt, std::nullopt, "A"}},
       {"long run", {14, 0x2C, 1, 0, 0}, 300, Names(300)},
-      {"runs between texts", {6, 9, 0, 0, 0, 1, 'A', 13, 2, 6, 10, 0, 0, 0, 1, 'B', 10}, 5,
+      {"runs between texts",
+       {6, 9, 0, 0, 0, 1, 'A', 13, 2, 6, 10, 0, 0, 0, 1, 'B', 10},
+       5,
        {"A", std::nullopt, std::nullopt, "B", std::nullopt}},
   };
   for (const Case& c : cases) {
@@ -160,8 +163,10 @@ TEST(SaveStreamReader, NullRunsCoverTheirCountOfElements) {
 }
 
 TEST(SaveStreamReader, NullRunsAlsoCoverClassMembers) {
-  ByteBuilder b = Start({{"UniqueUserID", kString, {}}, {"eventData", kPrimitiveArray, {kInt32}},
-                         {"carNames", kStringArray, {}}, {"myCars", kPrimitive, {kInt32}}});
+  ByteBuilder b = Start({{"UniqueUserID", kString, {}},
+                         {"eventData", kPrimitiveArray, {kInt32}},
+                         {"carNames", kStringArray, {}},
+                         {"myCars", kPrimitive, {kInt32}}});
   b.U8(13).U8(3).I32(4).End();
   const std::optional<SaveData> d = Read(b);
   ASSERT_TRUE(d);
@@ -190,13 +195,15 @@ TEST(SaveStreamReader, UntypedClassRecordsCarryTypedPrimitives) {
 }
 
 TEST(SaveStreamReader, SingleDimensionBinaryArraysAndObjectArraysAreAccepted) {
-  ByteBuilder b = Start({{"carCost", kPrimitiveArray, {kInt32}}, {"carNames", kStringArray, {}},
-                         {"isEventOnce", kPrimitiveArray, {kBool}}, {"eventData", kPrimitiveArray, {kInt32}}});
+  ByteBuilder b = Start({{"carCost", kPrimitiveArray, {kInt32}},
+                         {"carNames", kStringArray, {}},
+                         {"isEventOnce", kPrimitiveArray, {kBool}},
+                         {"eventData", kPrimitiveArray, {kInt32}}});
   b.Ref(3).Ref(4).Ref(5).Ref(6);
-  b.U8(7).I32(3).U8(0).I32(1).I32(2).U8(kPrimitive).U8(kInt32).I32(0).I32(3000);      // BinaryArray of int
-  b.U8(7).I32(4).U8(0).I32(1).I32(2).U8(kString).Null().String(9, "RED");              // BinaryArray of text
-  b.U8(7).I32(5).U8(3).I32(1).I32(2).I32(0).U8(kPrimitive).U8(kBool).U8s({1, 0});      // single-offset, bound 0
-  b.U8(15).I32(6).I32(2).U8(kInt64).I64(40).I64(-2);                                   // 64-bit elements
+  b.U8(7).I32(3).U8(0).I32(1).I32(2).U8(kPrimitive).U8(kInt32).I32(0).I32(3000);   // BinaryArray of int
+  b.U8(7).I32(4).U8(0).I32(1).I32(2).U8(kString).Null().String(9, "RED");          // BinaryArray of text
+  b.U8(7).I32(5).U8(3).I32(1).I32(2).I32(0).U8(kPrimitive).U8(kBool).U8s({1, 0});  // single-offset, bound 0
+  b.U8(15).I32(6).I32(2).U8(kInt64).I64(40).I64(-2);                               // 64-bit elements
   b.End();
   const std::optional<SaveData> d = Read(b);
   ASSERT_TRUE(d);
@@ -258,11 +265,13 @@ TEST(SaveStreamReader, ValuesThatDoNotFitTheirMemberGiveNoRecord) {
       {"number for a boolean", {{"firstGameLaunch", kPrimitive, {kInt32}}}, {1, 0, 0, 0}},
       {"reference to nothing", {{"carCost", kPrimitiveArray, {kInt32}}}, {9, 3, 0, 0, 0}},
       {"prices as texts", {{"carCost", kPrimitiveArray, {kInt32}}}, {9, 3, 0, 0, 0, 6, 3, 0, 0, 0, 1, 'x'}},
-      {"flags as numbers", {{"isEventOnce", kPrimitiveArray, {kInt32}}}, {9, 3, 0, 0, 0, 15, 3, 0, 0, 0, 1, 0, 0, 0, 8, 1, 0, 0, 0}},
-      {"name that is a number array", {{"carNames", kStringArray, {}}},
-       {9, 3, 0, 0, 0, 17, 3, 0, 0, 0, 1, 0, 0, 0, 9, 4, 0, 0, 0, 15, 4, 0, 0, 0, 0, 0, 0, 0, 8}},
-      {"two-dimensional prices", {{"carCost", kPrimitiveArray, {kInt32}}},
-       {9, 3, 0, 0, 0, 7, 3, 0, 0, 0, 2, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 8, 1, 0, 0, 0}},
+      {"flags as numbers",
+       {{"isEventOnce", kPrimitiveArray, {kInt32}}},
+       {9, 3, 0, 0, 0, 15, 3, 0, 0, 0, 1, 0, 0, 0, 8, 1, 0, 0, 0}},
+      {"name that is a number array", {{"carNames", kStringArray, {}}}, {9, 3, 0, 0, 0,  17, 3, 0, 0, 0, 1, 0, 0, 0, 9,
+                                                                         4, 0, 0, 0, 15, 4,  0, 0, 0, 0, 0, 0, 0, 8}},
+      {"two-dimensional prices", {{"carCost", kPrimitiveArray, {kInt32}}}, {9, 3, 0, 0, 0, 7, 3, 0, 0, 0, 2, 2, 0, 0, 0,
+                                                                            1, 0, 0, 0, 1, 0, 0, 0, 0, 8, 1, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     ByteBuilder b = Start(c.members);
@@ -277,11 +286,11 @@ TEST(SaveStreamReader, ValuesThatDoNotFitTheirMemberGiveNoRecord) {
 TEST(NrbfObjectTable, ObjectsNestedInArraysKeepEveryLevelsValues) {
   ByteBuilder b;
   b.Header(1).Library(2, "X");
-  b.U8(16).I32(1).I32(5);                                        // object array 1, five elements:
-  b.U8(16).I32(2).I32(3).String(3, "x").U8(13).U8(2);            //   array 2: "x", two nulls
+  b.U8(16).I32(1).I32(5);                              // object array 1, five elements:
+  b.U8(16).I32(2).I32(3).String(3, "x").U8(13).U8(2);  //   array 2: "x", two nulls
   ClassRecord(b, 5, "P", {{"a", kPrimitive, {kInt32}}, {"s", kString, {}}}, 2);
-  b.I32(7).String(6, "in class");                                //   class 5: 7, "in class"
-  b.String(4, "y").Ref(3).Null();                                //   "y", array 2's "x", null
+  b.I32(7).String(6, "in class");  //   class 5: 7, "in class"
+  b.String(4, "y").Ref(3).Null();  //   "y", array 2's "x", null
   b.End();
 
   nrbf::NrbfReader reader;

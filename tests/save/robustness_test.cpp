@@ -102,8 +102,11 @@ TEST(SaveStreamDamage, HostileCountsAreRejectedWithoutLargeAllocations) {
   add("member count beyond the bytes", [](ByteBuilder& b) { b.U8(5).I32(1).Lps("SaveData").I32(0x7FFFFFFF).End(); });
   add("negative member count", [](ByteBuilder& b) { b.U8(5).I32(1).Lps("SaveData").I32(-1).End(); });
   add("text length beyond the bytes", [](ByteBuilder& b) { b.U8(6).I32(1).U8s({0xFF, 0xFF, 0xFF, 0xFF, 0x07}).End(); });
-  add("text length of six groups", [](ByteBuilder& b) { b.U8(6).I32(1).U8s({0x80, 0x80, 0x80, 0x80, 0x80, 0x01}).End(); });
-  add("primitive array beyond the bytes", [](ByteBuilder& b) { b.U8(15).I32(1).I32(0x7FFFFFFF).U8(kInt32).I32(0).End(); });
+  add("text length of six groups", [](ByteBuilder& b) {
+    b.U8(6).I32(1).U8s({0x80, 0x80, 0x80, 0x80, 0x80, 0x01}).End();
+  });
+  add("primitive array beyond the bytes",
+      [](ByteBuilder& b) { b.U8(15).I32(1).I32(0x7FFFFFFF).U8(kInt32).I32(0).End(); });
   add("negative array length", [](ByteBuilder& b) { b.U8(17).I32(1).I32(-3).End(); });
   add("null run past the array end", [](ByteBuilder& b) { b.U8(17).I32(1).I32(2).U8(13).U8(3).End(); });
   add("null run of zero", [](ByteBuilder& b) { b.U8(17).I32(1).I32(2).U8(13).U8(0).Null().Null().End(); });

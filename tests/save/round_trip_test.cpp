@@ -68,22 +68,26 @@ TEST(SaveStreamRoundTrip, AbsentAndEmptyAreKeptApart) {
   };
   const Case cases[] = {
       {"absent text", [](SaveData& d) { d.UniqueUserID.reset(); }},
-      {"empty milestone lists", [](SaveData& d) {
+      {"empty milestone lists",
+       [](SaveData& d) {
          d.eventData.emplace();
          d.isEventOnce.emplace();
          d.carEventData.emplace();
          d.isCarEventOnce.emplace();
        }},
-      {"only the flag lists present", [](SaveData& d) {
+      {"only the flag lists present",
+       [](SaveData& d) {
          d.isEventOnce = std::vector<bool>(3, true);
          d.isCarEventOnce = std::vector<bool>(1, false);
        }},
-      {"empty tables", [](SaveData& d) {
+      {"empty tables",
+       [](SaveData& d) {
          d.carCost.clear();
          d.carNames.clear();
        }},
       {"every name absent", [](SaveData& d) { std::fill(d.carNames.begin(), d.carNames.end(), std::nullopt); }},
-      {"long milestone lists", [](SaveData& d) {
+      {"long milestone lists",
+       [](SaveData& d) {
          d.eventData.emplace();
          for (int i = 0; i < 1000; ++i) d.eventData->push_back(i * 50);
          d.isEventOnce = std::vector<bool>(1000, true);

@@ -1,12 +1,12 @@
 // The save file on disk: first start, replacement that survives interruption, and recovery
 // from an unreadable file without losing its bytes.
+#include "progression/save_system.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/storage/durable_file.hpp"
 #include "platform/storage/prefs.hpp"
 #include "progression/nrbf_save_stream.hpp"
-#include "progression/save_system.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace bm {
@@ -75,7 +75,8 @@ class SaveSystemTest : public ::testing::Test {
   // Temporary files of saves (svd.qnd.tmp-XXXXXX and the backup's) left in the folder.
   int TempFiles() const {
     int n = 0;
-    for (const auto& entry : fs::directory_iterator(dir_)) n += entry.path().filename().string().find(".tmp") != std::string::npos;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      n += entry.path().filename().string().find(".tmp") != std::string::npos;
     return n;
   }
   std::optional<SaveData> RecordIn(const std::string& path) const { return ReadSaveStream(ReadBytes(path)); }
@@ -83,9 +84,7 @@ class SaveSystemTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(SaveSystemTest, PathIsTheDataFolderAndSvdQnd) {
-  EXPECT_EQ(SaveSystem::GetPath(), dir_ + "/svd.qnd");
-}
+TEST_F(SaveSystemTest, PathIsTheDataFolderAndSvdQnd) { EXPECT_EQ(SaveSystem::GetPath(), dir_ + "/svd.qnd"); }
 
 TEST_F(SaveSystemTest, FirstLoadCreatesTheDefaultFileForTheUserOnly) {
   const std::optional<SaveData> loaded = SaveSystem::Load();
@@ -148,7 +147,8 @@ TEST_F(SaveSystemTest, TheTempFileIsSyncedBeforeItIsRenamedOverTheFile) {
   ASSERT_TRUE(SaveSystem::Save(Record(1)));  // so that the backup is written too
   const Case cases[] = {
       {"save file", File(), [] { return SaveSystem::Save(Record(2)); }},
-      {"preferences", dir_ + "/prefs.json", [this] {
+      {"preferences", dir_ + "/prefs.json",
+       [this] {
          storage::Prefs prefs(dir_ + "/prefs.json");
          prefs.SetInt("k", 1);
          return prefs.Flush();
@@ -187,7 +187,8 @@ TEST_F(SaveSystemTest, AnUnwrittenRecordStaysInMemoryUntilASaveGoesThrough) {
   const std::vector<uint8_t> onDisk = ReadBytes(File());
   for (const int error : {ENOSPC, EFBIG, EIO}) {
     SCOPED_TRACE(std::strerror(error));
-    storage::SetFaultHookForTesting([error](storage::Call call, const std::string&) { return call == storage::Call::Write ? error : 0; });
+    storage::SetFaultHookForTesting(
+        [error](storage::Call call, const std::string&) { return call == storage::Call::Write ? error : 0; });
     EXPECT_FALSE(SaveSystem::Save(Record(2)));
     EXPECT_EQ(SaveSystem::LastFailure(), std::strerror(error));
     EXPECT_EQ(SaveSystem::Load(), Record(2));
@@ -213,11 +214,14 @@ TEST_F(SaveSystemTest, SavingIntoAMissingFolderFails) {
 // An interruption at any step leaves the old or the new record readable, and the next start
 // picks it up without setting anything aside.
 TEST_F(SaveSystemTest, ASaveInterruptedAtAnyStepLeavesTheOldOrTheNewRecord) {
-  const Step steps[] = {Step::CreateTemp, Step::WriteTemp, Step::SyncTemp, Step::KeepBackup, Step::Replace, Step::SyncFolder};
+  const Step steps[] = {Step::CreateTemp, Step::WriteTemp, Step::SyncTemp,
+                        Step::KeepBackup, Step::Replace,   Step::SyncFolder};
   for (bool firstSave : {false, true}) {
     for (Fault fault : {Fault::Crash, Fault::Fail}) {
       for (Step step : steps) {
-        const std::string label = std::string(firstSave ? "first save" : "later save") + (fault == Fault::Crash ? " crash " : " fail ") + std::to_string(static_cast<int>(step));
+        const std::string label = std::string(firstSave ? "first save" : "later save") +
+                                  (fault == Fault::Crash ? " crash " : " fail ") +
+                                  std::to_string(static_cast<int>(step));
         fs::remove_all(dir_);
         storage::DataFolder::Use(dir_);
         const SaveData before = firstSave ? SaveData{} : Record(1);
@@ -285,7 +289,8 @@ TEST_F(SaveSystemTest, RecoveryWithoutBackupStartsANewRecordAndKeepsTheBytes) {
   EXPECT_EQ(ReadBytes(File(".corrupt-1")), kGarbage);
   EXPECT_EQ(SaveSystem::Load(), SaveData{});
   const auto lines = log::TakeCaptured();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("corrupt-1") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("corrupt-1") != std::string::npos; }));
 
   // A second damaged file goes beside the first, which stays as it was.
   const std::vector<uint8_t> second(3000, 0xAB);

@@ -83,8 +83,8 @@ TEST_F(AttributionTest, EveryCustomEventIsOneJsonLineInAPrivateFile) {
   EXPECT_EQ(lines[1]["value"], "2");
   EXPECT_EQ(Mode(AttributionTracker::EventsFilePath()), 0600);
   EXPECT_EQ(Mode(DataPath("analytics")), 0700);
-  const std::vector<AttributionTracker::SentEvent> expected = {
-      {"BR_Player_Reached_100_DistanceLevel", "0"}, {"BR_Player_Unlocked_NewCarSkin_Using_Offertoro", "2"}};
+  const std::vector<AttributionTracker::SentEvent> expected = {{"BR_Player_Reached_100_DistanceLevel", "0"},
+                                                               {"BR_Player_Unlocked_NewCarSkin_Using_Offertoro", "2"}};
   EXPECT_EQ(AttributionTracker::SentThisProcess(), expected);
   // The key is a secret: neither the file nor the log holds it.
   EXPECT_EQ(test::ReadFile(AttributionTracker::EventsFilePath()).find(kKey), std::string::npos);
@@ -99,7 +99,8 @@ TEST_F(AttributionTest, EveryCustomEventIsOneJsonLineInAPrivateFile) {
 
 TEST_F(AttributionTest, AFileOthersCouldReadIsNarrowedAndOddTextsStayOneLine) {
   std::filesystem::create_directories(DataPath("analytics"));
-  std::ofstream(AttributionTracker::EventsFilePath()) << R"({"type":"event","name":"old","value":"1"})" << "\n";
+  std::ofstream(AttributionTracker::EventsFilePath()) << R"({"type":"event","name":"old","value":"1"})"
+                                                      << "\n";
   ::chmod(AttributionTracker::EventsFilePath().c_str(), 0644);
   SendAnalyticsEvent("name\nwith \"quotes\"", std::string("bad \xff utf-8"));
   EXPECT_EQ(Mode(AttributionTracker::EventsFilePath()), 0600);

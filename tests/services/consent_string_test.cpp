@@ -46,15 +46,16 @@ TEST(ConsentString, CoreSegmentFieldsInOrderAndWidth) {
   std::string b;
   b += Bits(2, 6) + Bits(15100821554, 36) + Bits(15100821559, 36) + Bits(7, 12) + Bits(1, 12) + Bits(3, 6);
   b += Bits('E' - 'A', 6) + Bits('N' - 'A', 6) + Bits(8, 12) + Bits(2, 6);
-  b += "0" "0";                                            // service specific, non-standard texts
-  b += "100000000000";                                     // special feature 1
-  b += "111000000000000000000000";                         // purposes 1-3
-  b += "010000000000000000000000";                         // legitimate interest: purpose 2
-  b += "0";                                                // purpose one treatment
+  b += "0"
+       "0";                         // service specific, non-standard texts
+  b += "100000000000";              // special feature 1
+  b += "111000000000000000000000";  // purposes 1-3
+  b += "010000000000000000000000";  // legitimate interest: purpose 2
+  b += "0";                         // purpose one treatment
   b += Bits('D' - 'A', 6) + Bits('E' - 'A', 6);
-  b += Bits(8, 16) + "0" + "01000101";                     // vendors 2, 6, 8 as a bit field
-  b += Bits(0, 16) + "0";                                  // no legitimate-interest vendors
-  b += Bits(0, 12);                                        // no publisher restrictions
+  b += Bits(8, 16) + "0" + "01000101";  // vendors 2, 6, 8 as a bit field
+  b += Bits(0, 16) + "0";               // no legitimate-interest vendors
+  b += Bits(0, 12);                     // no publisher restrictions
   EXPECT_EQ(Sample().Encode(), Base64Url(b));
   EXPECT_EQ(Sample().Encode().front(), 'C');  // every version 2 string starts so
 }
@@ -95,7 +96,9 @@ TEST(ConsentString, FieldsThatDoNotFitAreRefused) {
       with([](TcfCoreString& s) { s.lastUpdated = int64_t{1} << 36; }),
       with([](TcfCoreString& s) { s.consentLanguage = "en"; }),
       with([](TcfCoreString& s) { s.publisherCC = "D"; }),
-      with([](TcfCoreString& s) { s.vendorConsents = {5, 3}; }),
+      with([](TcfCoreString& s) {
+        s.vendorConsents = {5, 3};
+      }),
       with([](TcfCoreString& s) { s.vendorConsents = {0}; }),
       with([](TcfCoreString& s) { s.vendorLegitimateInterests = {65536}; }),
   };
@@ -108,10 +111,10 @@ TEST(ConsentString, MalformedTextIsRefused) {
   std::string b = Bits(2, 6) + std::string(36 + 36 + 12 + 12 + 6 + 12 + 12 + 6 + 2 + 12 + 24 + 24 + 1 + 12, '0');
   b += Bits(10, 16) + "1" + Bits(1, 12) + "1" + Bits(9, 16) + Bits(4, 16) + Bits(0, 17) + Bits(0, 12);
   const std::string cases[] = {
-      "",                           // nothing
-      good.substr(0, 20),           // cut short
+      "",                                          // nothing
+      good.substr(0, 20),                          // cut short
       good.substr(0, 10) + "*" + good.substr(11),  // not base64url
-      "B" + good.substr(1),         // version 1
+      "B" + good.substr(1),                        // version 1
       Base64Url(b),
   };
   for (const std::string& text : cases) {

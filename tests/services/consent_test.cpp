@@ -10,8 +10,8 @@
 namespace bm {
 namespace {
 
-using settings::ConsentAnswer;
 using sdk::ConsentTool;
+using settings::ConsentAnswer;
 
 constexpr const char* kCode = "p-Ab3dE6gH9jK2m";
 
@@ -40,8 +40,9 @@ class ConsentTest : public test::ServicesTest {
   static sdk::LocalAdNetwork& Ads() { return sdk::LocalAdNetwork::Instance(); }
   std::string StoredOnDisk() {
     const auto prefs = nlohmann::json::parse(test::ReadFile(DataPath("prefs.json")), nullptr, false);
-    return prefs.is_object() && prefs.contains(CMPManager::kTCStringKey) ? prefs[CMPManager::kTCStringKey].get<std::string>()
-                                                                         : "";
+    return prefs.is_object() && prefs.contains(CMPManager::kTCStringKey)
+               ? prefs[CMPManager::kTCStringKey].get<std::string>()
+               : "";
   }
 
   CMPManager* cmp_ = nullptr;
@@ -188,7 +189,7 @@ TEST_F(ConsentTest, EveryInitializeAddsHandlersThatOutliveReloads) {
   cmp_->InitializeCMP();
   Frames(5);
   EXPECT_EQ(CountLogged("CMP Loaded!"), 3);  // the second start reaches both runs' handlers
-  EXPECT_EQ(Ads().startRequests(), 1);        // the ad SDK guards its own start
+  EXPECT_EQ(Ads().startRequests(), 1);       // the ad SDK guards its own start
 
   Reload();
   cmp_->InitializeCMP();
@@ -198,8 +199,9 @@ TEST_F(ConsentTest, EveryInitializeAddsHandlersThatOutliveReloads) {
   // The forced screen, answered by the device: the string reaches all three handlers.
   // (The string carries the time of each decision, so the lines are counted by their start.)
   const auto& lines = Log();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("TCSTRING : C"); }),
-            1 + 3);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("TCSTRING : C"); }),
+      1 + 3);
   EXPECT_EQ(lines.back(), "TCSTRING : " + Tool().GetTCString());
 
   // A new process starts with no subscriptions.

@@ -24,7 +24,7 @@ void* CurrentHandler(int sig) {
   struct sigaction current {};
   if (::sigaction(sig, nullptr, &current) != 0) return nullptr;
   return (current.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<void*>(current.sa_sigaction)
-                                             : reinterpret_cast<void*>(current.sa_handler);
+                                              : reinterpret_cast<void*>(current.sa_handler);
 }
 
 class CrashReportTest : public test::ServicesTest {};
@@ -53,8 +53,8 @@ TEST_F(CrashReportTest, ADeliberateCrashInAChildLeavesAReport) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
-                                   << "\n" << test::ReadFile(folder + "/stderr.txt");
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n"
+                                   << test::ReadFile(folder + "/stderr.txt");
   ASSERT_EQ(WTERMSIG(status), SIGSEGV);
   std::vector<std::filesystem::path> reports;
   for (const auto& entry : std::filesystem::directory_iterator(folder + "/crashes")) reports.push_back(entry.path());

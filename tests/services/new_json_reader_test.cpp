@@ -146,14 +146,20 @@ TEST_F(FeedReaderTest, DocumentVariantsThatStore) {
   std::vector<int32_t> longestValues(services::kMaxFeedListEntries);
   for (size_t i = 0; i < longestValues.size(); ++i) longestValues[i] = static_cast<int32_t>(i);
   const Case cases[] = {
-      {"third list ignored", R"({"Events":[{"name":0,"Values":[1]},{"name":1,"Values":[2]},{"name":2,"Values":[3]}]})",
-       {1}, {2}},
+      {"third list ignored",
+       R"({"Events":[{"name":0,"Values":[1]},{"name":1,"Values":[2]},{"name":2,"Values":[3]}]})",
+       {1},
+       {2}},
       {"unknown keys and names ignored",
-       R"({"x":1,"Events":[{"Values":[100,150],"extra":"y"},{"name":7,"Values":[2]}],"more":[]})", {100, 150}, {2}},
+       R"({"x":1,"Events":[{"Values":[100,150],"extra":"y"},{"name":7,"Values":[2]}],"more":[]})",
+       {100, 150},
+       {2}},
       {"empty lists stored as empty", R"({"Events":[{"name":0,"Values":[]},{"name":1,"Values":[]}]})", {}, {}},
       {"a threshold listed twice stays twice", R"({"Events":[{"Values":[60,60]},{"Values":[1]}]})", {60, 60}, {1}},
       {"negative and extreme thresholds kept as sent",
-       R"({"Events":[{"Values":[-5,0,2147483647]},{"Values":[-2147483648]}]})", {-5, 0, 2147483647}, {-2147483648}},
+       R"({"Events":[{"Values":[-5,0,2147483647]},{"Values":[-2147483648]}]})",
+       {-5, 0, 2147483647},
+       {-2147483648}},
       {"a thousand lists: the first two count", thousandLists.c_str(), {0}, {1}},
       {"a list as long as allowed", longest.c_str(), longestValues, {1}},
   };
@@ -181,8 +187,8 @@ TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
     Answer answer;
     const char* expectLine;  // a part of the log line that says why
   };
-  const std::string huge = std::string(R"({"Events":[{"Values":[1]},{"Values":[2]}],"pad":")") +
-                           std::string(1024 * 1024, 'x') + "\"}";
+  const std::string huge =
+      std::string(R"({"Events":[{"Values":[1]},{"Values":[2]}],"pad":")") + std::string(1024 * 1024, 'x') + "\"}";
   // A valid document padded with spaces to 1 MiB and one byte.
   std::string overByOne = kFeed;
   overByOne.resize(1024 * 1024 + 1, ' ');
@@ -197,25 +203,36 @@ TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
       {"malformed JSON", {200, R"({"Events":[{"Values":[1,2})"}, "background task of NewJSONReader failed"},
       {"a single list", {200, R"({"Events":[{"name":0,"Values":[100]}]})"}, "background task of NewJSONReader failed"},
       {"no Events", {200, R"({"events":[]})"}, "background task of NewJSONReader failed"},
-      {"a list without Values", {200, R"({"Events":[{"name":0},{"Values":[2]}]})"},
+      {"a list without Values",
+       {200, R"({"Events":[{"name":0},{"Values":[2]}]})"},
        "background task of NewJSONReader failed"},
-      {"wrong type", {200, R"({"Events":[{"Values":["100"]},{"Values":[2]}]})"},
+      {"wrong type",
+       {200, R"({"Events":[{"Values":["100"]},{"Values":[2]}]})"},
        "background task of NewJSONReader failed"},
       {"body over the cap", {200, huge}, "Failed: "},
       {"body one byte over the cap", {200, overByOne}, "Failed: response body exceeds 1048576 bytes"},
-      {"a distance list too long", {200, R"({"Events":[{"Values":)" + tooLong + R"(},{"Values":[2]}]})"},
+      {"a distance list too long",
+       {200, R"({"Events":[{"Values":)" + tooLong + R"(},{"Values":[2]}]})"},
        "Failed: the custom-events feed holds a list of 1001 entries, more than 1000; nothing is stored"},
-      {"a car list too long", {200, R"({"Events":[{"Values":[1]},{"Values":)" + tooLong + "}]}"},
+      {"a car list too long",
+       {200, R"({"Events":[{"Values":[1]},{"Values":)" + tooLong + "}]}"},
        "Failed: the custom-events feed holds a list of 1001 entries"},
       {"no lists", {200, R"({"Events":[]})"}, "background task of NewJSONReader failed"},
       {"truncated document", {200, std::string(kFeed).substr(0, 40)}, "background task of NewJSONReader failed"},
-      {"threshold beyond 32 bits", {200, R"({"Events":[{"Values":[2147483648]},{"Values":[2]}]})"},
+      {"threshold beyond 32 bits",
+       {200, R"({"Events":[{"Values":[2147483648]},{"Values":[2]}]})"},
        "background task of NewJSONReader failed"},
-      {"fractional threshold", {200, R"({"Events":[{"Values":[1.5]},{"Values":[2]}]})"},
+      {"fractional threshold",
+       {200, R"({"Events":[{"Values":[1.5]},{"Values":[2]}]})"},
        "background task of NewJSONReader failed"},
-      {"Events of the wrong type", {200, R"({"Events":{"0":{"Values":[1]}}})"}, "background task of NewJSONReader failed"},
-      {"a document that is a list", {200, R"([{"Values":[1]},{"Values":[2]}])"}, "background task of NewJSONReader failed"},
-      {"nested far too deep", {200, std::string(100000, '[') + std::string(100000, ']')},
+      {"Events of the wrong type",
+       {200, R"({"Events":{"0":{"Values":[1]}}})"},
+       "background task of NewJSONReader failed"},
+      {"a document that is a list",
+       {200, R"([{"Values":[1]},{"Values":[2]}])"},
+       "background task of NewJSONReader failed"},
+      {"nested far too deep",
+       {200, std::string(100000, '[') + std::string(100000, ']')},
        "background task of NewJSONReader failed"},
   };
   for (const Case& c : cases) {
@@ -247,7 +264,8 @@ TEST_F(FeedReaderTest, FeedBodiesInTheLogAreShortAndValidUtf8) {
       {"1 MiB of a text never closed", "{\"Events\":\"" + std::string(1024 * 1024 - 20, 'x')},
       {"1 MiB of a document padded with spaces", std::string(kFeed) + std::string(1024 * 1024 - 100, ' ')},
       {"invalid UTF-8", std::string("{\"Events\":[{\"Values\":[1]},{\"Values\":[2]}],\"n\":\"\xff\xfe\xc3\"}")},
-      {"a character cut at the prefix", std::string(services::kLoggedFeedBytes - 1, 'a') + "\xe2\x82\xac" + std::string(500, 'b')},
+      {"a character cut at the prefix",
+       std::string(services::kLoggedFeedBytes - 1, 'a') + "\xe2\x82\xac" + std::string(500, 'b')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

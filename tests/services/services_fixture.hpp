@@ -36,9 +36,7 @@ inline std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::string BundledFeeds() {
-  return (std::filesystem::path(BM_SOURCE_DIR) / "feeds").string();
-}
+inline std::string BundledFeeds() { return (std::filesystem::path(BM_SOURCE_DIR) / "feeds").string(); }
 
 class ServicesTest : public ::testing::Test {
  protected:

@@ -64,9 +64,7 @@ inline void ExpectValidMesh(const engine::MeshPtr& mesh) {
 
 inline glm::vec3 Size(const engine::Mesh& m) { return m.boundsMax - m.boundsMin; }
 
-inline bool SameColor(glm::vec4 a, glm::vec4 b, float tolerance = 1e-3f) {
-  return glm::length(a - b) <= tolerance;
-}
+inline bool SameColor(glm::vec4 a, glm::vec4 b, float tolerance = 1e-3f) { return glm::length(a - b) <= tolerance; }
 
 // How many triangles carry a colour.
 inline std::size_t TrianglesColoured(const engine::Mesh& m, glm::vec4 color) {

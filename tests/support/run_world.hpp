@@ -24,8 +24,8 @@
 #include "platform/engine/collider.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/log.hpp"
-#include "platform/engine/random.hpp"
 #include "platform/engine/process_value.hpp"
+#include "platform/engine/random.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/net/reachability.hpp"
@@ -37,8 +37,8 @@
 #include "road/level_generator.hpp"
 #include "services/cmp_manager.hpp"
 #include "services/prevent_screen_capture.hpp"
-#include "vehicle/car_controller.hpp"
 #include "support/temp_folder.hpp"
+#include "vehicle/car_controller.hpp"
 
 namespace bm::test {
 
@@ -81,11 +81,24 @@ struct WorldOptions {
 
 // The names of GameManager's references, in the order of its field table.
 inline const std::vector<std::string>& ManagerFields() {
-  static const std::vector<std::string> names = {
-      "level",           "mainMenu",      "endPlayScreen",   "backButton",           "duringPlayPointsDisplay",
-      "backToMainMenuButton", "cam",      "carControlCanvas", "garage",              "settings",
-      "tutorial",        "noThanksButton", "reviveScreen",   "connectionScreen",     "button_Revive",
-      "button_DontRevive", "button_Triple", "button_BackToMainMenu"};
+  static const std::vector<std::string> names = {"level",
+                                                 "mainMenu",
+                                                 "endPlayScreen",
+                                                 "backButton",
+                                                 "duringPlayPointsDisplay",
+                                                 "backToMainMenuButton",
+                                                 "cam",
+                                                 "carControlCanvas",
+                                                 "garage",
+                                                 "settings",
+                                                 "tutorial",
+                                                 "noThanksButton",
+                                                 "reviveScreen",
+                                                 "connectionScreen",
+                                                 "button_Revive",
+                                                 "button_DontRevive",
+                                                 "button_Triple",
+                                                 "button_BackToMainMenu"};
   return names;
 }
 
@@ -182,10 +195,9 @@ class RunWorld {
   }
 
   engine::PrefabRef Tile(Role role, int variant) {
-    return engine::MakePrefab("Tile" + std::to_string(static_cast<int>(role)) + "." + std::to_string(variant), "",
-                              [this, role, variant](engine::GameObject& root) {
-                                root.AddComponent<TileProbe>(role, variant, &placed);
-                              });
+    return engine::MakePrefab(
+        "Tile" + std::to_string(static_cast<int>(role)) + "." + std::to_string(variant), "",
+        [this, role, variant](engine::GameObject& root) { root.AddComponent<TileProbe>(role, variant, &placed); });
   }
   std::vector<engine::PrefabRef> Tiles(Role role) {
     std::vector<engine::PrefabRef> out;
@@ -195,7 +207,8 @@ class RunWorld {
 
   engine::Ref<audio::AudioSource> Source(engine::GameObject& o) { return &o.AddComponent<audio::AudioSource>(); }
 
-  engine::GameObject& Make(engine::Scene& s, const std::string& name, bool shown, engine::GameObject* parent = nullptr) {
+  engine::GameObject& Make(engine::Scene& s, const std::string& name, bool shown,
+                           engine::GameObject* parent = nullptr) {
     auto& o = s.CreateObject(name, parent);
     o.SetActive(shown);
     return o;
@@ -255,10 +268,10 @@ class RunWorld {
     // As the scene wires it: the button (and so the boost key) boosts.
     boostButton.GetComponent<ui::Button>()->AddListener([&controller] { controller.ActivateBoost(); });
     controller.carShatterEffect = engine::MakePrefab("Shatter", "", [](engine::GameObject&) {});
-    controller.onEarnedDisplayObject = engine::MakePrefab("Label", "", [](engine::GameObject& root) {
-      root.AddComponent<engine::TextMesh>();
-    });
-    for (int i = 1; i <= 3; ++i) controller.playCar.push_back(engine::MakePrefab("Body" + std::to_string(i), "", nullptr));
+    controller.onEarnedDisplayObject =
+        engine::MakePrefab("Label", "", [](engine::GameObject& root) { root.AddComponent<engine::TextMesh>(); });
+    for (int i = 1; i <= 3; ++i)
+      controller.playCar.push_back(engine::MakePrefab("Body" + std::to_string(i), "", nullptr));
 
     auto& cam = Make(s, "cam", true);
     cam.SetTag("MainCamera");
@@ -309,11 +322,12 @@ class RunWorld {
     upgrades.sounds = &sounds;
     // Labels and controls the economy fills; plain ones are enough here.
     for (engine::ObjectRef* field :
-         {&upgrades.totalPointsText, &upgrades.boostLevelText, &upgrades.boostCostText, &upgrades.distanceLevelText,
-          &upgrades.distanceCostText, &upgrades.totalGoldText, &upgrades.highestScoreText,
-          &upgrades.objectsSmashedText, &upgrades.alertPP, &upgrades.alertPPText, &upgrades.carLockIcon,
-          &upgrades.buyCarButton, &upgrades.carCostDisplay, &upgrades.minCarUnlockSetObj,
-          &upgrades.minCarUnlockSetText, &upgrades.carCostText, &upgrades.carNameText, &upgrades.nextCarButton,
+         {&upgrades.totalPointsText,   &upgrades.boostLevelText,     &upgrades.boostCostText,
+          &upgrades.distanceLevelText, &upgrades.distanceCostText,   &upgrades.totalGoldText,
+          &upgrades.highestScoreText,  &upgrades.objectsSmashedText, &upgrades.alertPP,
+          &upgrades.alertPPText,       &upgrades.carLockIcon,        &upgrades.buyCarButton,
+          &upgrades.carCostDisplay,    &upgrades.minCarUnlockSetObj, &upgrades.minCarUnlockSetText,
+          &upgrades.carCostText,       &upgrades.carNameText,        &upgrades.nextCarButton,
           &upgrades.previousCarButton, &upgrades.duringPlayText}) {
       auto& label = Make(s, "EconomyLabel", true);
       label.AddComponent<ui::Text>();

@@ -13,8 +13,7 @@ namespace bm::test {
 class TempFolder {
  public:
   explicit TempFolder(std::string_view label = "test") {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / ("bm-" + std::string(label) + "-XXXXXX")).string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / ("bm-" + std::string(label) + "-XXXXXX")).string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed for " + tmpl);
     path_ = tmpl;
   }

@@ -64,9 +64,11 @@ PixelImage Shrink(const PixelImage& src, int size) {
   out.rgba.assign(static_cast<size_t>(size) * size * 4, 0);
   const double scale = static_cast<double>(src.width) / size;
   for (int y = 0; y < size; ++y) {
-    const int y0 = static_cast<int>(std::floor(y * scale)), y1 = std::max(y0 + 1, static_cast<int>(std::floor((y + 1) * scale)));
+    const int y0 = static_cast<int>(std::floor(y * scale)),
+              y1 = std::max(y0 + 1, static_cast<int>(std::floor((y + 1) * scale)));
     for (int x = 0; x < size; ++x) {
-      const int x0 = static_cast<int>(std::floor(x * scale)), x1 = std::max(x0 + 1, static_cast<int>(std::floor((x + 1) * scale)));
+      const int x0 = static_cast<int>(std::floor(x * scale)),
+                x1 = std::max(x0 + 1, static_cast<int>(std::floor((x + 1) * scale)));
       double sum[4] = {0, 0, 0, 0};
       int count = 0;
       for (int sy = y0; sy < std::min(y1, src.height); ++sy) {

@@ -35,9 +35,7 @@ class AudioClip {
   void MakeInBackground() const;
 
   std::size_t Frames() const;
-  float Length() const {
-    return sampleRate > 0 ? static_cast<float>(Frames()) / static_cast<float>(sampleRate) : 0.0f;
-  }
+  float Length() const { return sampleRate > 0 ? static_cast<float>(Frames()) / static_cast<float>(sampleRate) : 0.0f; }
 
  private:
   struct Deferral;

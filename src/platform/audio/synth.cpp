@@ -124,7 +124,8 @@ void SampleBuffer::Mix(const SampleBuffer& other, float at, float gain, bool wra
 
 void SampleBuffer::OnePole(float cutoffHz, bool circular, bool high) {
   if (samples_.empty()) return;
-  const float a = 1.0f - std::exp(-static_cast<float>(kTau) * std::max(0.0f, cutoffHz) / static_cast<float>(sampleRate_));
+  const float a =
+      1.0f - std::exp(-static_cast<float>(kTau) * std::max(0.0f, cutoffHz) / static_cast<float>(sampleRate_));
   float state = 0.0f;
   if (circular) {
     for (const float x : samples_) state += a * (x - state);
@@ -189,7 +190,8 @@ void SampleBuffer::FadeIn(float seconds) {
 
 void SampleBuffer::FadeOut(float seconds) {
   const std::size_t n = SamplesIn(seconds);
-  for (std::size_t i = 0; i < n; ++i) samples_[samples_.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
+  for (std::size_t i = 0; i < n; ++i)
+    samples_[samples_.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
 }
 
 float SampleBuffer::Peak() const {
@@ -206,8 +208,8 @@ void SampleBuffer::NormalizeTo(float peak) {
 AudioClip SampleBuffer::ToClip(std::string name) const { return AudioClip(std::move(name), sampleRate_, samples_); }
 
 std::size_t SampleBuffer::FramesFor(int sampleRate, float seconds) {
-  return static_cast<std::size_t>(std::round(std::clamp(static_cast<double>(seconds), 0.0, static_cast<double>(kMaxSeconds)) *
-                                             std::max(1, sampleRate)));
+  return static_cast<std::size_t>(std::round(
+      std::clamp(static_cast<double>(seconds), 0.0, static_cast<double>(kMaxSeconds)) * std::max(1, sampleRate)));
 }
 
 }  // namespace bm::audio

@@ -65,7 +65,8 @@ void WavRecorder::Finish() {
 }
 
 void WavRecorder::WriteHeader() {
-  const auto data = static_cast<uint32_t>(std::min<int64_t>(frames_ * kChannels * kBytesPerSample, UINT32_MAX - kHeaderBytes));
+  const auto data =
+      static_cast<uint32_t>(std::min<int64_t>(frames_ * kChannels * kBytesPerSample, UINT32_MAX - kHeaderBytes));
   const auto rate = static_cast<uint32_t>(sampleRate());
   std::vector<char> h;
   h.reserve(kHeaderBytes);

@@ -6,20 +6,20 @@
 #include <thread>
 
 #include "platform/android/activity.hpp"
-#include "platform/render/ad_overlay.hpp"
-#include "platform/render/consent_overlay.hpp"
 #include "platform/desktop/game_window.hpp"
 #include "platform/desktop/gamepads.hpp"
 #include "platform/desktop/input_router.hpp"
-#include "platform/render/png_writer.hpp"
-#include "platform/render/scene_renderer.hpp"
 #include "platform/desktop/sdl_audio_device.hpp"
-#include "platform/render/text_renderer.hpp"
-#include "platform/render/ui_renderer.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/render_stats.hpp"
-#include "platform/render/gl_state.hpp"
 #include "platform/engine/renderers.hpp"
+#include "platform/render/ad_overlay.hpp"
+#include "platform/render/consent_overlay.hpp"
+#include "platform/render/gl_state.hpp"
+#include "platform/render/png_writer.hpp"
+#include "platform/render/scene_renderer.hpp"
+#include "platform/render/text_renderer.hpp"
+#include "platform/render/ui_renderer.hpp"
 #include "platform/storage/data_folder.hpp"
 
 namespace bm::desktop {
@@ -105,8 +105,7 @@ bool FrontEnd::Impl::ToOverlay(const SDL_Event& e) {
       phase = e.type == SDL_FINGERDOWN ? 0 : e.type == SDL_FINGERMOTION ? 1 : 2;
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   const glm::vec2 size(window.windowSize());
   const glm::vec2 canvas = render::CanvasMapping::For(size).ToCanvas({windowPoint.x, size.y - windowPoint.y});
@@ -134,7 +133,8 @@ bool FrontEnd::Impl::OverlayKey(const std::string& key) {
   }
   if (ads.videoShowing()) {
     // Escape closes at any time (early, without the reward); Enter only once it has paid.
-    if (key == "escape" || (key == "return" && ads.secondsLeft() == 0)) PressOverlayAt(render::AdOverlay::CloseButtonCentre());
+    if (key == "escape" || (key == "return" && ads.secondsLeft() == 0))
+      PressOverlayAt(render::AdOverlay::CloseButtonCentre());
     return true;
   }
   return false;
@@ -282,7 +282,8 @@ bool FrontEnd::closed() const { return impl_->closed; }
 
 void FrontEnd::Pace() {
   const int fps = impl_->scene.time().targetFrameRate > 0 ? impl_->scene.time().targetFrameRate : 60;
-  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  const auto frame =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
   const auto due = impl_->lastPace + frame;
   const auto now = std::chrono::steady_clock::now();
   if (now < due) std::this_thread::sleep_for(due - now);

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/scene.hpp"
 #include "platform/render/pixel_image.hpp"
 #include "platform/render/render_style.hpp"
-#include "platform/engine/scene.hpp"
 
 namespace bm::desktop {
 
@@ -16,11 +16,11 @@ struct FrontEndOptions {
   int height = 960;
   bool hidden = false;  // tests draw without showing the window
   bool vsync = true;
-  int msaa = 4;         // multisampling: 0 (off), 2 or 4 samples a pixel, as the driver allows
+  int msaa = 4;  // multisampling: 0 (off), 2 or 4 samples a pixel, as the driver allows
   // Waits for the driver to finish each pass, so the pass times include the drawing itself (a
   // driver otherwise does most of it at the present); costs the overlap of the passes.
   bool timePasses = false;
-  bool sound = true;    // installs the SDL audio device (before the scene's sources are made)
+  bool sound = true;               // installs the SDL audio device (before the scene's sources are made)
   bool rememberPlacement = false;  // open where the window last closed (stored preferences)
   // A replay plays: the window's input never reaches the game (closing the window still
   // works), and the screen the game sees (its size, a touch screen) is the replay's.

@@ -69,9 +69,7 @@ float Gamepads::Lean() const {
 
 bool Gamepads::Handle(const SDL_Event& e, std::vector<PadKey>* keys, std::optional<float>* lean) {
   switch (e.type) {
-    case SDL_CONTROLLERDEVICEADDED:
-      Open(e.cdevice.which);
-      return true;
+    case SDL_CONTROLLERDEVICEADDED: Open(e.cdevice.which); return true;
     case SDL_CONTROLLERDEVICEREMOVED:
       Close(e.cdevice.which, keys);
       *lean = Lean();
@@ -108,8 +106,7 @@ bool Gamepads::Handle(const SDL_Event& e, std::vector<PadKey>* keys, std::option
       }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -83,9 +83,7 @@ void InputRouter::ReleaseAll() {
 WindowAction InputRouter::Handle(const SDL_Event& e) {
   WindowAction action = WindowAction::None;
   switch (e.type) {
-    case SDL_QUIT:
-      action = WindowAction::Quit;
-      break;
+    case SDL_QUIT: action = WindowAction::Quit; break;
     case SDL_MOUSEBUTTONDOWN:
       // Touches arrive as finger events too; their mouse copies would count twice.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
@@ -124,18 +122,11 @@ WindowAction InputRouter::Handle(const SDL_Event& e) {
     }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP:
-      HandleFinger(e.tfinger, e.type);
-      break;
+    case SDL_FINGERUP: HandleFinger(e.tfinger, e.type); break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      HandleKey(e.key, e.type == SDL_KEYDOWN, action);
-      break;
-    case SDL_WINDOWEVENT:
-      HandleWindow(e.window);
-      break;
-    default:
-      break;
+    case SDL_KEYUP: HandleKey(e.key, e.type == SDL_KEYDOWN, action); break;
+    case SDL_WINDOWEVENT: HandleWindow(e.window); break;
+    default: break;
   }
   return action;
 }
@@ -215,9 +206,7 @@ void InputRouter::UpdateTouches() { scene_.input().SetTouches(static_cast<int>(f
 
 void InputRouter::HandleWindow(const SDL_WindowEvent& w) {
   switch (w.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      scene_.SetFocus(true);
-      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: scene_.SetFocus(true); break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       ReleaseAll();
       scene_.SetFocus(false);
@@ -231,11 +220,8 @@ void InputRouter::HandleWindow(const SDL_WindowEvent& w) {
       if (paused_) scene_.SetPaused(false);
       paused_ = false;
       break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      SetWindowSize({w.data1, w.data2});
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: SetWindowSize({w.data1, w.data2}); break;
+    default: break;
   }
 }
 

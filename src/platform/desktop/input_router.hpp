@@ -9,9 +9,9 @@
 
 #include <vector>
 
+#include "platform/engine/scene.hpp"
 #include "platform/render/canvas_layout.hpp"
 #include "platform/render/ui_renderer.hpp"
-#include "platform/engine/scene.hpp"
 
 namespace bm::desktop {
 

@@ -27,7 +27,9 @@ WindowRect PlaceWindow(const WindowRect& stored, const std::vector<WindowRect>& 
   const int needW = std::min(kGrip, stored.w), needH = std::min(kGrip, stored.h);
   for (const WindowRect& s : screens) {
     // 64-bit sums: a damaged stored place must not overflow.
-    const auto end = [](int a, int b) { return static_cast<int>(std::clamp<long long>(static_cast<long long>(a) + b, -kMaxSide * 4LL, kMaxSide * 4LL)); };
+    const auto end = [](int a, int b) {
+      return static_cast<int>(std::clamp<long long>(static_cast<long long>(a) + b, -kMaxSide * 4LL, kMaxSide * 4LL));
+    };
     if (Overlap(stored.x, end(stored.x, stored.w), s.x, end(s.x, s.w)) >= needW &&
         Overlap(stored.y, end(stored.y, stored.h), s.y, end(s.y, s.h)) >= needH) {
       return stored;

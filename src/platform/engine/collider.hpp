@@ -13,8 +13,8 @@ struct Aabb {
   glm::vec3 min{0.0f};
   glm::vec3 max{0.0f};
   bool Overlaps(const Aabb& o) const {
-    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
-           min.z <= o.max.z && max.z >= o.min.z;
+    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
+           max.z >= o.min.z;
   }
   glm::vec3 center() const { return (min + max) * 0.5f; }
   glm::vec3 half() const { return (max - min) * 0.5f; }

@@ -136,7 +136,7 @@ inline constexpr uint32_t kPause = 16;
 }  // namespace bm::engine
 
 // Declares the type name of a component class.
-#define BM_COMPONENT(Type)                                   \
- public:                                                     \
-  static constexpr std::string_view kTypeName = #Type;       \
+#define BM_COMPONENT(Type)                             \
+ public:                                               \
+  static constexpr std::string_view kTypeName = #Type; \
   std::string_view TypeName() const override { return kTypeName; }

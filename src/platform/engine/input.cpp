@@ -148,8 +148,7 @@ void Input::UpdateStandIn(bool frameEnded) {
       if (!frameEnded) return;
       standIn_ = StandIn::Held;
       break;
-    case StandIn::Held:
-      break;
+    case StandIn::Held: break;
   }
   pointerX_ = middleX + SteerLean() * kStandInReach;
   pointerY_ = middleY;

@@ -19,28 +19,28 @@ enum class TapeKind : uint8_t {
   PointerDown = 1,  // x, y
   PointerMove,      // x, y
   PointerUp,
-  Touches,          // n
-  KeyDown,          // text
-  KeyUp,            // text
-  Focus,            // n: 1 gained, 0 lost
-  Pause,            // n: 1 paused, 0 resumed
-  Click,            // object, text: the button's object name
-  Net,              // n: 1 online, 0 offline, -1 back to the setting's mode
-  AutoNet,          // n: what the interfaces said in "auto" mode, sampled once a frame
-  AdFill,           // n: 1 on, 0 off
-  AdLatency,        // d: seconds
-  AdWatch,          // the player watches the ad on screen to the end
-  AdClose,          // ... closes it early
-  AdFailDisplay,    // ... it fails to display
-  AdClick,          // a tap on the video
-  BannerClick,      // text: the banner's ad unit
-  ConsentAnswer,    // n: settings::ConsentAnswer
-  ConsentPress,     // n: 1 accept, 0 reject
-  Seed,             // n: the shared generator reseeded
-  Call,             // text: target, args: operation then its arguments
-  Screen,           // n: width, d: height (pixels)
-  Stick,            // x: a gamepad's stick sideways, -1 to 1
-  TouchScreen,      // n: 1 the device has one, 0 it has none
+  Touches,        // n
+  KeyDown,        // text
+  KeyUp,          // text
+  Focus,          // n: 1 gained, 0 lost
+  Pause,          // n: 1 paused, 0 resumed
+  Click,          // object, text: the button's object name
+  Net,            // n: 1 online, 0 offline, -1 back to the setting's mode
+  AutoNet,        // n: what the interfaces said in "auto" mode, sampled once a frame
+  AdFill,         // n: 1 on, 0 off
+  AdLatency,      // d: seconds
+  AdWatch,        // the player watches the ad on screen to the end
+  AdClose,        // ... closes it early
+  AdFailDisplay,  // ... it fails to display
+  AdClick,        // a tap on the video
+  BannerClick,    // text: the banner's ad unit
+  ConsentAnswer,  // n: settings::ConsentAnswer
+  ConsentPress,   // n: 1 accept, 0 reject
+  Seed,           // n: the shared generator reseeded
+  Call,           // text: target, args: operation then its arguments
+  Screen,         // n: width, d: height (pixels)
+  Stick,          // x: a gamepad's stick sideways, -1 to 1
+  TouchScreen,    // n: 1 the device has one, 0 it has none
 };
 constexpr uint8_t kLastTapeKind = static_cast<uint8_t>(TapeKind::TouchScreen);
 

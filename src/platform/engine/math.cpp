@@ -64,8 +64,8 @@ glm::quat Slerp(const glm::quat& from, const glm::quat& to, float t) {
   const float sinTheta = std::sin(theta);
   const float a = std::sin((1.0f - t) * theta) / sinTheta;
   const float b = std::sin(t * theta) / sinTheta;
-  return glm::normalize(glm::quat(a * from.w + b * target.w, a * from.x + b * target.x,
-                                  a * from.y + b * target.y, a * from.z + b * target.z));
+  return glm::normalize(glm::quat(a * from.w + b * target.w, a * from.x + b * target.x, a * from.y + b * target.y,
+                                  a * from.z + b * target.z));
 }
 
 glm::quat Lerp(const glm::quat& from, const glm::quat& to, float t) {
@@ -76,8 +76,8 @@ glm::quat Lerp(const glm::quat& from, const glm::quat& to, float t) {
   return glm::normalize(q);
 }
 
-glm::vec3 SmoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec3& velocity,
-                     float smoothTime, float dt) {
+glm::vec3 SmoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec3& velocity, float smoothTime,
+                     float dt) {
   smoothTime = std::max(0.0001f, smoothTime);
   const float omega = 2.0f / smoothTime;
   const float x = omega * dt;

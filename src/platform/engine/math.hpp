@@ -25,7 +25,7 @@ float Clamp01(float v);
 
 // Critically damped spring toward target (omega = 2 / smoothTime, smoothTime at least 0.0001),
 // with no speed limit; never passes the target. velocity is carried between calls.
-glm::vec3 SmoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec3& velocity,
-                     float smoothTime, float dt);
+glm::vec3 SmoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec3& velocity, float smoothTime,
+                     float dt);
 
 }  // namespace bm::engine

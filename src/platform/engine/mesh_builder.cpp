@@ -114,9 +114,7 @@ void MeshBuilder::AddQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, gl
   EmitFace(corners, color);
 }
 
-void MeshBuilder::AddConvexPolygon(std::span<const glm::vec3> corners, glm::vec4 color) {
-  EmitFace(corners, color);
-}
+void MeshBuilder::AddConvexPolygon(std::span<const glm::vec3> corners, glm::vec4 color) { EmitFace(corners, color); }
 
 namespace {
 
@@ -206,14 +204,12 @@ void MeshBuilder::AddFrustum(glm::vec3 baseCenter, float baseRadius, float topRa
   cap(topRing, b.up, topRadius);
 }
 
-void MeshBuilder::AddCylinder(glm::vec3 center, float radius, float height, int segments, glm::vec4 color,
-                              Axis axis) {
+void MeshBuilder::AddCylinder(glm::vec3 center, float radius, float height, int segments, glm::vec4 color, Axis axis) {
   const glm::vec3 base = center - 0.5f * height * BasisFor(axis).up;
   AddFrustum(base, radius, radius, height, segments, color, axis);
 }
 
-void MeshBuilder::AddCone(glm::vec3 baseCenter, float radius, float height, int segments, glm::vec4 color,
-                          Axis axis) {
+void MeshBuilder::AddCone(glm::vec3 baseCenter, float radius, float height, int segments, glm::vec4 color, Axis axis) {
   AddFrustum(baseCenter, radius, 0.0f, height, segments, color, axis);
 }
 
@@ -240,8 +236,8 @@ void MeshBuilder::AddRing(glm::vec3 center, float innerRadius, float outerRadius
 
 void MeshBuilder::AddSphere(glm::vec3 center, float radius, int subdivisions, glm::vec4 color) {
   const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
-  std::vector<glm::vec3> points{{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<glm::vec3> points{{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
   for (glm::vec3& p : points) p = glm::normalize(p);
   std::vector<std::array<uint32_t, 3>> faces{{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                                              {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},

@@ -42,23 +42,21 @@ class MeshBuilder {
   void AddBox(glm::vec3 center, glm::vec3 size, glm::vec4 color);
   // A box whose top rectangle may be smaller and shifted: cabins, hoods, roofs, tapered bodies.
   // `baseSize` and `topSize` are (x, z) extents; `topShift` moves the top's centre in (x, z).
-  void AddTaperedBox(glm::vec3 baseCenter, glm::vec2 baseSize, glm::vec2 topSize, float height,
-                     glm::vec2 topShift, glm::vec4 color);
+  void AddTaperedBox(glm::vec3 baseCenter, glm::vec2 baseSize, glm::vec2 topSize, float height, glm::vec2 topShift,
+                     glm::vec4 color);
   // Ramp over a box footprint: full height at the back (-z), sloping to nothing at the front.
   void AddWedge(glm::vec3 center, glm::vec3 size, glm::vec4 color);
 
   // Round solids with `segments` sides (3 to 256) around `axis`.
   // The cylinder is centred on `center`; the frustum and cone stand on `baseCenter` and rise
   // along +axis.
-  void AddCylinder(glm::vec3 center, float radius, float height, int segments, glm::vec4 color,
-                   Axis axis = Axis::Y);
-  void AddFrustum(glm::vec3 baseCenter, float baseRadius, float topRadius, float height,
-                  int segments, glm::vec4 color, Axis axis = Axis::Y);
-  void AddCone(glm::vec3 baseCenter, float radius, float height, int segments, glm::vec4 color,
-               Axis axis = Axis::Y);
+  void AddCylinder(glm::vec3 center, float radius, float height, int segments, glm::vec4 color, Axis axis = Axis::Y);
+  void AddFrustum(glm::vec3 baseCenter, float baseRadius, float topRadius, float height, int segments, glm::vec4 color,
+                  Axis axis = Axis::Y);
+  void AddCone(glm::vec3 baseCenter, float radius, float height, int segments, glm::vec4 color, Axis axis = Axis::Y);
   // A flat washer (annulus with thickness) centred on `center`: halos, rims, tyre walls.
-  void AddRing(glm::vec3 center, float innerRadius, float outerRadius, float thickness,
-               int segments, glm::vec4 color, Axis axis = Axis::Y);
+  void AddRing(glm::vec3 center, float innerRadius, float outerRadius, float thickness, int segments, glm::vec4 color,
+               Axis axis = Axis::Y);
   // Icosphere: 0 subdivisions gives the 20-face icosahedron, each step quadruples (max 3).
   void AddSphere(glm::vec3 center, float radius, int subdivisions, glm::vec4 color);
 

@@ -145,7 +145,9 @@ void PhysicsWorld::MarkMoved(Collider& c) {
 }
 
 void PhysicsWorld::AddBody(Rigidbody& b) { bodies_.push_back(&b); }
-void PhysicsWorld::RemoveBody(Rigidbody& b) { bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end()); }
+void PhysicsWorld::RemoveBody(Rigidbody& b) {
+  bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
+}
 
 void PhysicsWorld::ApplyMoves() {
   for (Rigidbody* b : bodies_) {

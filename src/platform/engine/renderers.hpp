@@ -50,7 +50,7 @@ class ParticleRenderer : public Component {
   BM_COMPONENT(ParticleRenderer)
  public:
   Material material;
-  MeshPtr pieceMesh;     // drawn per particle; a small cube when empty
+  MeshPtr pieceMesh;  // drawn per particle; a small cube when empty
   int count = 12;
   float speed = 4.0f;
   float lifetime = 1.0f;

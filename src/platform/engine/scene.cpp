@@ -353,8 +353,8 @@ void Scene::SyncHooks(Component& c) {
 void Scene::SyncHook(std::vector<Entry>& list, Component& c, bool live) {
   // By sequence only: entries of destroyed objects stay until Compact, and their component
   // pointers must not be read.
-  auto it = std::lower_bound(list.begin(), list.end(), c.hookSeq_,
-                             [](const Entry& e, uint64_t seq) { return e.seq < seq; });
+  auto it =
+      std::lower_bound(list.begin(), list.end(), c.hookSeq_, [](const Entry& e, uint64_t seq) { return e.seq < seq; });
   const bool present = it != list.end() && it->seq == c.hookSeq_;
   if (live == present) return;
   if (live) {
@@ -376,9 +376,9 @@ void Scene::RunHooks(std::vector<Entry>& list, Call call) {
   for (;;) {
     if (version != hookVersion_) {
       version = hookVersion_;
-      i = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), next,
-                                               [](const Entry& e, uint64_t seq) { return e.seq < seq; }) -
-                              list.begin());
+      i = static_cast<size_t>(
+          std::lower_bound(list.begin(), list.end(), next, [](const Entry& e, uint64_t seq) { return e.seq < seq; }) -
+          list.begin());
     }
     if (i >= list.size()) break;
     const Entry e = list[i++];

@@ -39,11 +39,11 @@ class SceneListener {
 };
 
 struct Time {
-  float deltaTime = 1.0f / 60.0f;       // of the frame, or of the step inside a physics step
+  float deltaTime = 1.0f / 60.0f;  // of the frame, or of the step inside a physics step
   float fixedDeltaTime = 0.02f;
-  double time = 0.0;                    // game seconds since the process started
-  int64_t frameCount = 0;               // frames finished
-  int64_t stepCount = 0;                // physics steps finished
+  double time = 0.0;       // game seconds since the process started
+  int64_t frameCount = 0;  // frames finished
+  int64_t stepCount = 0;   // physics steps finished
   int targetFrameRate = -1;
 };
 

@@ -12,8 +12,7 @@
 namespace bm::net {
 
 HttpRequest::HttpRequest(HttpClient& client, std::string url)
-    : transfers_(client.transfers_),
-      transfer_(std::make_unique<detail::Transfer>(std::move(url), client.Options())) {}
+    : transfers_(client.transfers_), transfer_(std::make_unique<detail::Transfer>(std::move(url), client.Options())) {}
 
 // The transfer leaves the multi handle before its easy handle is cleaned up.
 HttpRequest::~HttpRequest() { transfers_->Stop(*transfer_); }

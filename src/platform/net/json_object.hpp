@@ -21,7 +21,9 @@ namespace bm::net {
 class JsonObject;
 
 template <class T>
-concept JsonRecord = requires(const JsonObject& object, T& record) { ReadFields(object, record); };
+concept JsonRecord = requires(const JsonObject& object, T& record) {
+  ReadFields(object, record);
+};
 
 // Scalars: an integer must be a JSON integer within 32 bits (5.0, true or "5" are wrong types).
 void ReadJson(const nlohmann::json& value, std::int32_t& out, const std::string& path);

@@ -2,11 +2,11 @@
 
 #include <spdlog/fmt/fmt.h>
 
+#include <strings.h>
 #include <cctype>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <strings.h>
 
 #include "platform/net/http_client.hpp"
 
@@ -28,8 +28,8 @@ Transfer::Transfer(std::string url, const HttpOptions& options)
     : url_(std::move(url)), caBundle_(options.caBundle), maxBody_(options.maxBodyBytes) {
   easy_ = curl_easy_init();
   if (easy_ == nullptr) throw std::runtime_error("cannot create an HTTP transfer");
-  const long timeoutMs = static_cast<long>(
-      std::min<long long>(options.timeout.count(), std::numeric_limits<long>::max()));
+  const long timeoutMs =
+      static_cast<long>(std::min<long long>(options.timeout.count(), std::numeric_limits<long>::max()));
 
   Set(CURLOPT_ERRORBUFFER, errorBuffer_);
   Set(CURLOPT_URL, url_.c_str());
@@ -109,9 +109,7 @@ bool Transfer::IsFileScheme() const {
   return strcasecmp(scheme, "file") == 0;
 }
 
-std::string Transfer::BodyTooLargeText() const {
-  return fmt::format("response body exceeds {} bytes", maxBody_);
-}
+std::string Transfer::BodyTooLargeText() const { return fmt::format("response body exceeds {} bytes", maxBody_); }
 
 void Transfer::Finish(CURLcode code) {
   done = true;

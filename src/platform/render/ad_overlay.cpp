@@ -96,8 +96,8 @@ void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target)
              ui::Align::Center, false);
     ui.Label("Test banner", at(min + glm::vec2(96.0f, 36.0f)), at(max - glm::vec2(12.0f, 6.0f)), 22.0f * s, true,
              {0.15f, 0.17f, 0.28f, 1.0f}, ui::Align::Left, false);
-    ui.Label(kBannerTitle, at(min + glm::vec2(96.0f, 6.0f)), at(max - glm::vec2(12.0f, 38.0f)), 17.0f * s,
-             false, {0.40f, 0.43f, 0.55f, 1.0f}, ui::Align::Left, false);
+    ui.Label(kBannerTitle, at(min + glm::vec2(96.0f, 6.0f)), at(max - glm::vec2(12.0f, 38.0f)), 17.0f * s, false,
+             {0.40f, 0.43f, 0.55f, 1.0f}, ui::Align::Left, false);
   }
   if (!showing_) return;
 
@@ -123,14 +123,16 @@ void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target)
   const float bounce = std::abs(std::sin(t * 3.0f)) * 70.0f;
   const glm::vec2 coin{270.0f + 120.0f * std::sin(t * 1.7f), 470.0f + bounce};
   ui.Sprite("Icon_Gold", at(coin - glm::vec2(42.0f)), at(coin + glm::vec2(42.0f)), kWhite);
-  ui.Label(revive ? "Watch to revive your car" : triple ? "Watch to triple your points" : "Watch to earn a reward",
+  ui.Label(revive   ? "Watch to revive your car"
+           : triple ? "Watch to triple your points"
+                    : "Watch to earn a reward",
            at({40.0f, 720.0f}), at({500.0f, 780.0f}), 28.0f * s, true, kWhite, ui::Align::Center, false);
 
   // Progress and countdown.
   const glm::vec2 barMin{60.0f, 330.0f}, barMax{480.0f, 350.0f};
   ui.Panel(at(barMin), at(barMax), kCard, kCard, 10.0f * s);
-  ui.Panel(at(barMin), at({barMin.x + (barMax.x - barMin.x) * progress, barMax.y}), kGold,
-           {0.95f, 0.62f, 0.12f, 1.0f}, 10.0f * s);
+  ui.Panel(at(barMin), at({barMin.x + (barMax.x - barMin.x) * progress, barMax.y}), kGold, {0.95f, 0.62f, 0.12f, 1.0f},
+           10.0f * s);
   const int left = secondsLeft();
   const std::string countdown = left > 0 ? "Reward in " + std::to_string(left) + " s" : "Reward earned!";
   ui.Label(countdown, at({40.0f, 250.0f}), at({500.0f, 310.0f}), 34.0f * s, true, left > 0 ? kWhite : kGreen,
@@ -141,7 +143,8 @@ void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target)
   // Close button, top right.
   const glm::vec2 c = CloseButtonCentre();
   const float r = kCloseRadius * (closeHeld_ && closeOver_ ? 0.9f : 1.0f);
-  const glm::vec4 ring = closeHeld_ && closeOver_ ? glm::vec4(0.55f, 0.58f, 0.70f, 1.0f) : glm::vec4(0.85f, 0.87f, 0.95f, 1.0f);
+  const glm::vec4 ring =
+      closeHeld_ && closeOver_ ? glm::vec4(0.55f, 0.58f, 0.70f, 1.0f) : glm::vec4(0.85f, 0.87f, 0.95f, 1.0f);
   ui.Panel(at(c - glm::vec2(r)), at(c + glm::vec2(r)), ring, ring, r * s);
   ui.Label("\xC3\x97", at(c - glm::vec2(r)), at(c + glm::vec2(r)), 40.0f * s, true, kNight, ui::Align::Center, false);
 }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/render/ui_renderer.hpp"
 #include "platform/engine/scene.hpp"
+#include "platform/render/ui_renderer.hpp"
 
 namespace bm::render {
 

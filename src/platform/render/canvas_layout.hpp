@@ -30,8 +30,8 @@ struct CanvasItem {
   ui::Text* text = nullptr;
   ui::Image* image = nullptr;
   ui::Button* button = nullptr;
-  int parent = -1;         // index of the parent's item, -1 for a root
-  int buttonOwner = -1;    // index of the nearest item (itself included) that carries a button
+  int parent = -1;       // index of the parent's item, -1 for a root
+  int buttonOwner = -1;  // index of the nearest item (itself included) that carries a button
   int depth = 0;
 };
 

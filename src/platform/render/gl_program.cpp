@@ -70,9 +70,7 @@ GlProgram::GlProgram(const char* vertexSource, const char* fragmentSource) {
   }
 }
 
-GlProgram::~GlProgram() {
-  gl::DeleteProgram(id_);
-}
+GlProgram::~GlProgram() { gl::DeleteProgram(id_); }
 
 GlProgram::GlProgram(GlProgram&& other) noexcept
     : id_(std::exchange(other.id_, 0)), uniforms_(std::move(other.uniforms_)) {}

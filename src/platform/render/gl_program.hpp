@@ -1,8 +1,8 @@
 #pragma once
 // A linked GLSL program with cached uniform locations. Needs a current OpenGL 3.3 core or
 // OpenGL ES 3.0 context; sources are written without a #version line (see kShaderPrelude).
-#include "platform/render/gl_state.hpp"
 #include <glm/glm.hpp>
+#include "platform/render/gl_state.hpp"
 
 #include <array>
 #include <string>

@@ -25,7 +25,7 @@ void Invalidate();
 
 void UseProgram(GLuint program);
 void BindVertexArray(GLuint vao);
-void BindTexture(GLuint texture);  // on unit 0
+void BindTexture(GLuint texture);         // on unit 0
 void Enable(GLenum capability, bool on);  // GL_BLEND, GL_DEPTH_TEST or GL_CULL_FACE
 void DepthMask(bool write);
 void FrontFace(GLenum mode);

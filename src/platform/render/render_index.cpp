@@ -96,8 +96,7 @@ void RenderIndex::Collect(const Frustum& frustum, const glm::vec3& eye, std::vec
   for (const uint32_t index : candidates) Examine(index, frustum, eye, out);
 }
 
-void RenderIndex::Examine(uint32_t index, const Frustum& frustum, const glm::vec3& eye,
-                          std::vector<VisibleItem>& out) {
+void RenderIndex::Examine(uint32_t index, const Frustum& frustum, const glm::vec3& eye, std::vector<VisibleItem>& out) {
   if (index >= items_.size()) return;
   Item& item = items_[index];
   if (!item.live || item.stamp == stamp_) return;
@@ -258,8 +257,8 @@ bool RenderIndex::Update(uint32_t index) {
     movers_.push_back(index);
   }
   const bool wide = !bounds.finite() || BucketOf(bounds.max.z) - BucketOf(bounds.min.z) >= kMaxBucketsPerItem;
-  if (wide != item.wide || (!wide && (BucketOf(bounds.min.z) != item.bucketLo ||
-                                      BucketOf(bounds.max.z) != item.bucketHi))) {
+  if (wide != item.wide ||
+      (!wide && (BucketOf(bounds.min.z) != item.bucketLo || BucketOf(bounds.max.z) != item.bucketHi))) {
     Unplace(index);
     Place(index);
   }

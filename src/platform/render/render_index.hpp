@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/render/frustum.hpp"
 #include "platform/engine/scene.hpp"
+#include "platform/render/frustum.hpp"
 
 namespace bm::render {
 
@@ -101,8 +101,8 @@ class RenderIndex : public engine::SceneListener {
   std::vector<uint32_t> wide_;
   std::vector<uint32_t> movers_;
   std::vector<uint32_t> candidates_;  // of the current Collect
-  std::vector<Owner> owners_;  // by object slot
-  std::vector<Change> pending_;  // told by the scene since the last frame
+  std::vector<Owner> owners_;         // by object slot
+  std::vector<Change> pending_;       // told by the scene since the last frame
   int lastLoad_ = -1;
   int64_t frame_ = 0;
   uint32_t stamp_ = 0;

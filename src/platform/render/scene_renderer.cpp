@@ -9,8 +9,8 @@
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/mesh_builder.hpp"
-#include "platform/engine/renderers.hpp"
 #include "platform/engine/render_stats.hpp"
+#include "platform/engine/renderers.hpp"
 #include "platform/render/mesh_shader.hpp"
 
 namespace bm::render {
@@ -316,13 +316,15 @@ void SceneRenderer::AddParticles(const engine::ParticleRenderer& p, const glm::m
   for (int i = 0; i < count; ++i) {
     const auto u = static_cast<uint32_t>(i);
     // A looping effect gives each piece its own phase, so pieces leave one after another.
-    const double own = p.loop ? std::fmod(age + p.lifetime * Hash01(p.seed, u, 9), static_cast<double>(p.lifetime)) : age;
+    const double own =
+        p.loop ? std::fmod(age + p.lifetime * Hash01(p.seed, u, 9), static_cast<double>(p.lifetime)) : age;
     const auto t = static_cast<float>(own);
     const float life = t / p.lifetime;
     // Thrown outward and mostly upward, then falling; pieces come to rest on the road.
     glm::vec3 dir(Hash01(p.seed, u, 1) * 2.0f - 1.0f, 0.35f + Hash01(p.seed, u, 2) * 0.65f,
                   Hash01(p.seed, u, 3) * 2.0f - 1.0f);
-    if (p.direction != glm::vec3(0.0f)) dir = glm::normalize(p.direction) + p.spread * (dir - glm::vec3(0.0f, 0.67f, 0.0f));
+    if (p.direction != glm::vec3(0.0f))
+      dir = glm::normalize(p.direction) + p.spread * (dir - glm::vec3(0.0f, 0.67f, 0.0f));
     dir = glm::normalize(dir);
     const float speed = p.speed * (0.45f + 0.55f * Hash01(p.seed, u, 4));
     glm::vec3 pos = origin + dir * speed * t - glm::vec3(0.0f, 0.5f * p.gravity * t * t, 0.0f);

@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "platform/engine/renderers.hpp"
+#include "platform/engine/scene.hpp"
 #include "platform/render/gl_program.hpp"
 #include "platform/render/mesh_cache.hpp"
 #include "platform/render/mesh_shader.hpp"
 #include "platform/render/render_index.hpp"
 #include "platform/render/render_style.hpp"
 #include "platform/render/text_renderer.hpp"
-#include "platform/engine/renderers.hpp"
-#include "platform/engine/scene.hpp"
 
 namespace bm::render {
 

@@ -231,7 +231,9 @@ TextLayout TextRenderer::Build(const std::string& text, int pixelSize, bool bold
   TextLine line;
   std::string pending;  // text of the run being built
   float pendingX = 0.0f;
-  auto lineWidthWith = [&](const std::string& runText) { return pendingX + Measure(TrimRight(runText), pixelSize, bold); };
+  auto lineWidthWith = [&](const std::string& runText) {
+    return pendingX + Measure(TrimRight(runText), pixelSize, bold);
+  };
   auto flushRun = [&] {
     if (!pending.empty()) {
       line.runs.push_back({false, pending, pendingX, Measure(pending, pixelSize, bold)});
@@ -323,9 +325,7 @@ const TextLayout& TextRenderer::Layout(const std::string& text, int pixelSize, b
   return layouts_.insert_or_assign(key, CachedLayout{std::move(layout), frame_}).first->second.layout;
 }
 
-float TextRenderer::OutlineFor(int pixelSize) {
-  return std::clamp(static_cast<float>(pixelSize) * 0.07f, 1.0f, 4.0f);
-}
+float TextRenderer::OutlineFor(int pixelSize) { return std::clamp(static_cast<float>(pixelSize) * 0.07f, 1.0f, 4.0f); }
 
 const TextTexture* TextRenderer::RunTexture(const std::string& run, int pixelSize, bool bold, float outline) {
   if (run.empty()) return nullptr;
@@ -370,7 +370,8 @@ const TextTexture* TextRenderer::RunTexture(const std::string& run, int pixelSiz
           const int x = pen + x0 + gx;
           if (x < 0 || x >= width) continue;
           uint8_t& dst = alpha[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-          dst = std::max<uint8_t>(dst, glyphBits[static_cast<size_t>(gy) * static_cast<size_t>(gw) + static_cast<size_t>(gx)]);
+          dst = std::max<uint8_t>(
+              dst, glyphBits[static_cast<size_t>(gy) * static_cast<size_t>(gw) + static_cast<size_t>(gx)]);
         }
       }
     }

@@ -211,7 +211,6 @@ std::string Source(std::initializer_list<const char*> parts) {
   return s;
 }
 
-
 // The icons drawn by the shader's icon mode, by the number it knows them by.
 int IconKind(const std::string& name) {
   if (name == "Icon_Lock") return 0;
@@ -260,9 +259,7 @@ UiRenderer::UiRenderer(TextRenderer& text)
   glGenVertexArrays(1, &vao_);
 }
 
-UiRenderer::~UiRenderer() {
-  gl::DeleteVertexArray(vao_);
-}
+UiRenderer::~UiRenderer() { gl::DeleteVertexArray(vao_); }
 
 void UiRenderer::Begin(int width, int height) {
   viewport_ = glm::vec2(static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
@@ -386,7 +383,8 @@ void UiRenderer::Label(const std::string& text, glm::vec2 min, glm::vec2 max, fl
 
 std::pair<std::string, float> UiRenderer::Counted(engine::ObjectId id, const std::string& text, double now) {
   constexpr double kSeconds = 0.6;
-  if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty() || text.size() > 15 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return {text, 1.0f};
   }
   const int64_t value = std::stoll(text);
@@ -458,7 +456,8 @@ void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int w
       if (t.countUp) {
         const auto [shown, pop] = Counted(item.id, t.text, layout.scene().time().time);
         const glm::vec2 mid = 0.5f * (min + max), half = 0.5f * (max - min) * pop;
-        Label(shown, mid - half, mid + half, t.fontSize * s * pop, t.bold, tone(t.color), t.align, !onPanel[i] || t.outline);
+        Label(shown, mid - half, mid + half, t.fontSize * s * pop, t.bold, tone(t.color), t.align,
+              !onPanel[i] || t.outline);
       } else {
         Label(t.text, min, max, t.fontSize * s, t.bold, tone(t.color), t.align, !onPanel[i] || t.outline);
       }

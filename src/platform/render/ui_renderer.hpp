@@ -25,7 +25,7 @@ namespace bm::render {
 // The canvas inside a window (or framebuffer) of the given size: uniform scale, centred.
 struct CanvasMapping {
   float scale = 1.0f;
-  glm::vec2 origin{0.0f};  // where the canvas's bottom-left corner lands, y up
+  glm::vec2 origin{0.0f};                                     // where the canvas's bottom-left corner lands, y up
   glm::vec2 size{ui::kReferenceWidth, ui::kReferenceHeight};  // the canvas, in reference pixels
 
   // The 540 x 960 reference canvas, centred (the SDK stand-ins' screens).

@@ -144,9 +144,7 @@ void WriteEventFields(Out& o, const TapeEvent& e) {
       break;
     case TapeKind::KeyDown:
     case TapeKind::KeyUp:
-    case TapeKind::BannerClick:
-      o.Text(e.text);
-      break;
+    case TapeKind::BannerClick: o.Text(e.text); break;
     case TapeKind::Click:
       o.Varint(e.object.index);
       o.Varint(e.object.generation);
@@ -157,15 +155,9 @@ void WriteEventFields(Out& o, const TapeEvent& e) {
       o.Varint(e.args.size());
       for (const auto& a : e.args) o.Text(a);
       break;
-    case TapeKind::AdLatency:
-      o.F64(e.d);
-      break;
-    case TapeKind::Stick:
-      o.F32(e.x);
-      break;
-    case TapeKind::Seed:
-      o.U64(static_cast<uint64_t>(e.n));
-      break;
+    case TapeKind::AdLatency: o.F64(e.d); break;
+    case TapeKind::Stick: o.F32(e.x); break;
+    case TapeKind::Seed: o.U64(static_cast<uint64_t>(e.n)); break;
     case TapeKind::Screen:
       o.Signed(e.n);
       o.F64(e.d);
@@ -178,15 +170,12 @@ void WriteEventFields(Out& o, const TapeEvent& e) {
     case TapeKind::AdFill:
     case TapeKind::ConsentAnswer:
     case TapeKind::ConsentPress:
-    case TapeKind::TouchScreen:
-      o.Signed(e.n);
-      break;
+    case TapeKind::TouchScreen: o.Signed(e.n); break;
     case TapeKind::PointerUp:
     case TapeKind::AdWatch:
     case TapeKind::AdClose:
     case TapeKind::AdFailDisplay:
-    case TapeKind::AdClick:
-      break;
+    case TapeKind::AdClick: break;
   }
 }
 
@@ -204,9 +193,7 @@ TapeEvent ReadEvent(In& in) {
       break;
     case TapeKind::KeyDown:
     case TapeKind::KeyUp:
-    case TapeKind::BannerClick:
-      e.text = in.Text();
-      break;
+    case TapeKind::BannerClick: e.text = in.Text(); break;
     case TapeKind::Click: {
       const uint64_t index = in.Varint();
       const uint64_t generation = in.Varint();
@@ -222,42 +209,27 @@ TapeEvent ReadEvent(In& in) {
       if (e.args.empty()) in.Fail("a call without an operation");
       break;
     }
-    case TapeKind::AdLatency:
-      e.d = in.Finite64(0.0, 1.0e6, "latency");
-      break;
-    case TapeKind::Stick:
-      e.x = in.Finite32(-1.0, 1.0, "stick lean");
-      break;
-    case TapeKind::Seed:
-      e.n = static_cast<int64_t>(in.U64());
-      break;
+    case TapeKind::AdLatency: e.d = in.Finite64(0.0, 1.0e6, "latency"); break;
+    case TapeKind::Stick: e.x = in.Finite32(-1.0, 1.0, "stick lean"); break;
+    case TapeKind::Seed: e.n = static_cast<int64_t>(in.U64()); break;
     case TapeKind::Screen:
       e.n = in.Ranged(1, kMaxScreen, "screen width");
       e.d = in.Finite64(1.0, kMaxScreen, "screen height");
       break;
-    case TapeKind::Touches:
-      e.n = in.Ranged(0, kMaxTouches, "touch count");
-      break;
-    case TapeKind::Net:
-      e.n = in.Ranged(-1, 1, "network answer");
-      break;
-    case TapeKind::ConsentAnswer:
-      e.n = in.Ranged(0, 3, "consent answer");
-      break;
+    case TapeKind::Touches: e.n = in.Ranged(0, kMaxTouches, "touch count"); break;
+    case TapeKind::Net: e.n = in.Ranged(-1, 1, "network answer"); break;
+    case TapeKind::ConsentAnswer: e.n = in.Ranged(0, 3, "consent answer"); break;
     case TapeKind::Focus:
     case TapeKind::Pause:
     case TapeKind::AutoNet:
     case TapeKind::AdFill:
     case TapeKind::ConsentPress:
-    case TapeKind::TouchScreen:
-      e.n = in.Ranged(0, 1, "switch");
-      break;
+    case TapeKind::TouchScreen: e.n = in.Ranged(0, 1, "switch"); break;
     case TapeKind::PointerUp:
     case TapeKind::AdWatch:
     case TapeKind::AdClose:
     case TapeKind::AdFailDisplay:
-    case TapeKind::AdClick:
-      break;
+    case TapeKind::AdClick: break;
   }
   return e;
 }
@@ -483,24 +455,14 @@ Replay ParseReplay(std::string_view bytes) {
         if (started) in.Fail("a second start");
         started = true;
         break;
-      case Tag::Frame:
-        rec.dt = in.Finite32(0.0, kMaxDt, "frame time");
-        break;
+      case Tag::Frame: rec.dt = in.Finite32(0.0, kMaxDt, "frame time"); break;
       case Tag::FrameSame:
       case Tag::Restart:
-      case Tag::End:
-        break;
-      case Tag::Input:
-        rec.input = ReadEvent(in);
-        break;
-      case Tag::Check:
-        rec.check = ReadCheck(in);
-        break;
-      case Tag::Crash:
-        rec.signal = static_cast<int>(in.U8());
-        break;
-      default:
-        in.Fail("an unknown record " + std::to_string(tagByte));
+      case Tag::End: break;
+      case Tag::Input: rec.input = ReadEvent(in); break;
+      case Tag::Check: rec.check = ReadCheck(in); break;
+      case Tag::Crash: rec.signal = static_cast<int>(in.U8()); break;
+      default: in.Fail("an unknown record " + std::to_string(tagByte));
     }
     if (!in.done()) in.Fail("a record longer than its contents");
     if ((tag == Tag::Frame || tag == Tag::FrameSame || tag == Tag::Restart) && !started) {

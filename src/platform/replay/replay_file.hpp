@@ -89,18 +89,18 @@ enum class Tag : uint8_t {
   Frame = 0x11,      // payload: dt (f32)
   FrameSame = 0x12,  // a frame as long as the one before
   Restart = 0x13,
-  Input = 0x20,      // payload: kind byte, then the kind's fields
+  Input = 0x20,  // payload: kind byte, then the kind's fields
   Check = 0x40,
   End = 0x7E,
-  Crash = 0x7F,      // payload: the signal (one byte)
+  Crash = 0x7F,  // payload: the signal (one byte)
 };
 
 struct Record {
   Tag tag = Tag::End;
-  float dt = 0.0f;           // Frame and FrameSame
-  engine::TapeEvent input;   // Input
-  Check check;               // Check
-  int signal = 0;            // Crash
+  float dt = 0.0f;          // Frame and FrameSame
+  engine::TapeEvent input;  // Input
+  Check check;              // Check
+  int signal = 0;           // Crash
 };
 
 struct Replay {

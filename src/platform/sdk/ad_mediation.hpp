@@ -78,8 +78,8 @@ class AdEvent {
 };
 
 using SdkInitializedEvent = AdEvent<SdkConfiguration>;
-using AdInfoEvent = AdEvent<std::string, AdInfo>;              // ad unit, ad
-using AdErrorEvent = AdEvent<std::string, AdError>;            // ad unit, error
+using AdInfoEvent = AdEvent<std::string, AdInfo>;    // ad unit, ad
+using AdErrorEvent = AdEvent<std::string, AdError>;  // ad unit, error
 using AdDisplayErrorEvent = AdEvent<std::string, AdError, AdInfo>;
 using AdRewardEvent = AdEvent<std::string, AdReward, AdInfo>;
 
@@ -123,8 +123,7 @@ class AdMediation {
 
   virtual void CreateBanner(const std::string& adUnit, BannerPosition position) = 0;
   virtual void SetBannerBackgroundColor(const std::string& adUnit, Color color) = 0;
-  virtual void SetBannerExtraParameter(const std::string& adUnit, const std::string& key,
-                                       const std::string& value) = 0;
+  virtual void SetBannerExtraParameter(const std::string& adUnit, const std::string& key, const std::string& value) = 0;
   virtual void ShowBanner(const std::string& adUnit) = 0;
 
   virtual void LoadRewardedAd(const std::string& adUnit) = 0;

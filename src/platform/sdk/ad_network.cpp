@@ -231,8 +231,8 @@ void LocalAdNetwork::ShowRewardedAd(const std::string& adUnit, const std::string
                                     const std::string& /*customData*/) {
   const AdInfo info = InfoFor(adUnit, placement);
   if (showing_ || !IsRewardedAdReady(adUnit)) {
-    const AdError error = showing_ ? AdError{kErrorAlreadyShowing, "another ad is on screen"}
-                                   : AdError{kErrorNotReady, "no ad loaded"};
+    const AdError error =
+        showing_ ? AdError{kErrorAlreadyShowing, "another ad is on screen"} : AdError{kErrorNotReady, "no ad loaded"};
     Deliver(kNextFrame, [this, adUnit, error, info] { callbacks_.rewardedDisplayFailed.Raise(adUnit, error, info); });
     return;
   }

@@ -26,9 +26,9 @@ struct AdditionalConsent {
 };
 
 struct IabVendorConsent {
-  std::string tcString;           // the framework's consent string
-  std::vector<int> purposes;      // purposes consented to
-  std::vector<int> vendors;       // vendors consented to
+  std::string tcString;       // the framework's consent string
+  std::vector<int> purposes;  // purposes consented to
+  std::vector<int> vendors;   // vendors consented to
 };
 
 struct NonIabVendorConsent {

@@ -35,8 +35,8 @@ struct TcfCoreString {
   std::bitset<24> purposesConsent;       // bit i: purpose i + 1
   std::bitset<24> purposesLITransparency;
   bool purposeOneTreatment = false;
-  std::string publisherCC = "AA";  // two letters A-Z
-  std::vector<int> vendorConsents;            // vendor ids 1..kMaxVendorId, ascending, no repeats
+  std::string publisherCC = "AA";              // two letters A-Z
+  std::vector<int> vendorConsents;             // vendor ids 1..kMaxVendorId, ascending, no repeats
   std::vector<int> vendorLegitimateInterests;  // likewise
 
   bool operator==(const TcfCoreString&) const = default;

@@ -34,8 +34,8 @@ ConsentTool::Screen ConsentScreenData() {
 
 ConsentTool::Screen CcpaScreenData() {
   return {ConsentTool::ScreenKind::Ccpa, "Do Not Sell My Personal Information",
-          "California residents may opt out of the sale of their personal information to our partners.",
-          "Allow", "Do Not Sell"};
+          "California residents may opt out of the sale of their personal information to our partners.", "Allow",
+          "Do Not Sell"};
 }
 
 }  // namespace

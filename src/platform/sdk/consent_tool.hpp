@@ -30,7 +30,7 @@ class ConsentTool final : public ConsentSdk {
   // The tool's own stored preferences.
   static constexpr const char* kDecisionKey = "ConsentTool_Decision";  // "accept" | "reject"
   static constexpr const char* kTcStringKey = "ConsentTool_TCString";
-  static constexpr const char* kCreatedKey = "ConsentTool_Created";    // deciseconds, as text
+  static constexpr const char* kCreatedKey = "ConsentTool_Created";  // deciseconds, as text
   static constexpr const char* kUsPrivacyKey = "ConsentTool_USPrivacy";
   // Decisions stored, and how many of them the game was told of; a stored decision it was not
   // told of (the process ended before the notification ran) is told at the next start.

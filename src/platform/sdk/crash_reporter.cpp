@@ -1,14 +1,14 @@
 #include "platform/sdk/crash_reporter.hpp"
 
-#include <backward.hpp>
 #include <execinfo.h>
 #include <fcntl.h>
-#include <game_version.hpp>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <backward.hpp>
+#include <game_version.hpp>
 
 #include <atomic>
 #include <cerrno>
@@ -272,8 +272,8 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context) {
 void PrepareAltStack() {
   thread_local bool prepared = false;
   if (prepared) return;
-  void* stack = ::mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                       -1, 0);
+  void* stack =
+      ::mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (stack == MAP_FAILED) return;
   stack_t ss{};
   ss.ss_sp = stack;
@@ -333,9 +333,8 @@ struct Workers {
 
   void Add(std::future<void> f) {
     std::lock_guard lock(mutex);
-    std::erase_if(pending, [](std::future<void>& p) {
-      return p.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
+    std::erase_if(
+        pending, [](std::future<void>& p) { return p.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     pending.push_back(std::move(f));
   }
 };

@@ -60,8 +60,8 @@ Handler RealAtLeast(double& (*field)(Settings&), double low, bool low_inclusive)
   return [=](Settings& s, const toml::node& node, const std::string& key, const Place& place) {
     const double value = Real(node, key, place);
     if (value < low || (!low_inclusive && value == low)) {
-      place.Fail(node.source(), key + " must be " + (low_inclusive ? "at least " : "greater than ") +
-                                    Number(low) + ", got " + Number(value));
+      place.Fail(node.source(), key + " must be " + (low_inclusive ? "at least " : "greater than ") + Number(low) +
+                                    ", got " + Number(value));
     }
     field(s) = value;
   };
@@ -157,7 +157,9 @@ std::map<std::string, Section, std::less<>> Schema(const std::string& source_nam
        {{"host", Host()},
         {"timeout_s", RealAtLeast([](Settings& s) -> double& { return s.feeds.timeout_s; }, 0.0, false)},
         {"ca_file", CaFile(source_name)}}},
-      {"network", {{"reachability", Choice<Reachability>([](Settings& s) -> Reachability& { return s.network.reachability; }, kReach)}}},
+      {"network",
+       {{"reachability",
+         Choice<Reachability>([](Settings& s) -> Reachability& { return s.network.reachability; }, kReach)}}},
       {"ads",
        {{"sdk_key", Text([](Settings& s) -> std::string& { return s.ads.sdk_key; })},
         {"banner_unit", Text([](Settings& s) -> std::string& { return s.ads.banner_unit; })},

@@ -24,9 +24,9 @@ std::string_view ToString(Reachability value);
 std::string_view ToString(ConsentAnswer value);
 
 struct FeedsSettings {
-  std::string host;        // feed address = host + path; file://, http:// or https://, no trailing '/'
+  std::string host;  // feed address = host + path; file://, http:// or https://, no trailing '/'
   double timeout_s = 30.0;
-  std::string ca_file;     // extra CA bundle (absolute path); empty: the system store only
+  std::string ca_file;  // extra CA bundle (absolute path); empty: the system store only
 };
 
 struct NetworkSettings {
@@ -34,7 +34,7 @@ struct NetworkSettings {
 };
 
 struct AdsSettings {
-  std::string sdk_key;     // secret
+  std::string sdk_key;  // secret
   std::string banner_unit;
   std::string revive_unit;
   std::string triple_unit;
@@ -86,7 +86,6 @@ Settings LoadSettings(const std::optional<std::string>& explicit_path, const std
 
 // Applies TOML text over the defaults; source_name stands for the file in messages and is the
 // base for relative ca_file paths (its parent folder).
-Settings ParseSettings(std::string_view text, const std::string& source_name,
-                       const std::string& default_feeds_dir);
+Settings ParseSettings(std::string_view text, const std::string& source_name, const std::string& default_feeds_dir);
 
 }  // namespace bm::settings

@@ -95,8 +95,7 @@ void DataFolder::Use(const std::string& folder) {
   std::error_code ec;
   const bool created = fs::create_directories(path, ec);
   if (ec || !fs::is_directory(path)) {
-    throw std::runtime_error("cannot create the data folder " + path + ": " +
-                             (ec ? ec.message() : "not a directory"));
+    throw std::runtime_error("cannot create the data folder " + path + ": " + (ec ? ec.message() : "not a directory"));
   }
   // Only the user reads the player's files. A folder that was already there may be shared (a
   // home folder, /tmp given as --data-dir): its mode stays; the files inside are private anyway.

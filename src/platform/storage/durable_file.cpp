@@ -312,8 +312,8 @@ bool CreateWithBytes(const std::string& to, std::string_view bytes, FileError& e
   return ok;
 }
 
-std::optional<std::string> CopyAside(const std::string& path, std::string_view bytes, const std::string& suffix, int maxCopies,
-                                     FileError& error) {
+std::optional<std::string> CopyAside(const std::string& path, std::string_view bytes, const std::string& suffix,
+                                     int maxCopies, FileError& error) {
   for (int n = 1; n <= maxCopies; ++n) {
     const std::string copy = path + suffix + std::to_string(n);
     if (CreateWithBytes(copy, bytes, error)) return copy;
@@ -323,7 +323,8 @@ std::optional<std::string> CopyAside(const std::string& path, std::string_view b
   return std::nullopt;
 }
 
-std::optional<std::string> MoveAside(const std::string& path, const std::string& suffix, int maxCopies, FileError& error) {
+std::optional<std::string> MoveAside(const std::string& path, const std::string& suffix, int maxCopies,
+                                     FileError& error) {
   for (int n = 1; n <= maxCopies; ++n) {
     const std::string to = path + suffix + std::to_string(n);
     struct stat info {};
@@ -420,7 +421,8 @@ bool EnsureFolder(const std::string& path, FileError& error) {
   }
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0 || Fail(error, errno, "cannot examine " + path);
-  if (ok && (info.st_mode & 077) != 0 && ::fchmod(fd, S_IRWXU) != 0) ok = Fail(error, errno, "cannot set the mode of " + path);
+  if (ok && (info.st_mode & 077) != 0 && ::fchmod(fd, S_IRWXU) != 0)
+    ok = Fail(error, errno, "cannot set the mode of " + path);
   ::close(fd);
   if (ok && made) {
     FileError ignored;

@@ -79,7 +79,8 @@ class TempFile {
   const std::string& Target() const { return target_; }
 
  private:
-  TempFile(std::string target, std::string path, int fd) : target_(std::move(target)), path_(std::move(path)), fd_(fd) {}
+  TempFile(std::string target, std::string path, int fd)
+      : target_(std::move(target)), path_(std::move(path)), fd_(fd) {}
   std::string target_;
   std::string path_;
   int fd_ = -1;
@@ -101,12 +102,13 @@ bool CreateWithBytes(const std::string& to, std::string_view bytes, FileError& e
 
 // Keeps bytes as "<path><suffix><n>" with the first free n in 1..maxCopies; the name, or
 // nothing with the reason in error.
-std::optional<std::string> CopyAside(const std::string& path, std::string_view bytes, const std::string& suffix, int maxCopies,
-                                     FileError& error);
+std::optional<std::string> CopyAside(const std::string& path, std::string_view bytes, const std::string& suffix,
+                                     int maxCopies, FileError& error);
 
 // Renames the entry at path (a link itself, not what it points to) to the first free
 // "<path><suffix><n>"; the name, or nothing.
-std::optional<std::string> MoveAside(const std::string& path, const std::string& suffix, int maxCopies, FileError& error);
+std::optional<std::string> MoveAside(const std::string& path, const std::string& suffix, int maxCopies,
+                                     FileError& error);
 
 // Renames from over to (entries, never link targets) and syncs the folder.
 bool Rename(const std::string& from, const std::string& to, FileError& error);

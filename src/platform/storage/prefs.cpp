@@ -9,8 +9,8 @@
 #include <spdlog/fmt/fmt.h>
 
 #include "platform/engine/log.hpp"
-#include "platform/storage/durable_file.hpp"
 #include "platform/storage/data_folder.hpp"
+#include "platform/storage/durable_file.hpp"
 
 namespace bm::storage {
 namespace {
@@ -101,7 +101,8 @@ void Prefs::SetAside(const ReadResult& read, const std::string& reason) {
   if (aside) {
     bm::log::Error("stored preferences {} {}; moved to {} and starting empty", path_, reason, *aside);
   } else {
-    bm::log::Error("stored preferences {} {}; could not move it aside ({}), starting empty", path_, reason, error.message);
+    bm::log::Error("stored preferences {} {}; could not move it aside ({}), starting empty", path_, reason,
+                   error.message);
   }
 }
 

@@ -8,12 +8,15 @@
 namespace bm::web {
 namespace {
 
+// The JavaScript below is not C++: the formatter leaves it as written.
+// clang-format off
 EM_JS(int, bm_navigator_online, (), { return navigator.onLine === false ? 0 : 1; });
 
 EM_JS(void, bm_watch_online, (), {
   window.addEventListener("online", () => _bm_online_changed(1));
   window.addEventListener("offline", () => _bm_online_changed(0));
 });
+// clang-format on
 
 }  // namespace
 

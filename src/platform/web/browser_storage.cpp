@@ -26,6 +26,8 @@ State& TheState() {
   return state;
 }
 
+// The JavaScript below is not C++: the formatter leaves it as written.
+// clang-format off
 EM_JS(int, bm_storage_loaded, (), { return Module.bmStorage && Module.bmStorage.loaded ? 1 : 0; });
 
 EM_JS(char*, bm_storage_load_error, (), {
@@ -53,6 +55,7 @@ EM_JS(void, bm_storage_start_flush, (), {
 EM_JS(void, bm_storage_lost, (const char* why), {
   if (Module.bmStorage && Module.bmStorage.onLost) Module.bmStorage.onLost(UTF8ToString(why));
 });
+// clang-format on
 
 void Start() {
   State& s = TheState();

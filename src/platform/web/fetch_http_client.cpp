@@ -26,6 +26,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The JavaScript below is not C++: the formatter leaves it as written.
+// clang-format off
 EM_JS(char*, bm_page_origin, (), {
   const text = String(location.origin);
   const size = lengthBytesUTF8(text) + 1;
@@ -33,6 +35,7 @@ EM_JS(char*, bm_page_origin, (), {
   stringToUTF8(text, copy, size);
   return copy;
 });
+// clang-format on
 
 // The scheme, host and port of an absolute http(s) address, as a browser writes an origin.
 std::string OriginOf(const std::string& url) {
@@ -275,8 +278,7 @@ void HttpClient::Poll() { transfers_->Perform(); }
 std::size_t HttpClient::InFlight() const { return transfers_->Active(); }
 
 HttpRequest::HttpRequest(HttpClient& client, std::string url)
-    : transfers_(client.transfers_),
-      transfer_(std::make_unique<detail::Transfer>(std::move(url), client.Options())) {}
+    : transfers_(client.transfers_), transfer_(std::make_unique<detail::Transfer>(std::move(url), client.Options())) {}
 
 HttpRequest::~HttpRequest() { transfers_->Stop(*transfer_); }
 

@@ -13,6 +13,8 @@ constexpr int kBlockFrames = 2048;  // about 46 ms at 44.1 kHz: no gaps between 
 
 // Creates the context and the node; the sample rate, or 0 when there is no Web Audio. The node
 // calls back into the module for each block and copies the interleaved result to its channels.
+// The JavaScript below is not C++: the formatter leaves it as written.
+// clang-format off
 EM_JS(int, bm_audio_open, (void* device, int blockFrames), {
   const Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return 0;
@@ -58,6 +60,7 @@ EM_JS(void, bm_audio_close, (), {
   _free(audio.buffer);
   Module.bmAudio = null;
 });
+// clang-format on
 
 }  // namespace
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/scene.hpp"
 #include "platform/render/canvas_layout.hpp"
 #include "platform/render/ui_renderer.hpp"
-#include "platform/engine/scene.hpp"
 
 namespace bm::web {
 
@@ -87,7 +87,7 @@ class WebInput {
   bool pressOver_ = false;
   bool pressByFinger_ = false;
   long pressFinger_ = 0;
-  bool overlayMouse_ = false;   // the mouse press went to an overlay: so do its moves and release
+  bool overlayMouse_ = false;  // the mouse press went to an overlay: so do its moves and release
   long overlayFinger_ = -1;
 
   bool mouseDragging_ = false;
