@@ -48,7 +48,8 @@ void FreshDevice() {
 }
 
 // The game on a fresh data folder, online, with both feeds served after a delay long enough
-// for the reloads below to happen while the requests are in flight.
+// for the reloads below to happen while the requests are in flight, even on a loaded machine
+// where the first frames of a sanitizer build are slow.
 class Game {
  public:
   Game() {
@@ -59,7 +60,7 @@ class Game {
          {std::pair{services::kCaptureGuardFeedPath, kCapture}, std::pair{services::kCustomEventsFeedPath, kEvents}}) {
       server_.Routes().Get(std::string(path), [this, body = body](const httplib::Request&, httplib::Response& res) {
         ++requests_;
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(750ms);
         res.set_content(body, "application/json");
       });
     }
