@@ -1,10 +1,7 @@
 #include "platform/desktop/input_router.hpp"
 
-#include <algorithm>
 #include <cctype>
 #include <string>
-
-#include "platform/engine/game_object.hpp"
 
 namespace bm::desktop {
 namespace {
@@ -28,58 +25,6 @@ std::string KeyName(SDL_Keycode key) {
 
 }  // namespace
 
-void InputRouter::SetWindowSize(glm::ivec2 size) { windowSize_ = glm::max(size, glm::ivec2(1)); }
-
-render::PressState InputRouter::press() const {
-  render::PressState s;
-  if (engine::GameObject* o = pressedButton_.get()) {
-    s.button = o->id();
-    s.held = true;
-    s.over = pressOver_;
-  }
-  return s;
-}
-
-ui::Button* InputRouter::ButtonUnder(glm::vec2 window) {
-  // The layout of what is on screen now: a click earlier in this batch may have changed it.
-  layout_.Update();
-  const render::CanvasMapping map = render::CanvasMapping::Fill(glm::vec2(windowSize_));
-  return layout_.ButtonAt(map.ToCanvas(ToGame(window)));
-}
-
-bool InputRouter::BeginPress(glm::vec2 window) {
-  ui::Button* button = ButtonUnder(window);
-  if (!button) return false;
-  pressedButton_ = &button->gameObject();
-  pressOver_ = true;
-  return true;
-}
-
-void InputRouter::MovePress(glm::vec2 window) {
-  engine::GameObject* held = pressedButton_.get();
-  ui::Button* under = ButtonUnder(window);
-  pressOver_ = held && under && &under->gameObject() == held;
-}
-
-void InputRouter::EndPress(glm::vec2 window) {
-  engine::GameObject* held = pressedButton_.get();
-  ui::Button* under = held ? ButtonUnder(window) : nullptr;
-  pressedButton_ = nullptr;
-  pressOver_ = false;
-  if (under && &under->gameObject() == held) under->Click();
-}
-
-void InputRouter::ReleaseAll() {
-  pressedButton_ = nullptr;
-  pressOver_ = false;
-  pressByFinger_ = false;
-  if (mouseDragging_ || fingerSteering_) scene_.input().PointerUp();
-  mouseDragging_ = false;
-  fingerSteering_ = false;
-  fingers_.clear();
-  scene_.input().SetTouches(0);
-}
-
 WindowAction InputRouter::Handle(const SDL_Event& e) {
   WindowAction action = WindowAction::None;
   switch (e.type) {
@@ -87,39 +32,18 @@ WindowAction InputRouter::Handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
       // Touches arrive as finger events too; their mouse copies would count twice.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      if (pressedButton_ || mouseDragging_) break;
-      if (!BeginPress({static_cast<float>(e.button.x), static_cast<float>(e.button.y)})) {
-        const glm::vec2 p = ToGame({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-        scene_.input().PointerDown(p.x, p.y);
-        mouseDragging_ = true;
+      if (presses_.MouseDown({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}))
         SDL_CaptureMouse(SDL_TRUE);
-      }
       break;
-    case SDL_MOUSEMOTION: {
+    case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      const glm::vec2 w(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-      if (pressedButton_ && !pressByFinger_) {
-        MovePress(w);
-      } else if (!fingerSteering_) {
-        const glm::vec2 p = ToGame(w);
-        scene_.input().PointerMove(p.x, p.y);
-      }
+      presses_.MouseMove({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
       break;
-    }
-    case SDL_MOUSEBUTTONUP: {
+    case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      const glm::vec2 w(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-      if (pressedButton_ && !pressByFinger_) {
-        EndPress(w);
-      } else if (mouseDragging_) {
-        const glm::vec2 p = ToGame(w);
-        scene_.input().PointerMove(p.x, p.y);
-        scene_.input().PointerUp();
-        mouseDragging_ = false;
+      if (presses_.MouseUp({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}))
         SDL_CaptureMouse(SDL_FALSE);
-      }
       break;
-    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: HandleFinger(e.tfinger, e.type); break;
@@ -150,59 +74,13 @@ void InputRouter::HandleKey(const SDL_KeyboardEvent& key, bool down, WindowActio
 }
 
 void InputRouter::HandleFinger(const SDL_TouchFingerEvent& f, Uint32 type) {
-  const glm::vec2 w(f.x * static_cast<float>(windowSize_.x), f.y * static_cast<float>(windowSize_.y));
-  auto it = std::find_if(fingers_.begin(), fingers_.end(), [&f](const Finger& g) { return g.id == f.fingerId; });
-  if (type == SDL_FINGERDOWN) {
-    if (it != fingers_.end()) return;
-    const bool first = fingers_.empty() && !pressedButton_;
-    if (first && BeginPress(w)) {
-      pressByFinger_ = true;
-      pressFinger_ = f.fingerId;
-      return;
-    }
-    fingers_.push_back({f.fingerId, w});
-    if (!fingerSteering_ && !mouseDragging_) {
-      const glm::vec2 p = ToGame(w);
-      scene_.input().PointerDown(p.x, p.y);
-      fingerSteering_ = true;
-    }
-    UpdateTouches();
-    return;
+  const glm::vec2 w = glm::vec2(f.x, f.y) * presses_.viewSize();
+  switch (type) {
+    case SDL_FINGERDOWN: presses_.FingerDown(f.fingerId, w); break;
+    case SDL_FINGERMOTION: presses_.FingerMove(f.fingerId, w); break;
+    default: presses_.FingerUp(f.fingerId, w); break;
   }
-  if (pressByFinger_ && f.fingerId == pressFinger_) {
-    if (type == SDL_FINGERMOTION) {
-      MovePress(w);
-    } else {
-      pressByFinger_ = false;
-      EndPress(w);
-    }
-    return;
-  }
-  if (it == fingers_.end()) return;
-  const bool primary = it == fingers_.begin();
-  if (type == SDL_FINGERMOTION) {
-    it->window = w;
-    if (primary && fingerSteering_) {
-      const glm::vec2 p = ToGame(w);
-      scene_.input().PointerMove(p.x, p.y);
-    }
-    return;
-  }
-  fingers_.erase(it);
-  if (primary && fingerSteering_) {
-    scene_.input().PointerUp();
-    fingerSteering_ = false;
-    // The next finger down takes over the pointer, as on a phone.
-    if (!fingers_.empty()) {
-      const glm::vec2 p = ToGame(fingers_.front().window);
-      scene_.input().PointerDown(p.x, p.y);
-      fingerSteering_ = true;
-    }
-  }
-  UpdateTouches();
 }
-
-void InputRouter::UpdateTouches() { scene_.input().SetTouches(static_cast<int>(fingers_.size())); }
 
 void InputRouter::HandleWindow(const SDL_WindowEvent& w) {
   switch (w.event) {

@@ -1,16 +1,13 @@
 #pragma once
-// Turns SDL's window events into what the game reads: the primary pointer (pixel x and y from the
-// window's bottom left, as a phone reports screen pixels), the touch count, keys, focus and pause,
-// and presses of on-screen buttons. A press that lands on an interactable button belongs to the
-// button alone (it clicks when released over the same button) and never starts a steering drag.
+// Turns SDL's window events into what the game reads: keys, focus and pause here, and the mouse
+// and fingers through the press rules the browser shares (render::PressRouter).
 #include <SDL.h>
 
 #include <glm/glm.hpp>
 
-#include <vector>
-
 #include "platform/engine/scene.hpp"
 #include "platform/render/canvas_layout.hpp"
+#include "platform/render/press_router.hpp"
 #include "platform/render/ui_renderer.hpp"
 
 namespace bm::desktop {
@@ -20,47 +17,26 @@ enum class WindowAction { None, Quit, ToggleFullscreen, Screenshot };
 
 class InputRouter {
  public:
-  explicit InputRouter(engine::Scene& scene) : scene_(scene), layout_(scene) {}
+  explicit InputRouter(engine::Scene& scene)
+      : scene_(scene), presses_(scene, render::PressRouter::Hover::MovesPointer) {}
 
   // The window's size in the coordinates its events use.
-  void SetWindowSize(glm::ivec2 size);
+  void SetWindowSize(glm::ivec2 size) { presses_.SetViewSize(glm::vec2(glm::max(size, glm::ivec2(1)))); }
   WindowAction Handle(const SDL_Event& event);
 
-  render::PressState press() const;
-  render::CanvasLayout& layout() { return layout_; }
+  render::PressState press() const { return presses_.press(); }
+  render::CanvasLayout& layout() { return presses_.layout(); }
 
   // Lets go of everything held (focus lost): no stuck drags or half-pressed buttons.
-  void ReleaseAll();
+  void ReleaseAll() { presses_.ReleaseAll(); }
 
  private:
-  struct Finger {
-    SDL_FingerID id;
-    glm::vec2 window;  // window coordinates, y down
-  };
-
-  glm::vec2 ToGame(glm::vec2 window) const { return {window.x, static_cast<float>(windowSize_.y) - window.y}; }
-  ui::Button* ButtonUnder(glm::vec2 window);
-  bool BeginPress(glm::vec2 window);
-  void MovePress(glm::vec2 window);
-  void EndPress(glm::vec2 window);
   void HandleKey(const SDL_KeyboardEvent& key, bool down, WindowAction& action);
   void HandleFinger(const SDL_TouchFingerEvent& finger, Uint32 type);
   void HandleWindow(const SDL_WindowEvent& window);
-  void UpdateTouches();
 
   engine::Scene& scene_;
-  render::CanvasLayout layout_;
-  glm::ivec2 windowSize_{540, 960};
-
-  // A press held on a button.
-  engine::ObjectRef pressedButton_;
-  bool pressOver_ = false;
-  bool pressByFinger_ = false;
-  SDL_FingerID pressFinger_ = 0;
-
-  bool mouseDragging_ = false;
-  std::vector<Finger> fingers_;  // down, in the order they touched; the first steers
-  bool fingerSteering_ = false;
+  render::PressRouter presses_;
   bool paused_ = false;
 };
 

@@ -2,10 +2,8 @@
 
 #include <emscripten/html5.h>
 
-#include <algorithm>
 #include <cctype>
 
-#include "platform/engine/game_object.hpp"
 #include "platform/render/canvas_layout.hpp"
 
 namespace bm::web {
@@ -63,7 +61,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) 
 }  // namespace
 
 WebInput::WebInput(engine::Scene& scene, const char* canvasSelector)
-    : scene_(scene), layout_(scene), selector_(canvasSelector) {
+    : scene_(scene), presses_(scene, render::PressRouter::Hover::Ignored), selector_(canvasSelector) {
   const char* canvas = selector_.c_str();
   emscripten_set_mousedown_callback(canvas, this, EM_TRUE, &OnMouse);
   // Moves and releases anywhere on the page: a drag may leave the canvas.
@@ -103,7 +101,7 @@ void WebInput::SetOverlay(OverlayFilter filter, KeysTaken keysTaken) {
 
 void WebInput::SetCanvasRect(glm::vec2 topLeft, glm::vec2 size) {
   canvasTopLeft_ = topLeft;
-  canvasSize_ = glm::max(size, glm::vec2(1.0f));
+  presses_.SetViewSize(size);
 }
 
 std::string WebInput::KeyName(const std::string& key) {
@@ -119,88 +117,33 @@ std::string WebInput::KeyName(const std::string& key) {
   return name;
 }
 
-glm::vec2 WebInput::ToCanvas(glm::vec2 window) const {
-  return render::CanvasMapping::Fill(canvasSize_).ToCanvas(ToGame(window));
-}
-
 // The SDK stand-ins draw on the 540 x 960 reference, centred; the game's canvas fills the screen.
 bool WebInput::ToOverlay(PressPhase phase, glm::vec2 window) {
-  return overlay_ && overlay_(phase, render::CanvasMapping::For(canvasSize_).ToCanvas(ToGame(window)));
-}
-
-render::PressState WebInput::press() const {
-  render::PressState s;
-  if (engine::GameObject* o = pressedButton_.get()) {
-    s.button = o->id();
-    s.held = true;
-    s.over = pressOver_;
-  }
-  return s;
-}
-
-ui::Button* WebInput::ButtonUnder(glm::vec2 window) {
-  // The layout of what is on screen now: an earlier event may have changed it.
-  layout_.Update();
-  return layout_.ButtonAt(ToCanvas(window));
-}
-
-bool WebInput::BeginPress(glm::vec2 window) {
-  ui::Button* button = ButtonUnder(window);
-  if (!button) return false;
-  pressedButton_ = &button->gameObject();
-  pressOver_ = true;
-  return true;
-}
-
-void WebInput::MovePress(glm::vec2 window) {
-  engine::GameObject* held = pressedButton_.get();
-  ui::Button* under = ButtonUnder(window);
-  pressOver_ = held && under && &under->gameObject() == held;
-}
-
-void WebInput::EndPress(glm::vec2 window) {
-  engine::GameObject* held = pressedButton_.get();
-  ui::Button* under = held ? ButtonUnder(window) : nullptr;
-  pressedButton_ = nullptr;
-  pressOver_ = false;
-  if (under && &under->gameObject() == held) under->Click();
+  return overlay_ && overlay_(phase, render::CanvasMapping::For(presses_.viewSize()).ToCanvas(presses_.ToGame(window)));
 }
 
 void WebInput::ReleaseAll() {
-  pressedButton_ = nullptr;
-  pressOver_ = false;
-  pressByFinger_ = false;
   overlayMouse_ = false;
   overlayFinger_ = -1;
-  if (mouseDragging_ || fingerSteering_) scene_.input().PointerUp();
-  mouseDragging_ = false;
-  fingerSteering_ = false;
-  fingers_.clear();
-  scene_.input().SetTouches(0);
+  presses_.ReleaseAll();
 }
 
 void WebInput::MouseDown(glm::vec2 client) {
   const glm::vec2 w = ToWindow(client);
-  if (pressedButton_ || mouseDragging_ || overlayMouse_) return;
+  if (presses_.MouseBusy() || overlayMouse_) return;
   if (ToOverlay(PressPhase::Down, w)) {
     overlayMouse_ = true;
     return;
   }
-  if (BeginPress(w)) return;
-  const glm::vec2 p = ToGame(w);
-  scene_.input().PointerDown(p.x, p.y);
-  mouseDragging_ = true;
+  presses_.MouseDown(w);
 }
 
 void WebInput::MouseMove(glm::vec2 client) {
   const glm::vec2 w = ToWindow(client);
   if (overlayMouse_) {
     ToOverlay(PressPhase::Move, w);
-  } else if (pressedButton_ && !pressByFinger_) {
-    MovePress(w);
-  } else if (mouseDragging_) {
-    const glm::vec2 p = ToGame(w);
-    scene_.input().PointerMove(p.x, p.y);
+  } else {
+    presses_.MouseMove(w);
   }
 }
 
@@ -209,54 +152,28 @@ void WebInput::MouseUp(glm::vec2 client) {
   if (overlayMouse_) {
     overlayMouse_ = false;
     ToOverlay(PressPhase::Up, w);
-  } else if (pressedButton_ && !pressByFinger_) {
-    EndPress(w);
-  } else if (mouseDragging_) {
-    const glm::vec2 p = ToGame(w);
-    scene_.input().PointerMove(p.x, p.y);
-    scene_.input().PointerUp();
-    mouseDragging_ = false;
+  } else {
+    presses_.MouseUp(w);
   }
 }
 
 void WebInput::TouchStart(long id, glm::vec2 client) {
   const glm::vec2 w = ToWindow(client);
-  if (std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; })) return;
-  const bool first = fingers_.empty() && !pressedButton_ && overlayFinger_ < 0;
+  if (presses_.HasFinger(id)) return;
+  const bool first = presses_.FirstFingerFree() && overlayFinger_ < 0;
   if (first && ToOverlay(PressPhase::Down, w)) {
     overlayFinger_ = id;
     return;
   }
-  if (first && BeginPress(w)) {
-    pressByFinger_ = true;
-    pressFinger_ = id;
-    return;
-  }
-  fingers_.push_back({id, w});
-  if (!fingerSteering_ && !mouseDragging_) {
-    const glm::vec2 p = ToGame(w);
-    scene_.input().PointerDown(p.x, p.y);
-    fingerSteering_ = true;
-  }
-  UpdateTouches();
+  presses_.FingerDown(id, w, overlayFinger_ < 0);
 }
 
 void WebInput::TouchMove(long id, glm::vec2 client) {
   const glm::vec2 w = ToWindow(client);
   if (id == overlayFinger_) {
     ToOverlay(PressPhase::Move, w);
-    return;
-  }
-  if (pressByFinger_ && id == pressFinger_) {
-    MovePress(w);
-    return;
-  }
-  auto it = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
-  if (it == fingers_.end()) return;
-  it->window = w;
-  if (it == fingers_.begin() && fingerSteering_) {
-    const glm::vec2 p = ToGame(w);
-    scene_.input().PointerMove(p.x, p.y);
+  } else {
+    presses_.FingerMove(id, w);
   }
 }
 
@@ -265,30 +182,10 @@ void WebInput::TouchEnd(long id, glm::vec2 client) {
   if (id == overlayFinger_) {
     overlayFinger_ = -1;
     ToOverlay(PressPhase::Up, w);
-    return;
+  } else {
+    presses_.FingerUp(id, w);
   }
-  if (pressByFinger_ && id == pressFinger_) {
-    pressByFinger_ = false;
-    EndPress(w);
-    return;
-  }
-  auto it = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
-  if (it == fingers_.end()) return;
-  const bool primary = it == fingers_.begin();
-  fingers_.erase(it);
-  if (primary && fingerSteering_) {
-    scene_.input().PointerUp();
-    fingerSteering_ = false;
-    if (!fingers_.empty()) {
-      const glm::vec2 p = ToGame(fingers_.front().window);
-      scene_.input().PointerDown(p.x, p.y);
-      fingerSteering_ = true;
-    }
-  }
-  UpdateTouches();
 }
-
-void WebInput::UpdateTouches() { scene_.input().SetTouches(static_cast<int>(fingers_.size())); }
 
 bool WebInput::Key(const std::string& name, bool down, bool repeat) {
   // The browser's own keys stay the browser's.
