@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -155,10 +156,12 @@ TEST_F(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewRecordAndLosesNothingElse
   for (int i = 1; i <= 5; ++i) ASSERT_TRUE(SaveSystem::Save(test::ChurnRecord(i)));
   const auto perSave = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0) / 5;
   ASSERT_TRUE(SaveSystem::Save(test::ChurnRecord(0)));
-  const int64_t spread = 3 * perSave.count() + 300;
+  // Widened while most kills come before any save: a machine that got busier since the pace was
+  // measured saves slower.
+  int64_t spread = 3 * perSave.count() + 300;
+  constexpr int64_t kMaxSpread = 2'000'000;
 
   std::mt19937 rng(20261222);
-  std::uniform_int_distribution<int64_t> delay(0, spread);
   int32_t onDisk = 0;
   int advanced = 0;
   for (int round = 0; round < 200; ++round) {
@@ -169,7 +172,7 @@ TEST_F(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewRecordAndLosesNothingElse
       ASSERT_TRUE(child.Next(reported)) << "the child did not start";
       // The child starts from what the last one left.
       ASSERT_EQ(reported, onDisk);
-      std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, spread)(rng)));
       child.Kill();
       const int status = child.Wait();
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself";
@@ -188,6 +191,7 @@ TEST_F(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewRecordAndLosesNothingElse
     EXPECT_EQ(*loaded, test::ChurnRecord(n));
     ASSERT_TRUE(SetAside().empty()) << "a killed save made the file unreadable";
     advanced += n > onDisk ? 1 : 0;
+    if (n == onDisk && 2 * advanced < round + 1) spread = std::min(kMaxSpread, spread + spread / 10);
     onDisk = n;
   }
   // The kills landed among saves, not all before the first one (a loose bound: a busy machine
