@@ -1,38 +1,15 @@
 // The .NET side of the save reader's benchmark: the standard binary deserialiser reading the
 // same save file, timed the way Google Benchmark times the game's reader. Build and run (Mono):
-//   mcs -out:Brindlemoor.exe save_reader_peer.cs
+//   mcs -out:Brindlemoor.exe save_reader_peer.cs ../../tests/save/data/save_data.cs
 //   mono Brindlemoor.exe FILE REPETITIONS OUT.json
-// The assembly is named Brindlemoor so that the file's library record resolves to this SaveData.
+// The assembly is named Brindlemoor so that the file's library record resolves to the SaveData
+// class the reference files were written with.
 // OUT.json is in Google Benchmark's format: one BM_DotNetParseDefault entry per repetition.
 using System;
 using System.Diagnostics;
 using System.Globalization;
 using System.IO;
 using System.Runtime.Serialization.Formatters.Binary;
-
-[Serializable]
-public class SaveData {
-  public int totalPoints = 0;
-  public int boostCost = 300;
-  public int distanceCost = 300;
-  public int boostLevel = 3;
-  public int distanceLevel = 50;
-  public int muteMusic = 0;
-  public int muteSounds = 0;
-  public int[] eventData;
-  public bool[] isEventOnce;
-  public int[] carEventData;
-  public bool[] isCarEventOnce;
-  public int highestScore = 0;
-  public int myCars = 1;
-  public int currentCar = 1;
-  public int[] carCost;
-  public string[] carNames;
-  public bool firstGameLaunch = true;
-  public string UniqueUserID = "";
-  public int unlockedCarsUsingOffertoro = 0;
-  public int rvWatched = 0;
-}
 
 public static class Program {
   static object Read(BinaryFormatter bf, byte[] bytes) {

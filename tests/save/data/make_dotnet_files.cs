@@ -1,5 +1,5 @@
 // Writes the reference files beside it with the .NET binary serializer (Mono: mcs, mono):
-//   mcs -out:Brindlemoor.exe make_dotnet_files.cs
+//   mcs -out:Brindlemoor.exe make_dotnet_files.cs save_data.cs
 //   mono Brindlemoor.exe writeDefault dotnet_default.qnd names.txt   (and writeFull, writeShared)
 //   mono Brindlemoor.exe writeId dotnet_id_128.qnd names.txt 128     (a player ID of 128 'x')
 // names.txt holds the 70 default car names, one a line. The assembly must be named Brindlemoor so
@@ -7,30 +7,6 @@
 using System;
 using System.IO;
 using System.Runtime.Serialization.Formatters.Binary;
-
-[Serializable]
-public class SaveData {
-  public int totalPoints = 0;
-  public int boostCost = 300;
-  public int distanceCost = 300;
-  public int boostLevel = 3;
-  public int distanceLevel = 50;
-  public int muteMusic = 0;
-  public int muteSounds = 0;
-  public int[] eventData;
-  public bool[] isEventOnce;
-  public int[] carEventData;
-  public bool[] isCarEventOnce;
-  public int highestScore = 0;
-  public int myCars = 1;
-  public int currentCar = 1;
-  public int[] carCost;
-  public string[] carNames;
-  public bool firstGameLaunch = true;
-  public string UniqueUserID = "";
-  public int unlockedCarsUsingOffertoro = 0;
-  public int rvWatched = 0;
-}
 
 public static class Program {
   static string Show(Array a) {
