@@ -1,8 +1,8 @@
 #include "progression/nrbf_reader.hpp"
 
+#include "progression/nrbf_cursor.hpp"
+
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <limits>
 
 namespace bm::nrbf {
@@ -11,33 +11,6 @@ namespace {
 // Inline objects nest through recursion; real streams stay a few levels deep.
 constexpr int kMaxDepth = 64;
 constexpr int32_t kMaxRank = 32;
-
-// Inlined with a constant size, so the copy is a single load.
-inline uint64_t LittleEndian(const uint8_t* raw, uint32_t size) {
-  uint64_t value = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    switch (size) {
-      case 1: value = raw[0]; break;
-      case 2: {
-        uint16_t v;
-        std::memcpy(&v, raw, 2);
-        value = v;
-        break;
-      }
-      case 4: {
-        uint32_t v;
-        std::memcpy(&v, raw, 4);
-        value = v;
-        break;
-      }
-      case 8: std::memcpy(&value, raw, 8); break;
-      default: break;
-    }
-  } else {
-    for (uint32_t i = 0; i < size && i < 8; ++i) value |= static_cast<uint64_t>(raw[i]) << (8 * i);
-  }
-  return value;
-}
 
 // Types a value may carry; Null and String are not values of their own in member slots.
 bool IsValueType(uint8_t type) { return type >= 1 && type <= 16 && type != 4; }
@@ -80,95 +53,39 @@ bool IsObjectRecord(RecordType type) {
 
 }  // namespace
 
-// Reads forward through the buffer; every read checks the bytes left first.
-class NrbfReader::Cursor {
- public:
-  explicit Cursor(std::span<const uint8_t> bytes)
-      : begin_(bytes.data()), pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+namespace {
 
-  size_t Left() const { return static_cast<size_t>(end_ - pos_); }
-  uint32_t Offset() const { return static_cast<uint32_t>(pos_ - begin_); }
-  const uint8_t* Here() const { return pos_; }
+bool Utf8Char(Cursor& in) {
+  uint8_t lead = 0;
+  if (!in.U8(lead)) return false;
+  if (lead < 0x80) return true;
+  if (lead >= 0xC0 && lead < 0xE0) return in.Skip(1);
+  if (lead >= 0xE0 && lead < 0xF0) return in.Skip(2);
+  if (lead >= 0xF0 && lead < 0xF8) return in.Skip(3);
+  return false;
+}
 
-  bool Skip(uint64_t count) {
-    if (count > Left()) return false;
-    pos_ += count;
-    return true;
-  }
-  bool U8(uint8_t& out) {
-    if (pos_ == end_) return false;
-    out = *pos_++;
-    return true;
-  }
-  bool I32(int32_t& out) {
-    if (Left() < 4) return false;
-    out = static_cast<int32_t>(static_cast<uint32_t>(LittleEndian(pos_, 4)));
-    pos_ += 4;
-    return true;
-  }
-  bool Count(uint32_t& out) {
-    int32_t value = 0;
-    if (!I32(value) || value < 0) return false;
-    out = static_cast<uint32_t>(value);
-    return true;
-  }
-  // LengthPrefixedString: at most five 7-bit groups, the length below 2^31.
-  bool Length(uint32_t& out) {
-    uint32_t length = 0;
-    for (int group = 0; group < 5; ++group) {
-      uint8_t byte = 0;
-      if (!U8(byte)) return false;
-      if (group == 4 && byte > 0x07) return false;
-      length |= static_cast<uint32_t>(byte & 0x7F) << (7 * group);
-      if ((byte & 0x80) == 0) {
-        out = length;
-        return true;
-      }
-    }
+bool ReadPrimitive(Cursor& in, PrimitiveType type, Value& out) {
+  out = Value{};
+  out.kind = Value::Kind::Primitive;
+  out.type = type;
+  out.raw = in.Here();
+  const uint32_t start = in.Offset();
+  if (uint32_t size = FixedSize(type)) {
+    if (!in.Skip(size)) return false;
+  } else if (type == PrimitiveType::Char) {
+    if (!Utf8Char(in)) return false;
+  } else if (type == PrimitiveType::Decimal) {
+    std::string_view digits;
+    if (!in.Text(digits)) return false;
+  } else {
     return false;
   }
-  bool Text(std::string_view& out) {
-    uint32_t length = 0;
-    if (!Length(length) || length > Left()) return false;
-    out = std::string_view(reinterpret_cast<const char*>(pos_), length);
-    pos_ += length;
-    return true;
-  }
-  bool Primitive(PrimitiveType type, Value& out) {
-    out = Value{};
-    out.kind = Value::Kind::Primitive;
-    out.type = type;
-    out.raw = pos_;
-    const uint8_t* start = pos_;
-    if (uint32_t size = FixedSize(type)) {
-      if (!Skip(size)) return false;
-    } else if (type == PrimitiveType::Char) {
-      if (!Utf8Char()) return false;
-    } else if (type == PrimitiveType::Decimal) {
-      std::string_view digits;
-      if (!Text(digits)) return false;
-    } else {
-      return false;
-    }
-    out.size = static_cast<uint32_t>(pos_ - start);
-    return true;
-  }
+  out.size = in.Offset() - start;
+  return true;
+}
 
- private:
-  bool Utf8Char() {
-    uint8_t lead = 0;
-    if (!U8(lead)) return false;
-    if (lead < 0x80) return true;
-    if (lead >= 0xC0 && lead < 0xE0) return Skip(1);
-    if (lead >= 0xE0 && lead < 0xF0) return Skip(2);
-    if (lead >= 0xF0 && lead < 0xF8) return Skip(3);
-    return false;
-  }
-
-  const uint8_t* begin_;
-  const uint8_t* pos_;
-  const uint8_t* end_;
-};
+}  // namespace
 
 std::optional<int64_t> Value::Integer() const {
   if (kind != Kind::Primitive) return std::nullopt;
@@ -344,7 +261,7 @@ bool NrbfReader::ReadValue(Cursor& in, int depth, Value& out) {
       case RecordType::MemberPrimitiveTyped: {
         uint8_t primitive = 0;
         if (!in.U8(primitive) || !IsValueType(primitive)) return false;
-        return in.Primitive(static_cast<PrimitiveType>(primitive), out);
+        return ReadPrimitive(in, static_cast<PrimitiveType>(primitive), out);
       }
       default: {
         if (!IsObjectRecord(record)) return false;
@@ -480,7 +397,7 @@ bool NrbfReader::ReadMembers(Cursor& in, const ClassMeta& meta, int depth, uint3
     const MemberInfo member = members_[meta.firstMember + i];
     if (member.type == BinaryType::Primitive) {
       // Straight into its slot: a primitive holds no nested record that could move values_.
-      if (!in.Primitive(member.primitive, values_[first + i])) return false;
+      if (!ReadPrimitive(in, member.primitive, values_[first + i])) return false;
       ++i;
       continue;
     }
@@ -511,7 +428,7 @@ bool NrbfReader::ReadPrimitiveArray(Cursor& in, Object& array, PrimitiveType typ
   if (length > in.Left()) return false;
   for (uint32_t i = 0; i < length; ++i) {
     Value skipped;
-    if (!in.Primitive(type, skipped)) return false;
+    if (!ReadPrimitive(in, type, skipped)) return false;
   }
   return true;
 }

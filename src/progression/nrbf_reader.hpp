@@ -16,6 +16,8 @@
 
 namespace bm::nrbf {
 
+class Cursor;
+
 // A member or array element as it appears in the stream.
 struct Value {
   enum class Kind : uint8_t { Null, Reference, Primitive };
@@ -82,7 +84,6 @@ class NrbfReader {
     uint32_t firstMember = 0;
     uint32_t memberCount = 0;
   };
-  class Cursor;
 
   const Object* FindSorted(int32_t id) const;
 

@@ -1,9 +1,13 @@
 #include "progression/nrbf_save_stream.hpp"
 
+#include "progression/nrbf_cursor.hpp"
 #include "progression/nrbf_reader.hpp"
 #include "progression/nrbf_writer.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -11,6 +15,7 @@ namespace bm {
 namespace {
 
 using nrbf::BinaryType;
+using nrbf::Cursor;
 using nrbf::NrbfReader;
 using nrbf::NrbfWriter;
 using nrbf::Object;
@@ -331,6 +336,257 @@ bool Assign(const NrbfReader& reader, const MemberSpec& m, const Value& value, S
   return false;
 }
 
+// ---- the single pass over our writer's shape ----
+//
+// The stream this game (and .NET's formatter, byte for byte) writes: libraries, the class record
+// with exactly our members and types, values in member order with arrays referred to, then the
+// arrays and message end. Read straight into the record, with every bound the general reader
+// checks. Anything else, or anything that might read differently there, hands the stream to the
+// general reader. Object ids must rise in the order the record names them (root, referred
+// arrays, inline text, names), which is how writers hand them out and proves them distinct.
+
+// The class record's bytes from its name to its types, as WriteClassRecord writes them.
+const std::vector<uint8_t>& ClassShape() {
+  static const std::vector<uint8_t> shape = [] {
+    std::vector<uint8_t> bytes;
+    NrbfWriter w(bytes);
+    WriteClassRecord(w);
+    // Without the record type and id in front and the library id behind.
+    return std::vector<uint8_t>(bytes.begin() + 5, bytes.end() - 4);
+  }();
+  return shape;
+}
+
+struct Referred {
+  const MemberSpec* member = nullptr;
+  int32_t id = 0;
+};
+
+class ShapedReader {
+ public:
+  explicit ShapedReader(std::span<const uint8_t> bytes) : in_(bytes) {}
+
+  // False: not our shape (nothing is known about the stream then).
+  bool Read(SaveData& data) {
+    int32_t rootId = 0;
+    if (!Header(rootId) || !ClassRecord(rootId) || !Values(data)) return false;
+    for (;;) {
+      uint8_t type = 0;
+      if (!in_.U8(type)) return false;
+      switch (static_cast<RecordType>(type)) {
+        case RecordType::MessageEnd: return waiting_ == 0;
+        case RecordType::BinaryLibrary:
+          if (!Library()) return false;
+          break;
+        case RecordType::ArraySinglePrimitive:
+          if (!PrimitiveArray(data)) return false;
+          break;
+        case RecordType::ArraySingleString:
+          if (!NameArray(data)) return false;
+          break;
+        default: return false;
+      }
+    }
+  }
+
+ private:
+  bool Header(int32_t& rootId) {
+    uint8_t type = 0;
+    int32_t headerId = 0, major = 0, minor = 0;
+    if (!in_.U8(type) || type != static_cast<uint8_t>(RecordType::SerializedStreamHeader)) return false;
+    if (!in_.I32(rootId) || !in_.I32(headerId) || !in_.I32(major) || !in_.I32(minor)) return false;
+    return major == 1 && minor == 0;
+  }
+
+  bool Library() {
+    int32_t libraryId = 0;
+    std::string_view name;
+    return in_.I32(libraryId) && in_.Text(name);
+  }
+
+  bool ClassRecord(int32_t rootId) {
+    uint8_t type = 0;
+    for (;;) {
+      if (!in_.U8(type)) return false;
+      if (type != static_cast<uint8_t>(RecordType::BinaryLibrary)) break;
+      if (!Library()) return false;
+    }
+    int32_t id = 0, libraryId = 0;
+    if (type != static_cast<uint8_t>(RecordType::ClassWithMembersAndTypes) || !in_.I32(id) || id != rootId)
+      return false;
+    const std::vector<uint8_t>& shape = ClassShape();
+    if (in_.Left() < shape.size() || std::memcmp(in_.Here(), shape.data(), shape.size()) != 0) return false;
+    in_.Skip(shape.size());
+    lastId_ = id;
+    return in_.I32(libraryId);
+  }
+
+  bool NewId(int32_t id) {
+    if (id <= lastId_) return false;
+    lastId_ = id;
+    return true;
+  }
+
+  // A referred array, or a null one.
+  bool Refer(const MemberSpec& m, bool& present) {
+    uint8_t type = 0;
+    int32_t id = 0;
+    if (!in_.U8(type)) return false;
+    present = type == static_cast<uint8_t>(RecordType::MemberReference);
+    if (!present) return type == static_cast<uint8_t>(RecordType::ObjectNull);
+    if (!in_.I32(id) || !NewId(id)) return false;
+    referred_[waiting_++] = {&m, id};
+    return true;
+  }
+
+  bool Values(SaveData& data) {
+    for (const MemberSpec& m : kMembers) {
+      bool present = false;
+      switch (m.field) {
+        case Field::Number: {
+          if (!in_.I32(data.*m.number)) return false;
+          break;
+        }
+        case Field::Flag: {
+          uint8_t flag = 0;
+          if (!in_.U8(flag)) return false;
+          data.firstGameLaunch = flag != 0;
+          break;
+        }
+        case Field::NumberList:
+          if (!Refer(m, present)) return false;
+          if (!present) (data.*m.numbers).reset();
+          break;
+        case Field::FlagList:
+          if (!Refer(m, present)) return false;
+          if (!present) (data.*m.flags).reset();
+          break;
+        case Field::PriceTable:
+          if (!Refer(m, present)) return false;
+          if (!present) data.carCost.clear();
+          break;
+        case Field::NameTable:
+          if (!Refer(m, present)) return false;
+          if (!present) data.carNames.clear();
+          break;
+        case Field::Text: {
+          uint8_t type = 0;
+          int32_t id = 0;
+          std::string_view text;
+          if (!in_.U8(type)) return false;
+          if (type == static_cast<uint8_t>(RecordType::ObjectNull)) {
+            data.UniqueUserID.reset();
+            break;
+          }
+          if (type != static_cast<uint8_t>(RecordType::BinaryObjectString)) return false;
+          if (!in_.I32(id) || !NewId(id) || !in_.Text(text)) return false;
+          data.UniqueUserID.emplace(text);
+          break;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The member waiting for the array with this id, taken off the list.
+  const MemberSpec* Claim(int32_t id) {
+    for (uint32_t i = 0; i < waiting_; ++i) {
+      if (referred_[i].id == id) {
+        const MemberSpec* m = referred_[i].member;
+        referred_[i] = referred_[--waiting_];
+        return m;
+      }
+    }
+    return nullptr;
+  }
+
+  bool PrimitiveArray(SaveData& data) {
+    int32_t id = 0;
+    uint32_t length = 0;
+    uint8_t element = 0;
+    if (!in_.I32(id) || !in_.Count(length) || !in_.U8(element)) return false;
+    const MemberSpec* m = Claim(id);
+    if (!m) return false;
+    const uint8_t* raw = in_.Here();
+    switch (m->field) {
+      case Field::NumberList:
+      case Field::PriceTable: {
+        if (element != static_cast<uint8_t>(PrimitiveType::Int32) || !in_.Skip(uint64_t{4} * length)) return false;
+        std::vector<int32_t>& numbers = m->field == Field::PriceTable ? data.carCost : (data.*m->numbers).emplace();
+        numbers.resize(length);
+        if constexpr (std::endian::native == std::endian::little) {
+          if (length > 0) std::memcpy(numbers.data(), raw, size_t{4} * length);
+        } else {
+          for (uint32_t i = 0; i < length; ++i)
+            numbers[i] = static_cast<int32_t>(static_cast<uint32_t>(nrbf::LittleEndian(raw + 4 * i, 4)));
+        }
+        return true;
+      }
+      case Field::FlagList: {
+        if (element != static_cast<uint8_t>(PrimitiveType::Boolean) || !in_.Skip(length)) return false;
+        std::vector<bool>& flags = (data.*m->flags).emplace(length);
+        for (uint32_t i = 0; i < length; ++i) flags[i] = raw[i] != 0;
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  bool NameArray(SaveData& data) {
+    int32_t id = 0;
+    uint32_t length = 0;
+    if (!in_.I32(id) || !in_.Count(length)) return false;
+    const MemberSpec* m = Claim(id);
+    if (!m || m->field != Field::NameTable || length > kMaxNames) return false;
+    // Room for as many names as the bytes left can hold (a text takes at least six), so a
+    // damaged length costs no more memory than the stream's size; null runs grow the table
+    // only once read. The cursor is a local copy here, so it stays in registers through the
+    // allocations.
+    std::vector<std::optional<std::string>>& names = data.carNames;
+    names.reserve(std::min<size_t>(length, in_.Left() / 6 + 1));
+    Cursor in = in_;
+    int64_t lastId = lastId_;
+    for (uint32_t filled = 0; filled < length;) {
+      uint8_t type = 0;
+      if (!in.U8(type)) return false;
+      uint32_t nulls = 0;
+      switch (static_cast<RecordType>(type)) {
+        case RecordType::BinaryObjectString: {
+          int32_t textId = 0;
+          std::string_view text;
+          if (!in.I32(textId) || textId <= lastId || !in.Text(text)) return false;
+          lastId = textId;
+          names.emplace_back(std::in_place, text);
+          ++filled;
+          continue;
+        }
+        case RecordType::ObjectNull: nulls = 1; break;
+        case RecordType::ObjectNullMultiple256: {
+          uint8_t count = 0;
+          if (!in.U8(count)) return false;
+          nulls = count;
+          break;
+        }
+        case RecordType::ObjectNullMultiple:
+          if (!in.Count(nulls)) return false;
+          break;
+        default: return false;
+      }
+      if (nulls == 0 || nulls > length - filled) return false;
+      names.insert(names.end(), nulls, std::nullopt);
+      filled += nulls;
+    }
+    in_ = in;
+    lastId_ = lastId;
+    return true;
+  }
+
+  Cursor in_;
+  int64_t lastId_ = 0;
+  std::array<Referred, kMembers.size()> referred_{};
+  uint32_t waiting_ = 0;
+};
+
 }  // namespace
 
 bool WriteSaveStream(const SaveData& data, std::vector<uint8_t>& out) {
@@ -353,7 +609,21 @@ std::vector<uint8_t> WriteSaveStream(const SaveData& data) {
   return out;
 }
 
+std::optional<SaveData> ReadWriterShapedSaveStream(std::span<const uint8_t> bytes) {
+  if (bytes.size() > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  std::optional<SaveData> data(std::in_place, SaveData::ZeroValues{});
+  if (!ShapedReader(bytes).Read(*data)) return std::nullopt;
+  return data;
+}
+
 std::optional<SaveData> ReadSaveStream(std::span<const uint8_t> bytes) {
+  // One named result, so it is built in place rather than moved out.
+  std::optional<SaveData> data = ReadWriterShapedSaveStream(bytes);
+  if (!data) data = ReadSaveStreamGeneral(bytes);
+  return data;
+}
+
+std::optional<SaveData> ReadSaveStreamGeneral(std::span<const uint8_t> bytes) {
   // Kept between calls: the table buffers keep their capacity, so a load allocates little.
   thread_local NrbfReader reader;
   if (!reader.Parse(bytes)) return std::nullopt;

@@ -26,4 +26,10 @@ std::vector<uint8_t> WriteSaveStream(const SaveData& data);
 // for a damaged stream, another root, or a member whose value does not fit its type.
 std::optional<SaveData> ReadSaveStream(std::span<const uint8_t> bytes);
 
+// The two ways ReadSaveStream reads, apart for tests and fuzzing, which hold them to the same
+// result. The single pass reads only the shape this game's writer produces (also .NET's for the
+// same record) and gives nothing for any other; the general reader takes every stream.
+std::optional<SaveData> ReadWriterShapedSaveStream(std::span<const uint8_t> bytes);
+std::optional<SaveData> ReadSaveStreamGeneral(std::span<const uint8_t> bytes);
+
 }  // namespace bm
