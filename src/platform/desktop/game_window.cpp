@@ -5,8 +5,47 @@
 #include <stdexcept>
 
 #include "platform/engine/log.hpp"
+#include "platform/render/gl_state.hpp"
 
 namespace bm::desktop {
+namespace {
+
+// One triangle over the whole target; vUv runs 0..1 across it.
+constexpr const char* kPassVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = corner;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The mean of the samples, in order, as a blit's resolve takes it.
+constexpr const char* kResolveFragment = R"(
+in vec2 vUv;
+uniform sampler2DMS uFrame;
+uniform int uSamples;
+out vec4 fragColor;
+void main() {
+  ivec2 texel = ivec2(gl_FragCoord.xy);
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < uSamples; ++i) sum += texelFetch(uFrame, texel, i);
+  fragColor = sum / float(uSamples);
+}
+)";
+
+// Texel for pixel when the sizes match; filtered, as a linear blit, when they do not.
+constexpr const char* kCopyFragment = R"(
+in vec2 vUv;
+uniform sampler2D uFrame;
+uniform int uSameSize;
+out vec4 fragColor;
+void main() {
+  fragColor = uSameSize != 0 ? texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0) : texture(uFrame, vUv);
+}
+)";
+
+}  // namespace
 
 GameWindow::GameWindow(const WindowOptions& options) {
   // Touch presses arrive as finger events; mouse copies of them are ignored by the input path.
@@ -66,6 +105,9 @@ GameWindow::GameWindow(const WindowOptions& options) {
 
 GameWindow::~GameWindow() {
   FreeTargets();
+  resolve_.reset();
+  copy_.reset();
+  render::gl::DeleteVertexArray(passVao_);
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -85,13 +127,15 @@ glm::ivec2 GameWindow::drawableSize() const {
 
 void GameWindow::FreeTargets() {
   const GLuint fbos[] = {msFbo_, fbo_};
-  const GLuint buffers[] = {msColor_, msDepth_, color_, depth_};
+  const GLuint buffers[] = {msDepth_, depth_};
   for (GLuint f : fbos) {
     if (f) glDeleteFramebuffers(1, &f);
   }
   for (GLuint b : buffers) {
     if (b) glDeleteRenderbuffers(1, &b);
   }
+  if (msColor_) glDeleteTextures(1, &msColor_);
+  render::gl::DeleteTexture(color_);
   msFbo_ = msColor_ = msDepth_ = fbo_ = color_ = depth_ = 0;
   targetSize_ = glm::ivec2(0);
 }
@@ -101,10 +145,22 @@ void GameWindow::ResizeTargets(glm::ivec2 size) {
   auto makeTarget = [size](GLuint& fbo, GLuint& color, GLuint& depth, int samples) {
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    // Colour in textures: the resolve and the copy to the window sample them.
+    glGenTextures(1, &color);
+    if (samples > 0) {
+      glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, color);
+      glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA8, size.x, size.y, GL_TRUE);
+      glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, color, 0);
+    } else {
+      render::gl::BindTexture(color);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    }
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
@@ -115,7 +171,7 @@ void GameWindow::ResizeTargets(glm::ivec2 size) {
   if (samples_ > 0 && !makeTarget(msFbo_, msColor_, msDepth_, samples_)) {
     log::Warn("window: multisampling unavailable, drawing without it");
     glDeleteFramebuffers(1, &msFbo_);
-    glDeleteRenderbuffers(1, &msColor_);
+    glDeleteTextures(1, &msColor_);
     glDeleteRenderbuffers(1, &msDepth_);
     msFbo_ = msColor_ = msDepth_ = 0;
     samples_ = 0;
@@ -133,18 +189,43 @@ void GameWindow::BeginFrame() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void GameWindow::Present() {
-  const glm::ivec2 s = targetSize_;
-  if (msFbo_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-    glBlitFramebuffer(0, 0, s.x, s.y, 0, 0, s.x, s.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const glm::ivec2 window = drawableSize();
-  glBlitFramebuffer(0, 0, s.x, s.y, 0, 0, window.x, window.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+void GameWindow::ResolveSamples() {
+  if (!resolve_) resolve_ = std::make_unique<render::GlProgram>(kPassVertex, kResolveFragment);
+  if (!passVao_) glGenVertexArrays(1, &passVao_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, targetSize_.x, targetSize_.y);
+  render::gl::Enable(GL_BLEND, false);
+  render::gl::Enable(GL_DEPTH_TEST, false);
+  render::gl::Enable(GL_CULL_FACE, false);
+  render::gl::BindVertexArray(passVao_);
+  resolve_->Use();
+  resolve_->Set("uFrame", 0);
+  resolve_->Set("uSamples", samples_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, msColor_);
+  render::gl::DrawArrays(GL_TRIANGLES, 3);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+}
+
+void GameWindow::CopyToWindow(glm::ivec2 window) {
+  if (!copy_) copy_ = std::make_unique<render::GlProgram>(kPassVertex, kCopyFragment);
+  if (!passVao_) glGenVertexArrays(1, &passVao_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, window.x, window.y);
+  render::gl::Enable(GL_BLEND, false);
+  render::gl::Enable(GL_DEPTH_TEST, false);
+  render::gl::Enable(GL_CULL_FACE, false);
+  render::gl::BindVertexArray(passVao_);
+  copy_->Use();
+  copy_->Set("uFrame", 0);
+  copy_->Set("uSameSize", window == targetSize_ ? 1 : 0);
+  render::gl::BindTexture(color_);
+  render::gl::DrawArrays(GL_TRIANGLES, 3);
+}
+
+void GameWindow::Present() {
+  if (msFbo_) ResolveSamples();
+  CopyToWindow(drawableSize());
   SDL_GL_SwapWindow(window_);
 }
 

@@ -7,9 +7,11 @@
 #include <epoxy/gl.h>
 
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 
 #include "platform/desktop/window_placement.hpp"
+#include "platform/render/gl_program.hpp"
 #include "platform/render/pixel_image.hpp"
 
 namespace bm::desktop {
@@ -56,6 +58,10 @@ class GameWindow {
  private:
   void ResizeTargets(glm::ivec2 size);
   void FreeTargets();
+  // Averages the samples of the multisampled target into the resolved frame.
+  void ResolveSamples();
+  // Draws the resolved frame into the window's back buffer, scaled when the sizes differ.
+  void CopyToWindow(glm::ivec2 window);
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -66,6 +72,11 @@ class GameWindow {
   glm::ivec2 targetSize_{0};
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;  // multisampled draw target (when samples_ > 0)
   GLuint fbo_ = 0, color_ = 0, depth_ = 0;        // resolved frame
+  // The resolve and the copy are drawn with shaders of the game's own, not glBlitFramebuffer:
+  // a software driver compiles the shaders behind a blit anew in every process, while the
+  // game's are kept in its shader cache from one start to the next.
+  GLuint passVao_ = 0;
+  std::unique_ptr<render::GlProgram> resolve_, copy_;
 };
 
 }  // namespace bm::desktop
