@@ -63,6 +63,16 @@ bool InSight(const engine::GameObject& o, float carZ, Bot::Seen& seen) {
   return true;
 }
 
+// The lanes the planner weighs, left to right.
+const std::vector<float>& Lanes() {
+  static const std::vector<float> lanes = [] {
+    std::vector<float> out;
+    for (float lane = kRoadMinX; lane <= kRoadMaxX + 0.001f; lane += kLaneStep) out.push_back(lane);
+    return out;
+  }();
+  return lanes;
+}
+
 }  // namespace
 
 std::optional<SpendPolicy> ParseSpendPolicy(const std::string& name) {
@@ -498,39 +508,74 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
     }
   }
 
+  // Whether the car, on its way to lane x, sweeps through the object while they are side by
+  // side: from when its front reaches the object until its back has passed it. Both halves of
+  // the test only turn one way as the lane moves right (the car's path moves right with it), so
+  // the lanes that touch an object are a run of them, found by halving.
+  auto reachesRight = [&](float lane, const Planned& p, float margin) {
+    const float x0 = carX + std::clamp(lane - carX, -p.reach0, p.reach0);
+    const float x1 = carX + std::clamp(lane - carX, -p.reach1, p.reach1);
+    return std::max(x0, x1) + carHalf + margin > p.s.minX;
+  };
+  auto reachesLeft = [&](float lane, const Planned& p, float margin) {
+    const float x0 = carX + std::clamp(lane - carX, -p.reach0, p.reach0);
+    const float x1 = carX + std::clamp(lane - carX, -p.reach1, p.reach1);
+    return std::min(x0, x1) - carHalf - margin < p.s.maxX;
+  };
+  auto hits = [&](float lane, const Planned& p, float margin) {
+    return reachesRight(lane, p, margin) && reachesLeft(lane, p, margin);
+  };
+  const std::vector<float>& lanes = Lanes();
+  const int laneCount = static_cast<int>(lanes.size());
   // How far sideways the car can get, on its way to a lane, by the time its front reaches an
   // object and by the time its back has passed it: the same for every lane, so worked out once.
-  auto plan = [&](const std::vector<Seen>& seen, std::vector<Planned>& out, float scale, float divisor) {
+  auto plan = [&](const std::vector<Seen>& seen, std::vector<Planned>& out, float scale, float divisor, float margin) {
     out.clear();
     for (const Seen& s : seen) {
       const float reach0 = kSideSpeed * std::max(0.0f, (s.minZ - carZ - carFront) / kCruise);
       const float reach1 = kSideSpeed * std::max(0.0f, (s.maxZ - carZ + carBack) / kCruise);
-      out.push_back({s, reach0, reach1, scale / (1.0f + (s.minZ - carZ) / divisor)});
+      Planned p{s, reach0, reach1, scale / (1.0f + (s.minZ - carZ) / divisor), 0, -1};
+      int lo = 0, hi = laneCount;  // the first lane that reaches its right side
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (reachesRight(lanes[mid], p, margin)) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      p.first = lo;
+      hi = laneCount;  // the first lane past the last that reaches its left side
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (reachesLeft(lanes[mid], p, margin)) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      p.last = lo - 1;
+      out.push_back(p);
     }
   };
-  plan(props, plannedProps_, 1.0f, 15.0f);
-  plan(obstacles, plannedObstacles_, 60.0f, 30.0f);
-  plan(blockers, plannedBlockers_, 0.0f, 1.0f);
-  // Whether the car, on its way to lane x, sweeps through the object while they are side by
-  // side: from when its front reaches the object until its back has passed it.
-  auto hits = [&](float lane, const Planned& p, float margin) {
-    const float x0 = carX + std::clamp(lane - carX, -p.reach0, p.reach0);
-    const float x1 = carX + std::clamp(lane - carX, -p.reach1, p.reach1);
-    return std::max(x0, x1) + carHalf + margin > p.s.minX && std::min(x0, x1) - carHalf - margin < p.s.maxX;
-  };
+  plan(props, plannedProps_, 1.0f, 15.0f, -0.1f);
+  plan(obstacles, plannedObstacles_, 60.0f, 30.0f, 0.35f);
+  plan(blockers, plannedBlockers_, 0.0f, 1.0f, 0.3f);
+  auto touches = [](int lane, const Planned& p) { return lane >= p.first && lane <= p.last; };
 
   float best = carX;
   float bestScore = -std::numeric_limits<float>::infinity();
-  for (float lane = kRoadMinX; lane <= kRoadMaxX + 0.001f; lane += kLaneStep) {
+  for (int i = 0; i < laneCount; ++i) {
+    const float lane = lanes[i];
     float score = -0.05f * std::fabs(lane - carX) - 0.02f * std::fabs(lane - lane_);
     for (const Planned& p : plannedProps_) {
-      if (hits(lane, p, -0.1f)) score += p.value;
+      if (touches(i, p)) score += p.value;
     }
     for (const Planned& p : plannedObstacles_) {
-      if (hits(lane, p, 0.35f)) score -= p.value;
+      if (touches(i, p)) score -= p.value;
     }
     for (const Planned& p : plannedBlockers_) {
-      if (hits(lane, p, 0.3f)) score -= boostsLeft > 0 ? 25.0f : 400.0f;
+      if (touches(i, p)) score -= boostsLeft > 0 ? 25.0f : 400.0f;
     }
     if (score > bestScore) {
       bestScore = score;

@@ -168,6 +168,7 @@ class Bot {
     Seen s;
     float reach0, reach1;  // how far sideways the car gets by its front's and its back's passing
     float value;           // what touching it is worth to the planner
+    int first, last;       // the lanes (by number) in which the car touches it
   };
   std::vector<Planned> plannedProps_, plannedObstacles_, plannedBlockers_;
 

@@ -6,9 +6,9 @@ void AddGameSections(StateDump& dump) {
   // The scene references of the components a tester looks at, by field name.
   static const std::vector<std::string> kExposing = {"GameManager", "UpgradeSystem", "CarController", "MuteMusicDetect",
                                                      "MuteSoundsDetect"};
-  dump.Add("objects", [](engine::Scene& s) { return ExposedObjects(s, kExposing)["objects"]; });
-  dump.Add("texts", [](engine::Scene& s) { return ExposedObjects(s, kExposing)["texts"]; });
-  dump.Add("buttons", [](engine::Scene& s) { return ExposedObjects(s, kExposing)["buttons"]; });
+  dump.Add("objects", [](DumpScene& d) { return d.Exposed(kExposing)["objects"]; });
+  dump.Add("texts", [](DumpScene& d) { return d.Exposed(kExposing)["texts"]; });
+  dump.Add("buttons", [](DumpScene& d) { return d.Exposed(kExposing)["buttons"]; });
   AddRunSections(dump);
   AddEconomySections(dump);
   AddAdsSections(dump);

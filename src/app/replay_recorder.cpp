@@ -124,17 +124,24 @@ ReplayRecorder::ReplayRecorder(GameApp& app, std::string path, std::string mode,
 
 ReplayRecorder::~ReplayRecorder() { Finish(); }
 
-void ReplayRecorder::Write(const std::string& bytes) {
-  if (failed_ || !file_) return;
+void ReplayRecorder::Flush() {
+  if (pending_.empty()) return;
+  if (failed_ || !file_) {
+    pending_.clear();
+    return;
+  }
   storage::FileError error;
-  if (!file_->Append(bytes, error)) {
+  const bool written = file_->Append(pending_, error);
+  pending_.clear();
+  if (!written) {
     // A full disk ends the recording, never the game.
     log::Error("{}; this run is no longer recorded", error.message);
     failed_ = true;
   }
 }
 
-void ReplayRecorder::Note(const engine::TapeEvent& event) { Write(replay::EncodeInput(event)); }
+// An input goes to the file with the record of the frame it is for.
+void ReplayRecorder::Note(const engine::TapeEvent& event) { Queue(replay::EncodeInput(event)); }
 
 void ReplayRecorder::SampleDevice() {
   if (engine::Screen::width != screenWidth_ || engine::Screen::height != screenHeight_) {
@@ -159,12 +166,15 @@ void ReplayRecorder::SampleDevice() {
 
 void ReplayRecorder::BeforeStart() {
   SampleDevice();
-  Write(replay::EncodeMarker(replay::Tag::Start));
+  Queue(replay::EncodeMarker(replay::Tag::Start));
+  Flush();
 }
 
 void ReplayRecorder::BeforeFrame(float dt) {
   SampleDevice();
-  Write(replay::EncodeFrame(dt, lastDt_));
+  Queue(replay::EncodeFrame(dt, lastDt_));
+  // On disk before the frame runs: a crash in it leaves a file that plays up to it.
+  Flush();
   lastDt_ = dt;
   clock_ += static_cast<double>(dt);
   ++frames_;
@@ -177,25 +187,35 @@ void ReplayRecorder::AfterFrame() {
   WriteCheck(false);
 }
 
-void ReplayRecorder::BeforeRestart() { Write(replay::EncodeMarker(replay::Tag::Restart)); }
+void ReplayRecorder::BeforeRestart() {
+  Queue(replay::EncodeMarker(replay::Tag::Restart));
+  Flush();
+}
 
 void ReplayRecorder::WriteCheck(bool final) {
   replay::Check check;
   check.second = static_cast<uint64_t>(std::floor(clock_));
   check.frame = frames_;
   check.final = final;
-  std::unordered_map<uint32_t, replay::StateEntry> now;
-  for (replay::StateEntry& e : state_.Capture(app_.scene())) {
-    auto it = stored_.find(e.key);
-    if (it == stored_.end() || !(it->second == e)) check.changed.push_back(e);
-    now.emplace(e.key, std::move(e));
+  state_.Capture(app_.scene(), now_);
+  // Objects come by slot, then the rest: by key, as the stored list is kept.
+  const auto byKey = [](const replay::StateEntry& a, const replay::StateEntry& b) { return a.key < b.key; };
+  if (!std::is_sorted(now_.begin(), now_.end(), byKey)) std::stable_sort(now_.begin(), now_.end(), byKey);
+  // One pass over both finds what changed, came or went.
+  auto was = stored_.begin();
+  for (const replay::StateEntry& e : now_) {
+    for (; was != stored_.end() && was->key < e.key; ++was) check.removed.push_back(was->key);
+    if (was != stored_.end() && was->key == e.key) {
+      if (!(*was == e)) check.changed.push_back(e);
+      ++was;
+    } else {
+      check.changed.push_back(e);
+    }
   }
-  for (const auto& [key, entry] : stored_) {
-    if (!now.count(key)) check.removed.push_back(key);
-  }
-  std::sort(check.removed.begin(), check.removed.end());
-  stored_ = std::move(now);
-  Write(replay::EncodeCheck(check));
+  for (; was != stored_.end(); ++was) check.removed.push_back(was->key);
+  stored_.swap(now_);
+  Queue(replay::EncodeCheck(check));
+  Flush();
 }
 
 void ReplayRecorder::Finish() {
@@ -204,7 +224,8 @@ void ReplayRecorder::Finish() {
   if (app_.observer() == this) app_.SetObserver(nullptr);
   sdk::CrashReporter::DetachReplay();
   WriteCheck(true);
-  Write(replay::EncodeMarker(replay::Tag::End));
+  Queue(replay::EncodeMarker(replay::Tag::End));
+  Flush();
   if (autoNet_) net::Reachability::PinAutoAnswer(std::nullopt);
   storage::FileError error;
   if (!failed_ && !file_->Sync(error)) log::Error("{}", error.message);

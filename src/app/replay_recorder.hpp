@@ -1,14 +1,15 @@
 #pragma once
 // Records the run of this process into a replay file as it goes: the header when recording
 // starts (before the scene is built), then every outside input, frame, restart and, after each
-// whole second, the state's check; Finish() adds the final check and the end. Each record is
-// written at once, so the file on disk holds the run up to its last moment, and the crash
-// reporter can carry it (see CrashReporter::AttachReplay).
+// whole second, the state's check; Finish() adds the final check and the end. Records reach the
+// file before the frame they lead to runs (an input goes with its frame's record, in one write),
+// so the file on disk holds the run up to the frame in progress, and the crash reporter can
+// carry it (see CrashReporter::AttachReplay).
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "app/game_app.hpp"
 #include "app/replay_state.hpp"
@@ -46,7 +47,9 @@ class ReplayRecorder final : public engine::InputTape, public FrameObserver {
   void BeforeRestart() override;
 
  private:
-  void Write(const std::string& bytes);
+  // Records wait in pending_ until the next Flush().
+  void Queue(const std::string& bytes) { pending_ += bytes; }
+  void Flush();
   void WriteCheck(bool final);
   void SampleDevice();
 
@@ -54,8 +57,10 @@ class ReplayRecorder final : public engine::InputTape, public FrameObserver {
   std::string path_;
   std::unique_ptr<storage::AppendFile> file_;
   bool failed_ = false;
+  std::string pending_;
   ReplayState state_;
-  std::unordered_map<uint32_t, replay::StateEntry> stored_;
+  std::vector<replay::StateEntry> stored_;  // as of the last check, by key
+  std::vector<replay::StateEntry> now_;     // the check being written
   std::optional<float> lastDt_;
   double clock_ = 0.0;
   uint64_t frames_ = 0;

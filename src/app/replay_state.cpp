@@ -1,6 +1,8 @@
 #include "app/replay_state.hpp"
 
+#include <optional>
 #include <string_view>
+#include <typeinfo>
 
 #include "app/state_dump.hpp"
 #include "platform/engine/bit_cast.hpp"
@@ -23,17 +25,63 @@ class Hasher {
     Bytes(t.data(), t.size());
   }
   void U64(uint64_t v) { Bytes(&v, sizeof v); }
+  uint32_t Folded() const { return static_cast<uint32_t>(h_ ^ (h_ >> 32)); }
+
+ private:
+  uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+uint32_t HashOf(std::string_view bytes) {
+  Hasher h;
+  h.Bytes(bytes.data(), bytes.size());
+  return h.Folded();
+}
+
+// The bytes an object's hash is taken over, in the order they are hashed: a text is its length
+// (8 bytes) and its bytes, a float its bits widened to 8 bytes.
+class Stream {
+ public:
+  explicit Stream(std::string& out) : out_(out) {}
+  void Text(std::string_view t) {
+    U64(t.size());
+    out_.append(t.data(), t.size());
+  }
+  void U64(uint64_t v) { out_.append(reinterpret_cast<const char*>(&v), sizeof v); }
   void F32(float v) { U64(bm::engine::BitCast<uint32_t>(v)); }
   void Vec(const glm::vec3& v) {
     F32(v.x);
     F32(v.y);
     F32(v.z);
   }
-  uint32_t Folded() const { return static_cast<uint32_t>(h_ ^ (h_ >> 32)); }
 
  private:
-  uint64_t h_ = 0xcbf29ce484222325ull;
+  std::string& out_;
 };
+
+void AppendObject(const engine::GameObject& o, std::string& out) {
+  Stream s(out);
+  s.Text(o.name());
+  s.Text(o.tag());
+  s.U64(o.activeSelf() ? 1 : 0);
+  const engine::ObjectId parent = o.parent() ? o.parent()->id() : engine::ObjectId{};
+  s.U64((static_cast<uint64_t>(parent.index) << 32) | parent.generation);
+  const engine::Transform& t = o.transform();
+  s.Vec(t.localPosition());
+  const glm::quat& q = t.localRotation();
+  s.F32(q.w);
+  s.F32(q.x);
+  s.F32(q.y);
+  s.F32(q.z);
+  s.Vec(t.localScale());
+  for (const auto& c : o.components()) {
+    s.Text(c->TypeName());
+    s.U64(c->enabled() ? 1 : 0);
+    // Both classes are final: the exact type is the test a cast would make.
+    const std::type_info& type = typeid(*c);
+    if (type == typeid(ui::Text)) s.Text(static_cast<const ui::Text&>(*c).text);
+    if (type == typeid(ui::Button)) s.U64(static_cast<const ui::Button&>(*c).interactable ? 1 : 0);
+  }
+}
 
 // The dump sections that carry game state; the others are sound, the window, time and the log.
 constexpr const char* kSections[] = {"objects", "texts", "buttons", "car",   "camera", "timer",   "network",  "level",
@@ -50,51 +98,89 @@ void DropOutsideValues(const std::string& section, nlohmann::json& value) {
 
 }  // namespace
 
-struct ReplayState::Sections {
+struct ReplayState::Impl {
   StateDump dump;
+  std::vector<std::string> sections;  // kSections
+  std::vector<std::string> sectionNames;
+  // By slot: the bytes last hashed there and their hash.
+  struct Slot {
+    std::string bytes;
+    uint32_t hash = 0;
+  };
+  std::vector<Slot> slots;
+  std::string scratch;
+  std::optional<DumpScene> survey;  // kept for its storage
 };
 
-ReplayState::ReplayState() : sections_(new Sections) { AddGameSections(sections_->dump); }
-
-ReplayState::~ReplayState() { delete sections_; }
-
-uint32_t ReplayState::HashObject(const engine::GameObject& o) {
-  Hasher h;
-  h.Text(o.name());
-  h.Text(o.tag());
-  h.U64(o.activeSelf() ? 1 : 0);
-  const engine::ObjectId parent = o.parent() ? o.parent()->id() : engine::ObjectId{};
-  h.U64((static_cast<uint64_t>(parent.index) << 32) | parent.generation);
-  const engine::Transform& t = o.transform();
-  h.Vec(t.localPosition());
-  const glm::quat& q = t.localRotation();
-  h.F32(q.w);
-  h.F32(q.x);
-  h.F32(q.y);
-  h.F32(q.z);
-  h.Vec(t.localScale());
-  for (const auto& c : o.components()) {
-    h.Text(c->TypeName());
-    h.U64(c->enabled() ? 1 : 0);
-    if (const auto* text = dynamic_cast<const ui::Text*>(c.get())) h.Text(text->text);
-    if (const auto* button = dynamic_cast<const ui::Button*>(c.get())) h.U64(button->interactable ? 1 : 0);
+ReplayState::ReplayState() : impl_(std::make_unique<Impl>()) {
+  AddGameSections(impl_->dump);
+  for (const char* name : kSections) {
+    impl_->sections.emplace_back(name);
+    impl_->sectionNames.push_back(std::string("the dump section ") + name);
   }
-  return h.Folded();
 }
 
-std::vector<replay::StateEntry> ReplayState::Capture(engine::Scene& scene) const {
+ReplayState::~ReplayState() = default;
+
+uint32_t ReplayState::HashObject(const engine::GameObject& o) {
+  std::string bytes;
+  AppendObject(o, bytes);
+  return HashOf(bytes);
+}
+
+std::vector<replay::StateEntry> ReplayState::Capture(engine::Scene& scene) {
   std::vector<replay::StateEntry> out;
-  out.reserve(scene.objectCount() + 2 + std::size(kSections));
-  scene.ForEachObject([&out](engine::GameObject& o) {
-    out.push_back({o.id().index, o.id().generation, o.name(), HashObject(o)});
+  Capture(scene, out);
+  return out;
+}
+
+void ReplayState::Capture(engine::Scene& scene, std::vector<replay::StateEntry>& out) {
+  Impl& m = *impl_;
+  size_t n = 0;
+  auto next = [&out, &n]() -> replay::StateEntry& {
+    if (n == out.size()) out.emplace_back();
+    return out[n++];
+  };
+  // One walk: the objects' hashes, and what the dump sections look up.
+  if (m.survey) {
+    m.survey->Reset(scene);
+  } else {
+    m.survey.emplace(scene);
+  }
+  DumpScene& survey = *m.survey;
+  scene.ForEachObject([&](engine::GameObject& o) {
+    survey.Visit(o);
+    const engine::ObjectId id = o.id();
+    if (id.index >= m.slots.size()) m.slots.resize(static_cast<size_t>(id.index) + 1);
+    Impl::Slot& slot = m.slots[id.index];
+    m.scratch.clear();
+    AppendObject(o, m.scratch);
+    if (m.scratch != slot.bytes) {
+      slot.bytes.swap(m.scratch);
+      slot.hash = HashOf(slot.bytes);
+    }
+    replay::StateEntry& e = next();
+    e.key = id.index;
+    e.generation = id.generation;
+    e.name = o.name();
+    e.hash = slot.hash;
   });
+  survey.Surveyed();
   uint32_t key = replay::kFirstExtraKey;
+  auto extra = [&](const std::string& name, uint32_t hash) {
+    replay::StateEntry& e = next();
+    e.key = key++;
+    e.generation = 0;
+    e.name = name;
+    e.hash = hash;
+  };
   {
     Hasher h;
     const engine::Random::State s = engine::Random::Shared().state();
     h.U64(s.a);
     h.U64(s.b);
-    out.push_back({key++, 0, "the shared random generator", h.Folded()});
+    static const std::string kName = "the shared random generator";
+    extra(kName, h.Folded());
   }
   {
     Hasher h;
@@ -102,19 +188,18 @@ std::vector<replay::StateEntry> ReplayState::Capture(engine::Scene& scene) const
     h.U64(bm::engine::BitCast<uint64_t>(time.time));
     h.U64(static_cast<uint64_t>(time.frameCount));
     h.U64(static_cast<uint64_t>(time.stepCount));
-    out.push_back({key++, 0, "the game clock", h.Folded()});
+    static const std::string kName = "the game clock";
+    extra(kName, h.Folded());
   }
-  const nlohmann::json all = sections_->dump.Build(scene);
-  for (const char* name : kSections) {
+  for (size_t i = 0; i < m.sections.size(); ++i) {
     Hasher h;
-    if (all.contains(name)) {
-      nlohmann::json value = all[name];
-      DropOutsideValues(name, value);
-      h.Text(value.dump());
+    if (std::optional<nlohmann::json> value = m.dump.BuildOne(m.sections[i], survey)) {
+      DropOutsideValues(m.sections[i], *value);
+      h.Text(value->dump());
     }
-    out.push_back({key++, 0, std::string("the dump section ") + name, h.Folded()});
+    extra(m.sectionNames[i], h.Folded());
   }
-  return out;
+  out.resize(n);
 }
 
 }  // namespace bm::app

@@ -9,6 +9,8 @@
 // record (the player ID, the consent string's timestamps), sound, the Android window stand-in
 // (its flag is set on another thread) and what is only drawn.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/scene.hpp"
@@ -24,13 +26,16 @@ class ReplayState {
   ReplayState& operator=(const ReplayState&) = delete;
 
   // Every entry of the scene's state now, objects by slot first, then the rest.
-  std::vector<replay::StateEntry> Capture(engine::Scene& scene) const;
+  std::vector<replay::StateEntry> Capture(engine::Scene& scene);
+  // The same into out, whose entries' storage is reused. An object whose hashed fields are what
+  // they were at the last capture keeps its hash without hashing it again.
+  void Capture(engine::Scene& scene, std::vector<replay::StateEntry>& out);
 
   static uint32_t HashObject(const engine::GameObject& object);
 
  private:
-  struct Sections;
-  Sections* sections_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace bm::app

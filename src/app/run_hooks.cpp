@@ -14,26 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-// The first object carrying a T, active or not (the car and the level are hidden in the menu).
-template <class T>
-T* FindComponent(engine::Scene& scene) {
-  T* found = nullptr;
-  scene.ForEachObject([&](engine::GameObject& o) {
-    if (!found) found = o.GetComponent<T>();
-  });
-  return found;
-}
-
-int CountActiveWith(engine::Scene& scene, std::string_view typeName) {
-  int n = 0;
-  scene.ForEachObject([&](engine::GameObject& o) {
-    if (o.activeInHierarchy() && o.FindComponent(typeName)) ++n;
-  });
-  return n;
-}
-
-json Car(engine::Scene& scene) {
-  CarController* car = FindComponent<CarController>(scene);
+// The car and the level are hidden in the menu: their components are found active or not.
+json Car(DumpScene& d) {
+  CarController* car = d.First<CarController>();
   if (!car) return nullptr;
   const engine::GameObject& o = car->gameObject();
   const glm::vec3 p = o.transform().position();
@@ -85,38 +68,38 @@ json RenderStats() {
 }
 
 // Where the last frame drew the car and the camera: between their last two physics states.
-json Render(engine::Scene& scene) {
-  const CarController* car = FindComponent<CarController>(scene);
+json Render(DumpScene& d) {
+  const CarController* car = d.First<CarController>();
   return {{"car", Drawn(car ? &car->gameObject() : nullptr)},
-          {"camera", Drawn(scene.FindWithTag("MainCamera"))},
+          {"camera", Drawn(d.scene().FindWithTag("MainCamera"))},
           {"stats", RenderStats()}};
 }
 
-json Timer(engine::Scene& scene) {
-  GeneralTimer* timer = FindComponent<GeneralTimer>(scene);
+json Timer(DumpScene& d) {
+  GeneralTimer* timer = d.First<GeneralTimer>();
   if (!timer) return nullptr;
   return {{"activateTimer", timer->activateTimer}, {"secondLeft", timer->secondLeft}, {"reason", timer->reason}};
 }
 
-json Network(engine::Scene& scene) {
-  NetworkCheck* gate = FindComponent<NetworkCheck>(scene);
+json Network(DumpScene& d) {
+  NetworkCheck* gate = d.First<NetworkCheck>();
   if (!gate) return nullptr;
   return {{"isConnectedStart", gate->isConnectedStart},
           {"checkingNormalConnection", gate->checkingNormalConnection},
           {"failedAttempts", gate->failedAttempts}};
 }
 
-json Level(engine::Scene& scene) {
-  LevelGenerator* level = FindComponent<LevelGenerator>(scene);
+json Level(DumpScene& d) {
+  LevelGenerator* level = d.First<LevelGenerator>();
   if (!level) return nullptr;
   return {{"tiles", level->tilesPlaced()},
           {"middleTiles", level->middleTilesPlaced()},
           {"blockerTiles", level->blockerTilesPlaced()},
           {"offsetZ", level->generated() ? json(level->SendOffsetZ()) : json()},
-          {"props", CountActiveWith(scene, "PropEngine")},
-          {"obstacles", CountActiveWith(scene, "ObstacleEngine")},
-          {"blockers", CountActiveWith(scene, "BlockerEngine")},
-          {"labels", CountActiveWith(scene, "OnEarnedAnimScript")}};
+          {"props", d.CountActive("PropEngine")},
+          {"obstacles", d.CountActive("ObstacleEngine")},
+          {"blockers", d.CountActive("BlockerEngine")},
+          {"labels", d.CountActive("OnEarnedAnimScript")}};
 }
 
 }  // namespace

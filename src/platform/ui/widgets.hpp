@@ -38,7 +38,7 @@ class Rect : public engine::Component {
 
 enum class Align { Left, Center, Right };
 
-class Text : public engine::Component {
+class Text final : public engine::Component {
   BM_COMPONENT(Text)
  public:
   std::string text;
@@ -58,7 +58,7 @@ class Image : public engine::Component {
   float cornerRadius = 12.0f;
 };
 
-class Button : public engine::Component {
+class Button final : public engine::Component {
   BM_COMPONENT(Button)
  public:
   bool interactable = true;
