@@ -610,9 +610,9 @@ std::vector<uint8_t> WriteSaveStream(const SaveData& data) {
 }
 
 std::optional<SaveData> ReadWriterShapedSaveStream(std::span<const uint8_t> bytes) {
-  if (bytes.size() > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  // One named result on every path, so it is built in place rather than moved out.
   std::optional<SaveData> data(std::in_place, SaveData::ZeroValues{});
-  if (!ShapedReader(bytes).Read(*data)) return std::nullopt;
+  if (bytes.size() > std::numeric_limits<int32_t>::max() || !ShapedReader(bytes).Read(*data)) data.reset();
   return data;
 }
 
