@@ -10,19 +10,17 @@
 namespace bm::desktop {
 namespace {
 
-// One triangle over the whole target; vUv runs 0..1 across it.
+// One triangle over the whole target. Both passes read only the pixel's place, so the driver sets
+// up their triangles with one routine.
 constexpr const char* kPassVertex = R"(
-out vec2 vUv;
 void main() {
   vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUv = corner;
   gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 // The mean of the samples, in order, as a blit's resolve takes it.
 constexpr const char* kResolveFragment = R"(
-in vec2 vUv;
 uniform sampler2DMS uFrame;
 uniform int uSamples;
 out vec4 fragColor;
@@ -36,12 +34,11 @@ void main() {
 
 // Texel for pixel when the sizes match; filtered, as a linear blit, when they do not.
 constexpr const char* kCopyFragment = R"(
-in vec2 vUv;
 uniform sampler2D uFrame;
-uniform int uSameSize;
+uniform vec2 uScale;  // frame texture coordinates per window pixel; 0 when the sizes match
 out vec4 fragColor;
 void main() {
-  fragColor = uSameSize != 0 ? texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0) : texture(uFrame, vUv);
+  fragColor = uScale.x == 0.0 ? texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0) : texture(uFrame, gl_FragCoord.xy * uScale);
 }
 )";
 
@@ -218,7 +215,7 @@ void GameWindow::CopyToWindow(glm::ivec2 window) {
   render::gl::BindVertexArray(passVao_);
   copy_->Use();
   copy_->Set("uFrame", 0);
-  copy_->Set("uSameSize", window == targetSize_ ? 1 : 0);
+  copy_->Set("uScale", window == targetSize_ ? glm::vec2(0.0f) : 1.0f / glm::vec2(window));
   render::gl::BindTexture(color_);
   render::gl::DrawArrays(GL_TRIANGLES, 3);
 }
