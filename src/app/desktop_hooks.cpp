@@ -68,7 +68,7 @@ int RunScript(GameApp& app, desktop::FrontEnd& fe, const std::string& script) {
       throw ScriptError{1, "screenshot not saved: " + a[0]};
     }
   });
-  fe.Draw();
+  // Nothing is drawn before the script's first frame: it draws the menu at once, as play does.
   const int code = runner.RunFile(script);
   app.SetFrameHook(nullptr);
   return code;
