@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -161,6 +162,55 @@ TEST(SdlAudioOutput, TheOpenedDeviceSendsTheMixAndMutesIt) {
   for (size_t i = muted; i < samples.size(); ++i) peak = std::max(peak, std::abs(samples[i]));
   // 0.5 at the device's master volume, on both channels.
   EXPECT_NEAR(peak, 0.5f * 0.8f, 0.01f);
+}
+
+// Opened in the background: the voices the game started before the speakers answered are made
+// and heard once they do.
+TEST(SdlAudioOutput, ABackgroundOpenPlaysWhatWasStartedBeforeItAnswered) {
+  test::TempFolder dir;
+  const std::string file = dir / "speakers.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  std::atomic<int> made{0};
+  const audio::AudioClipPtr tone = audio::AudioClip::Deferred("tone", 44100, 441, [&made] {
+    ++made;
+    return std::vector<float>(441, 0.5f);
+  });
+  std::unique_ptr<SdlAudioDevice> device = SdlAudioDevice::OpenInBackground();
+  const audio::VoiceId v = device->CreateVoice();
+  device->Play(v, tone, true, 1.0f, 0.0);
+  EXPECT_TRUE(device->IsPlaying(v, 0.5));  // the game clock answers at once
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!tone->Ready() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const bool ready = tone->Ready();
+  device.reset();
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) GTEST_SKIP() << "SDL has no disk audio driver here";
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(made.load(), 1);
+}
+
+// Without any output the device stays silent and, like the null device, makes no clip at all.
+TEST(SdlAudioOutput, ABackgroundOpenThatFindsNoOutputMakesNoClips) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::atomic<int> made{0};
+  const audio::AudioClipPtr tone = audio::AudioClip::Deferred("tone", 44100, 441, [&made] {
+    ++made;
+    return std::vector<float>(441, 0.5f);
+  });
+  std::unique_ptr<SdlAudioDevice> device = SdlAudioDevice::OpenInBackground();
+  const audio::VoiceId v = device->CreateVoice();
+  device->Play(v, tone, false, 1.0f, 0.0);
+  EXPECT_TRUE(device->IsPlaying(v, 0.005));
+  EXPECT_FALSE(device->IsPlaying(v, 0.02));
+  device.reset();  // waits for the opener
+  ::unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(made.load(), 0);
+  EXPECT_FALSE(tone->Ready());
 }
 
 }  // namespace

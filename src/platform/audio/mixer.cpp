@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace bm::audio {
 
@@ -69,19 +70,43 @@ void Mixer::DestroyVoice(VoiceId voice) {
 }
 
 void Mixer::Play(VoiceId voice, AudioClipPtr clip, bool loop, float volume, double now) {
-  // A clip made on first use: made off this thread when the output must not wait for it.
-  if (clip && !waitForClips_) clip->MakeInBackground();
   clock_.Play(voice, clip, loop, volume, now);
+  AudioClipPtr toMake;
+  {
+    std::lock_guard lock(mutex_);
+    // A clip made on first use: made off this thread when the output must not wait for it.
+    if (clip && !waitForClips_ && !outputWaiting_) toMake = clip;
+    auto it = voices_.find(voice);
+    if (it != voices_.end()) {
+      Voice& v = it->second;
+      v.clip = std::move(clip);
+      v.loop = loop;
+      v.volume = std::clamp(volume, 0.0f, 4.0f);
+      v.cursor = 0.0;
+      v.startedAt = now;
+      v.sounding = true;
+    }
+  }
+  if (toMake) toMake->MakeInBackground();
+}
+
+void Mixer::WaitForOutput() {
   std::lock_guard lock(mutex_);
-  auto it = voices_.find(voice);
-  if (it == voices_.end()) return;
-  Voice& v = it->second;
-  v.clip = std::move(clip);
-  v.loop = loop;
-  v.volume = std::clamp(volume, 0.0f, 4.0f);
-  v.cursor = 0.0;
-  v.startedAt = now;
-  v.sounding = true;
+  outputWaiting_ = true;
+}
+
+void Mixer::OutputOpened() {
+  std::vector<AudioClipPtr> toMake;
+  {
+    std::lock_guard lock(mutex_);
+    outputWaiting_ = false;
+    if (!waitForClips_) {
+      for (const auto& [id, v] : voices_) {
+        if (v.sounding && v.clip) toMake.push_back(v.clip);
+      }
+    }
+  }
+  for (const AudioClipPtr& clip : toMake) clip->MakeInBackground();
 }
 
 void Mixer::Stop(VoiceId voice) {

@@ -40,6 +40,11 @@ class Mixer : public AudioDevice {
   // For live output: a clip still being made plays as silence (keeping its time) instead of
   // making Mix wait for it. A recording waits, so it holds every sound.
   void KeepTimeWhileClipsAreMade() { waitForClips_ = false; }
+  // For speakers that are still being opened: no clip is made until OutputOpened (nothing would
+  // hear it; the voices keep their time on the game clock all the same), then those of the voices
+  // still sounding are. Speakers that never open never cost a clip, as the null device.
+  void WaitForOutput();
+  void OutputOpened();
 
  private:
   // As the mixer plays it (under the lock).
@@ -58,6 +63,7 @@ class Mixer : public AudioDevice {
   std::mutex mutex_;
   int sampleRate_;
   bool waitForClips_ = true;
+  bool outputWaiting_ = false;  // under the lock
 };
 
 }  // namespace bm::audio

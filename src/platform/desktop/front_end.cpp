@@ -171,10 +171,8 @@ std::unique_ptr<FrontEnd> FrontEnd::Open(engine::Scene& scene, const FrontEndOpt
     // Read before the scene is built: the tutorial names the keys when there is nothing to touch.
     if (!options.watchOnly) engine::Screen::touch = SDL_GetNumTouchDevices() > 0;
     if (options.sound) {
-      if (auto device = SdlAudioDevice::Open()) {
-        audio::UseDevice(std::move(device));
-        fe->impl_->soundInstalled = true;
-      }
+      audio::UseDevice(SdlAudioDevice::OpenInBackground());
+      fe->impl_->soundInstalled = true;
     }
     return fe;
   } catch (const std::exception& e) {

@@ -1,34 +1,53 @@
 #include "platform/desktop/sdl_audio_device.hpp"
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/engine/log.hpp"
 
 namespace bm::desktop {
 
-std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open() {
+bool SdlAudioDevice::OpenOutput() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log::Warn("sound: no audio output ({}); playing silently", SDL_GetError());
-    return nullptr;
+    return false;
   }
-  std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(kSampleRate));
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
   want.samples = 1024;
   want.callback = &SdlAudioDevice::Callback;
-  want.userdata = device.get();
+  want.userdata = this;
   SDL_AudioSpec have{};
-  device->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device->device_ == 0) {
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (id == 0) {
     log::Warn("sound: cannot open the audio device ({}); playing silently", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return false;
   }
-  device->SetSampleRate(have.freq);
-  log::Info("sound: {} Hz stereo on {}", device->sampleRate(), SDL_GetCurrentAudioDriver());
-  SDL_PauseAudioDevice(device->device_, 0);
+  device_ = id;
+  SetSampleRate(have.freq);  // before the output starts pulling
+  log::Info("sound: {} Hz stereo on {}", sampleRate(), SDL_GetCurrentAudioDriver());
+  OutputOpened();
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open() {
+  std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(kSampleRate));
+  if (!device->OpenOutput()) return nullptr;
+  return device;
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::OpenInBackground() {
+  std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(kSampleRate));
+  device->WaitForOutput();
+  try {
+    device->opener_ = std::thread([d = device.get()] { d->OpenOutput(); });
+  } catch (const std::system_error&) {
+    device->OpenOutput();  // no thread to be had: here, then
+  }
   return device;
 }
 
@@ -37,6 +56,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Unopened(int sampleRate) {
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
+  if (opener_.joinable()) opener_.join();
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);  // waits for a running callback
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
