@@ -561,25 +561,28 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
   plan(props, plannedProps_, 1.0f, 15.0f, -0.1f);
   plan(obstacles, plannedObstacles_, 60.0f, 30.0f, 0.35f);
   plan(blockers, plannedBlockers_, 0.0f, 1.0f, 0.3f);
-  auto touches = [](int lane, const Planned& p) { return lane >= p.first && lane <= p.last; };
-
+  // Each lane's score: its distance terms, then what touching each object is worth, added in the
+  // objects' order (so every lane sums the same terms in the same order as lane by lane).
+  scores_.resize(lanes.size());
+  for (int i = 0; i < laneCount; ++i) {
+    scores_[i] = -0.05f * std::fabs(lanes[i] - carX) - 0.02f * std::fabs(lanes[i] - lane_);
+  }
+  for (const Planned& p : plannedProps_) {
+    for (int i = p.first; i <= p.last; ++i) scores_[i] += p.value;
+  }
+  for (const Planned& p : plannedObstacles_) {
+    for (int i = p.first; i <= p.last; ++i) scores_[i] -= p.value;
+  }
+  const float blocked = boostsLeft > 0 ? 25.0f : 400.0f;
+  for (const Planned& p : plannedBlockers_) {
+    for (int i = p.first; i <= p.last; ++i) scores_[i] -= blocked;
+  }
   float best = carX;
   float bestScore = -std::numeric_limits<float>::infinity();
   for (int i = 0; i < laneCount; ++i) {
-    const float lane = lanes[i];
-    float score = -0.05f * std::fabs(lane - carX) - 0.02f * std::fabs(lane - lane_);
-    for (const Planned& p : plannedProps_) {
-      if (touches(i, p)) score += p.value;
-    }
-    for (const Planned& p : plannedObstacles_) {
-      if (touches(i, p)) score -= p.value;
-    }
-    for (const Planned& p : plannedBlockers_) {
-      if (touches(i, p)) score -= boostsLeft > 0 ? 25.0f : 400.0f;
-    }
-    if (score > bestScore) {
-      bestScore = score;
-      best = lane;
+    if (scores_[i] > bestScore) {
+      bestScore = scores_[i];
+      best = lanes[i];
     }
   }
 

@@ -171,6 +171,7 @@ class Bot {
     int first, last;       // the lanes (by number) in which the car touches it
   };
   std::vector<Planned> plannedProps_, plannedObstacles_, plannedBlockers_;
+  std::vector<float> scores_;  // by lane
 
   std::mt19937_64 lapses_;
   double lapseUntil_ = -1.0;

@@ -106,7 +106,8 @@ std::string NewReplayPath() {
 }
 
 ReplayRecorder::ReplayRecorder(GameApp& app, std::string path, std::string mode, bool windowed)
-    : app_(app), path_(std::move(path)) {
+    : app_(app), path_(std::move(path)), pendingBytes_(new char[kPendingBytes]) {
+  pending_.bytes = pendingBytes_.get();
   // A new file (never one that is there already), then appended to as the run goes.
   storage::FileError error;
   const std::string start = replay::EncodeFileStart() + replay::EncodeHeader(MakeHeader(app, mode, windowed));
@@ -116,7 +117,7 @@ ReplayRecorder::ReplayRecorder(GameApp& app, std::string path, std::string mode,
   if (!file_) throw std::runtime_error("cannot write the replay: " + error.message);
   screenWidth_ = engine::Screen::width;
   screenHeight_ = engine::Screen::height;
-  sdk::CrashReporter::AttachReplay(path_);
+  sdk::CrashReporter::AttachReplay(path_, &pending_);
   engine::InputTape::Use(this);
   app_.SetObserver(this);
   log::Info("recording this run to {}", path_);
@@ -124,23 +125,38 @@ ReplayRecorder::ReplayRecorder(GameApp& app, std::string path, std::string mode,
 
 ReplayRecorder::~ReplayRecorder() { Finish(); }
 
-void ReplayRecorder::Flush() {
-  if (pending_.empty()) return;
-  if (failed_ || !file_) {
-    pending_.clear();
+void ReplayRecorder::Queue(std::string_view bytes) {
+  size_t used = pending_.size.load(std::memory_order_relaxed);
+  if (bytes.size() > kPendingBytes - used) {
+    Flush();
+    used = 0;
+  }
+  if (bytes.size() > kPendingBytes) {
+    WriteNow(bytes);
     return;
   }
+  std::memcpy(pendingBytes_.get() + used, bytes.data(), bytes.size());
+  // Published once the bytes are in place: a crash writes whole records only.
+  pending_.size.store(used + bytes.size(), std::memory_order_release);
+}
+
+void ReplayRecorder::Flush() {
+  const size_t used = pending_.size.load(std::memory_order_relaxed);
+  if (used == 0) return;
+  WriteNow(std::string_view(pendingBytes_.get(), used));
+  pending_.size.store(0, std::memory_order_release);
+}
+
+void ReplayRecorder::WriteNow(std::string_view bytes) {
+  if (failed_ || !file_) return;
   storage::FileError error;
-  const bool written = file_->Append(pending_, error);
-  pending_.clear();
-  if (!written) {
+  if (!file_->Append(bytes, error)) {
     // A full disk ends the recording, never the game.
     log::Error("{}; this run is no longer recorded", error.message);
     failed_ = true;
   }
 }
 
-// An input goes to the file with the record of the frame it is for.
 void ReplayRecorder::Note(const engine::TapeEvent& event) { Queue(replay::EncodeInput(event)); }
 
 void ReplayRecorder::SampleDevice() {
@@ -167,14 +183,11 @@ void ReplayRecorder::SampleDevice() {
 void ReplayRecorder::BeforeStart() {
   SampleDevice();
   Queue(replay::EncodeMarker(replay::Tag::Start));
-  Flush();
 }
 
 void ReplayRecorder::BeforeFrame(float dt) {
   SampleDevice();
   Queue(replay::EncodeFrame(dt, lastDt_));
-  // On disk before the frame runs: a crash in it leaves a file that plays up to it.
-  Flush();
   lastDt_ = dt;
   clock_ += static_cast<double>(dt);
   ++frames_;
@@ -187,10 +200,7 @@ void ReplayRecorder::AfterFrame() {
   WriteCheck(false);
 }
 
-void ReplayRecorder::BeforeRestart() {
-  Queue(replay::EncodeMarker(replay::Tag::Restart));
-  Flush();
-}
+void ReplayRecorder::BeforeRestart() { Queue(replay::EncodeMarker(replay::Tag::Restart)); }
 
 void ReplayRecorder::WriteCheck(bool final) {
   replay::Check check;
@@ -222,6 +232,7 @@ void ReplayRecorder::Finish() {
   if (!file_) return;
   if (engine::InputTape::Active() == this) engine::InputTape::Use(nullptr);
   if (app_.observer() == this) app_.SetObserver(nullptr);
+  Flush();
   sdk::CrashReporter::DetachReplay();
   WriteCheck(true);
   Queue(replay::EncodeMarker(replay::Tag::End));

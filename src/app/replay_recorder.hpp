@@ -1,19 +1,21 @@
 #pragma once
 // Records the run of this process into a replay file as it goes: the header when recording
 // starts (before the scene is built), then every outside input, frame, restart and, after each
-// whole second, the state's check; Finish() adds the final check and the end. Records reach the
-// file before the frame they lead to runs (an input goes with its frame's record, in one write),
-// so the file on disk holds the run up to the frame in progress, and the crash reporter can
-// carry it (see CrashReporter::AttachReplay).
+// whole second, the state's check; Finish() adds the final check and the end. Records are kept
+// in memory and written with each check (or when the buffer fills), so the file on disk holds the
+// run up to its last second; a crash writes what is kept before its own record, so the file the
+// crash reporter carries holds the run up to the crash (see CrashReporter::AttachReplay).
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/game_app.hpp"
 #include "app/replay_state.hpp"
 #include "platform/engine/input_tape.hpp"
+#include "platform/sdk/crash_reporter.hpp"
 #include "platform/storage/durable_file.hpp"
 
 namespace bm::app {
@@ -47,9 +49,10 @@ class ReplayRecorder final : public engine::InputTape, public FrameObserver {
   void BeforeRestart() override;
 
  private:
-  // Records wait in pending_ until the next Flush().
-  void Queue(const std::string& bytes) { pending_ += bytes; }
+  // Records wait in memory until the next Flush(); one larger than the buffer goes at once.
+  void Queue(std::string_view bytes);
   void Flush();
+  void WriteNow(std::string_view bytes);
   void WriteCheck(bool final);
   void SampleDevice();
 
@@ -57,7 +60,9 @@ class ReplayRecorder final : public engine::InputTape, public FrameObserver {
   std::string path_;
   std::unique_ptr<storage::AppendFile> file_;
   bool failed_ = false;
-  std::string pending_;
+  static constexpr size_t kPendingBytes = 64 << 10;
+  std::unique_ptr<char[]> pendingBytes_;
+  sdk::CrashReporter::PendingReplay pending_;
   ReplayState state_;
   std::vector<replay::StateEntry> stored_;  // as of the last check, by key
   std::vector<replay::StateEntry> now_;     // the check being written

@@ -43,6 +43,8 @@ char g_folder[4096];
 // The replay in progress: its path is complete before it is published.
 char g_replayPath[4096];
 std::atomic<bool> g_replayAttached{false};
+// Its records that are still in memory, if the recorder keeps any.
+std::atomic<const CrashReporter::PendingReplay*> g_replayPending{nullptr};
 volatile sig_atomic_t g_signal = 0;
 std::atomic<bool> g_reporting{false};
 
@@ -169,6 +171,10 @@ bool CarryReplay(int sig, const char* reportPath, char* copyPath, size_t size) {
   if (!g_replayAttached.exchange(false)) return false;
   const int fd = ::open(g_replayPath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
+  if (const CrashReporter::PendingReplay* pending = g_replayPending.load()) {
+    const size_t kept = pending->size.load(std::memory_order_acquire);
+    if (kept > 0) Out(fd).Write(pending->bytes, kept);
+  }
   unsigned char crash[3];
   Out(fd).Write(reinterpret_cast<const char*>(crash), replay::EncodeCrash(sig, crash));
   ::close(fd);
@@ -372,14 +378,18 @@ void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencySt
   }));
 }
 
-void CrashReporter::AttachReplay(const std::string& path) {
+void CrashReporter::AttachReplay(const std::string& path, const PendingReplay* pending) {
   g_replayAttached.store(false);
   if (path.size() >= sizeof g_replayPath) return;
   std::memcpy(g_replayPath, path.c_str(), path.size() + 1);
+  g_replayPending.store(pending);
   g_replayAttached.store(true);
 }
 
-void CrashReporter::DetachReplay() { g_replayAttached.store(false); }
+void CrashReporter::DetachReplay() {
+  g_replayAttached.store(false);
+  g_replayPending.store(nullptr);
+}
 
 CrashReporter& CrashReporter::DefaultInstance() {
   // Lives until the process ends, like the handlers it installed.

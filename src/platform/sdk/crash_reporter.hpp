@@ -6,6 +6,8 @@
 // When a replay of the run is being recorded, the report carries it: the replay is closed with
 // a Crash record and copied beside the report as crash-<unix time>-<pid>.bmreplay, so the run
 // can be played back to the moment it crashed.
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,9 +38,16 @@ class CrashReporter {
 
   const std::string& CrashesFolder() const { return folder_; }
 
-  // The replay being recorded (appended to as the run goes); a crash from now on carries it.
-  // Works whether or not crash reporting is up yet.
-  static void AttachReplay(const std::string& path);
+  // Records of the replay that are not in its file yet: whole records, bytes[0, size). Whoever
+  // fills it stores size after the bytes are in place; a crash writes them out first.
+  struct PendingReplay {
+    const char* bytes = nullptr;
+    std::atomic<size_t> size{0};
+  };
+
+  // The replay being recorded (appended to as the run goes); a crash from now on carries it,
+  // with what `pending` holds for it. Works whether or not crash reporting is up yet.
+  static void AttachReplay(const std::string& path, const PendingReplay* pending = nullptr);
   static void DetachReplay();
 
   CrashReporter(const CrashReporter&) = delete;
