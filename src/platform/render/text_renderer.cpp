@@ -7,7 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #ifndef __EMSCRIPTEN__
 #include <system_error>
 #include <thread>
@@ -201,11 +200,15 @@ struct TextRenderer::Face {
   stbtt_fontinfo info{};
 
   static std::unique_ptr<Face> Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return nullptr;
     auto face = std::make_unique<Face>();
-    face->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (face->bytes.empty()) return nullptr;
+    // In one read: the two faces are some 1.5 MB, which a character at a time takes milliseconds.
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return nullptr;
+    face->bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(face->bytes.data()), size)) return nullptr;
     const int offset = stbtt_GetFontOffsetForIndex(face->bytes.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&face->info, face->bytes.data(), offset)) return nullptr;
     return face;
