@@ -2,12 +2,19 @@
 // camera, a box standing on it and a UI text. Each check is something a broken renderer loses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "desktop_test_support.hpp"
 #include "platform/desktop/game_window.hpp"
 #include "platform/engine/math.hpp"
 #include "platform/engine/mesh_builder.hpp"
 #include "platform/engine/renderers.hpp"
+#include "platform/render/gl_state.hpp"
 #include "platform/render/scene_renderer.hpp"
+#include "platform/render/text_renderer.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace bm::desktop {
@@ -227,6 +234,71 @@ TEST_F(RenderTest, ALabelTheCameraCatchesStaysUnderItsCapAndThenGoes) {
     }
     // The letters' rows stay inside the capped line height.
     EXPECT_LE(static_cast<float>(rows), cap) << c.ahead << " units ahead";
+  }
+}
+
+// The outline baked into a run's texture (green) is, texel for texel, the strongest bilinear
+// sample of the coverage (red) on a ring of twelve points `outline` texels out, edges clamped:
+// worked out here the plain way, for short runs and for one long enough to be shared out.
+std::vector<uint8_t> RingOf(const std::vector<uint8_t>& red, int width, int height, float radius) {
+  const auto at = [&](int x, int y) {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    return static_cast<float>(red[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
+  };
+  std::vector<uint8_t> ring(red.size(), 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      float strongest = 0.0f;
+      for (int k = 0; k < 12 && radius > 0.0f; ++k) {
+        const float angle = 6.2831853f * static_cast<float>(k) / 12.0f;
+        const float fx = static_cast<float>(x) + 0.5f + std::cos(angle) * radius - 0.5f;
+        const float fy = static_cast<float>(y) + 0.5f + std::sin(angle) * radius - 0.5f;
+        const float x0 = std::floor(fx), y0 = std::floor(fy);
+        const float tx = fx - x0, ty = fy - y0;
+        const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+        const float top = at(ix, iy) * (1.0f - tx) + at(ix + 1, iy) * tx;
+        const float bottom = at(ix, iy + 1) * (1.0f - tx) + at(ix + 1, iy + 1) * tx;
+        strongest = std::max(strongest, top * (1.0f - ty) + bottom * ty);
+      }
+      ring[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>(std::lround(std::clamp(strongest, 0.0f, 255.0f)));
+    }
+  }
+  return ring;
+}
+
+TEST_F(RenderTest, ARunsOutlineIsTheRingOfItsCoverage) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  render::TextRenderer fonts;
+  if (!fonts.ready()) GTEST_SKIP() << "no DejaVu fonts here";
+  struct Case {
+    std::string text;
+    int size;
+    bool bold;
+    float outline;
+  };
+  const Case cases[] = {
+      {"Hi", 20, false, 1.4f},
+      {"Accept", 30, true, render::TextRenderer::OutlineFor(30)},
+      {"g", 6, false, 0.5f},
+      {"No outline", 18, false, 0.0f},
+      {"We and our partners store and read information on your device", 64, true, 4.0f},
+  };
+  for (const Case& c : cases) {
+    const render::TextTexture* texture = fonts.RunTexture(c.text, c.size, c.bold, c.outline);
+    ASSERT_NE(texture, nullptr) << c.text;
+    std::vector<uint8_t> texels(static_cast<size_t>(texture->width) * static_cast<size_t>(texture->height) * 2);
+    render::gl::BindTexture(texture->id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RG, GL_UNSIGNED_BYTE, texels.data());
+    std::vector<uint8_t> red(texels.size() / 2), green(texels.size() / 2);
+    for (size_t i = 0; i < red.size(); ++i) {
+      red[i] = texels[2 * i];
+      green[i] = texels[2 * i + 1];
+    }
+    EXPECT_GT(std::count_if(red.begin(), red.end(), [](uint8_t v) { return v > 0; }), 0) << c.text;
+    EXPECT_EQ(green, RingOf(red, texture->width, texture->height, c.outline)) << c.text;
   }
 }
 
