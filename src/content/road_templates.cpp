@@ -12,6 +12,7 @@
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/engine/scene.hpp"
+#include "platform/engine/shared_list.hpp"
 #include "road/blocker_engine.hpp"
 #include "road/blocker_spawner_script.hpp"
 #include "road/left_bg_prop_spawner_script.hpp"
@@ -132,6 +133,8 @@ struct RoadSet {
   std::vector<PrefabRef> blockers;
   std::vector<PrefabRef> scenery;
   PrefabRef pointsLabel;
+  // The same lists again, shared by every spawner point that carries one.
+  engine::SharedList<PrefabRef> sharedProps, sharedBlockers, sharedScenery;
 };
 
 PrefabRef MakeObstacle(const PrefabRef& shatter) {
@@ -144,8 +147,10 @@ PrefabRef MakeObstacle(const PrefabRef& shatter) {
 }
 
 PrefabRef MakeProp(int variant, const RoadSet& set) {
-  std::vector<MeshPtr> looks;
-  for (int kind = 0; kind < kPropKinds; ++kind) looks.push_back(PropModel(kind, variant));
+  std::vector<MeshPtr> kinds;
+  for (int kind = 0; kind < kPropKinds; ++kind) kinds.push_back(PropModel(kind, variant));
+  // One list for every copy.
+  const engine::SharedList<MeshPtr> looks(std::move(kinds));
   return MakePrefab(
       "Prop" + std::to_string(variant), "Prop",
       [looks, shatter = set.shatter, obstacle = set.obstacle, star = set.starExplosion](GameObject& root) {
@@ -221,6 +226,9 @@ std::unique_ptr<RoadSet> BuildRoadSet() {
         MakePrefab("Scenery" + std::to_string(v), "", [v](GameObject& root) { AddMesh(root, SceneryModel(v)); }));
   }
   set->pointsLabel = MakePointsLabel();
+  set->sharedProps = set->props;
+  set->sharedBlockers = set->blockers;
+  set->sharedScenery = set->scenery;
   return set;
 }
 
@@ -261,25 +269,25 @@ PrefabRef PointsLabelTemplate() { return Road().pointsLabel; }
 
 GameObject& AddPropSpawner(GameObject& tile, const glm::vec3& localPosition) {
   GameObject& point = AddPoint(tile, "PropSpawner", localPosition);
-  point.AddComponent<PropSpawnerScript>().props = PropTemplates();
+  point.AddComponent<PropSpawnerScript>().props = Road().sharedProps;
   return point;
 }
 
 GameObject& AddBlockerSpawner(GameObject& tile, const glm::vec3& localPosition) {
   GameObject& point = AddPoint(tile, "BlockerSpawner", localPosition);
-  point.AddComponent<BlockerSpawnerScript>().blockers = BlockerTemplates();
+  point.AddComponent<BlockerSpawnerScript>().blockers = Road().sharedBlockers;
   return point;
 }
 
 GameObject& AddLeftScenerySpawner(GameObject& tile, const glm::vec3& localPosition) {
   GameObject& point = AddPoint(tile, "LeftSceneryPoint", localPosition);
-  point.AddComponent<LeftBGPropSpawnerScript>().backgroundProps = SceneryTemplates();
+  point.AddComponent<LeftBGPropSpawnerScript>().backgroundProps = Road().sharedScenery;
   return point;
 }
 
 GameObject& AddRightScenerySpawner(GameObject& tile, const glm::vec3& localPosition) {
   GameObject& point = AddPoint(tile, "RightSceneryPoint", localPosition);
-  point.AddComponent<RightBGPropSpawnerScript>().backgroundProps = SceneryTemplates();
+  point.AddComponent<RightBGPropSpawnerScript>().backgroundProps = Road().sharedScenery;
   return point;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/engine/mesh.hpp"
 #include "platform/engine/object_ref.hpp"
 #include "platform/engine/prefab.hpp"
+#include "platform/engine/shared_list.hpp"
 
 namespace bm {
 
@@ -29,7 +30,7 @@ class PropEngine : public engine::Component {
   engine::PrefabRef starExplosionEffect;
   // Scene data: the prop's mesh for each kind 0..5, so that its look shows the rarity drawn.
   // Empty: the template's own mesh stays.
-  std::vector<engine::MeshPtr> kindLooks;
+  engine::SharedList<engine::MeshPtr> kindLooks;
 
   // At creation, inside the tile's creation: reads the level generator's current prop set.
   void Awake() override;

@@ -48,17 +48,17 @@ class Collider : public Component {
   friend class PhysicsWorld;
   friend class GameObject;
   Rigidbody* body_ = nullptr;
-  bool registered_ = false;
+  uint64_t serial_ = 0;
+  uint64_t stamp_ = 0;
+  // A collider that moves with a body: its bounds at the end of the previous step (swept
+  // movement). One that does not: its cached world bounds.
+  Aabb box_{};
   // Broad-phase bookkeeping for colliders that do not move with a body.
   int cellMin_ = 0;
   int cellMax_ = -1;
+  bool registered_ = false;
   bool dirty_ = false;
-  // Swept movement for colliders that move with a body.
-  Aabb previous_{};
-  bool hasPrevious_ = false;
-  uint64_t serial_ = 0;
-  uint64_t stamp_ = 0;
-  Aabb bounds_{};  // cached world bounds of a static collider
+  bool hasPrevious_ = false;  // box_ holds the previous step's bounds
 };
 
 // Marks its object (and the colliders below it) as moving; moves are kinematic.

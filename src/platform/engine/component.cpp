@@ -1,11 +1,132 @@
 #include "platform/engine/component.hpp"
 
+#include <atomic>
 #include <charconv>
+#include <cstdlib>
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
 
 namespace bm::engine {
+namespace {
+
+// Under AddressSanitizer a free slot is poisoned, so a pointer kept to a destroyed component is
+// still caught when it is used.
+#if defined(__SANITIZE_ADDRESS__)
+#define BM_COMPONENT_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BM_COMPONENT_POOL_ASAN 1
+#endif
+#endif
+#ifdef BM_COMPONENT_POOL_ASAN
+extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
+void Poison(const void* p, size_t n) { __asan_poison_memory_region(p, n); }
+void Unpoison(const void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
+#else
+void Poison(const void*, size_t) {}
+void Unpoison(const void*, size_t) {}
+#endif
+
+// Slots are multiples of 16 bytes up to kLargest; bigger components use the heap.
+constexpr size_t kGrain = 16;
+constexpr size_t kLargest = 512;
+constexpr size_t kBlockBytes = 64 * 1024;
+
+struct FreeSlot {
+  FreeSlot* next;
+};
+
+class ComponentPools {
+ public:
+  static ComponentPools& Get() {
+    // Never destroyed: a component that outlives the statics must still have a pool to go back
+    // to. Its blocks stay reachable from here, so it is no leak.
+    static ComponentPools* pools = new ComponentPools;
+    return *pools;
+  }
+
+  void* Take(size_t size) {
+    const size_t cls = (size + kGrain - 1) / kGrain - 1;
+    const size_t slotBytes = (cls + 1) * kGrain;
+    Lock lock(busy_);
+    Class& c = classes_[cls];
+    void* slot;
+    if (c.free) {
+      slot = c.free;
+      Unpoison(slot, slotBytes);
+      c.free = c.free->next;
+    } else {
+      // Slots never used yet are cut from the class's newest block as they are needed, so a
+      // block costs memory only as far as it is used.
+      if (static_cast<size_t>(c.end - c.unused) < slotBytes) {
+        auto* block = static_cast<std::byte*>(::operator new(kBlockBytes));
+        blocks_.push_back(block);
+        Poison(block, kBlockBytes);
+        c.unused = block;
+        c.end = block + kBlockBytes / slotBytes * slotBytes;
+      }
+      slot = c.unused;
+      Unpoison(slot, slotBytes);
+      c.unused += slotBytes;
+    }
+    return slot;
+  }
+
+  void Give(void* p, size_t size) {
+    const size_t cls = (size + kGrain - 1) / kGrain - 1;
+    Lock lock(busy_);
+    Class& c = classes_[cls];
+    auto* slot = static_cast<FreeSlot*>(p);
+    slot->next = c.free;
+    c.free = slot;
+    Poison(slot, (cls + 1) * kGrain);
+  }
+
+ private:
+  // Components are made on the game's thread; the lock is for the rare one made elsewhere.
+  struct Lock {
+    explicit Lock(std::atomic_flag& flag) : flag_(flag) {
+      while (flag_.test_and_set(std::memory_order_acquire)) {
+      }
+    }
+    ~Lock() { flag_.clear(std::memory_order_release); }
+    std::atomic_flag& flag_;
+  };
+  struct Class {
+    FreeSlot* free = nullptr;     // slots given back, newest first
+    std::byte* unused = nullptr;  // the newest block's slots not used yet
+    std::byte* end = nullptr;
+  };
+
+  std::atomic_flag busy_;  // clear when made (C++20)
+  Class classes_[kLargest / kGrain];
+  std::vector<std::byte*> blocks_;  // every block ever made, kept for the process's life
+};
+
+}  // namespace
+
+void* Component::operator new(std::size_t size) {
+  if (size == 0 || size > kLargest) return ::operator new(size);
+  return ComponentPools::Get().Take(size);
+}
+
+void Component::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (size == 0 || size > kLargest) {
+    ::operator delete(p, size);
+    return;
+  }
+  ComponentPools::Get().Give(p, size);
+}
+
+// Over-aligned components (none so far) keep to the heap, which honours their alignment.
+void* Component::operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+
+void Component::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+  ::operator delete(p, size, align);
+}
 
 const std::string& OperationArgs::Str(size_t i) const {
   if (i >= args_.size()) throw OperationError("missing argument " + std::to_string(i + 1));
@@ -51,27 +172,31 @@ Transform& Component::transform() const { return owner_->transform(); }
 Scene& Component::scene() const { return owner_->scene(); }
 
 void Component::RegisterOperation(std::string name, Operation op) {
-  for (auto& [n, existing] : operations_) {
+  if (!operations_) operations_ = std::make_unique<Operations>();
+  for (auto& [n, existing] : *operations_) {
     if (n == name) {
       existing = std::move(op);
       return;
     }
   }
-  operations_.emplace_back(std::move(name), std::move(op));
+  operations_->emplace_back(std::move(name), std::move(op));
 }
 
 bool Component::HasOperation(std::string_view name) const {
-  for (const auto& [n, op] : operations_) {
+  if (!operations_) return false;
+  for (const auto& [n, op] : *operations_) {
     if (n == name) return true;
   }
   return false;
 }
 
 void Component::CallOperation(std::string_view name, const OperationArgs& args) {
-  for (auto& [n, op] : operations_) {
-    if (n == name) {
-      op(args);
-      return;
+  if (operations_) {
+    for (auto& [n, op] : *operations_) {
+      if (n == name) {
+        op(args);
+        return;
+      }
     }
   }
   throw OperationError(std::string(TypeName()) + " has no operation " + std::string(name));

@@ -10,7 +10,10 @@
 //   costs nothing per frame or step, and the per-frame lists hold only active, enabled components.
 // - Inactive objects get no hooks and no contacts; a deactivated object stays until the scene
 //   reloads, and Destroy takes effect at the end of the frame.
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +67,14 @@ class Component {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
+  // Components are many and small (a long road holds millions), so they come from pools of
+  // equal-sized slots, one pool per size, instead of one heap allocation each. A freed slot
+  // serves the next component of its size.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t align);
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept;
+
   // The component's type name, as used by `call` and in log lines ("GameManager").
   virtual std::string_view TypeName() const = 0;
 
@@ -114,15 +125,20 @@ class Component {
  private:
   friend class GameObject;
   friend class Scene;
+  friend class ComponentList;
+
+  using Operations = std::vector<std::pair<std::string, Operation>>;
 
   GameObject* owner_ = nullptr;
+  Component* next_ = nullptr;  // the next component of its object, in the order they were added
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool startQueued_ = false;
   uint32_t hooks_ = 0;
   uint64_t hookSeq_ = 0;  // registration order of its Update and FixedUpdate hooks
-  std::vector<std::pair<std::string, Operation>> operations_;
+  // Few components publish operations; the others carry no table at all.
+  std::unique_ptr<Operations> operations_;
 };
 
 namespace hooks {
@@ -131,6 +147,9 @@ inline constexpr uint32_t kFixedUpdate = 2;
 inline constexpr uint32_t kTrigger = 4;
 inline constexpr uint32_t kFocus = 8;
 inline constexpr uint32_t kPause = 16;
+inline constexpr uint32_t kStart = 32;
+// Set by the object, not a hook: the component is a Collider.
+inline constexpr uint32_t kCollider = 64;
 }  // namespace hooks
 
 }  // namespace bm::engine

@@ -7,26 +7,41 @@
 
 namespace bm::engine {
 
-GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
-    : scene_(scene), id_(id), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(Scene& scene, ObjectId id, std::string_view name)
+    : scene_(scene), id_(id), name_(scene.names_.Acquire(name)), tag_(NameTable::Empty()), transform_(*this) {}
 
 GameObject::~GameObject() {
-  // Components go before the transform and children lists they may read.
-  components_.clear();
+  // Components go before the transform and children lists they may read, in the order they
+  // were added; each leaves the list before it goes.
+  while (Component* c = components_) {
+    components_ = c->next_;
+    delete c;
+  }
+  transform_.DropMotion();
+  scene_.names_.Release(name_);
+  scene_.names_.Release(tag_);
 }
 
-void GameObject::SetTag(std::string tag) {
-  if (tag == tag_) return;
-  std::string old = std::move(tag_);
-  tag_ = std::move(tag);
-  scene_.TagChanged(*this, old);
+void GameObject::SetName(std::string_view name) {
+  if (name == name_->text) return;
+  SharedName* old = name_;
+  name_ = scene_.names_.Acquire(name);
+  scene_.names_.Release(old);
+}
+
+void GameObject::SetTag(std::string_view tag) {
+  if (tag == tag_->text) return;
+  SharedName* old = tag_;
+  tag_ = scene_.names_.Acquire(tag);
+  scene_.TagChanged(*this, old->text);
+  scene_.names_.Release(old);
 }
 
 void GameObject::RefreshActiveInHierarchy() {
   const bool was = activeInHierarchy_;
   activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
   if (was != activeInHierarchy_) {
-    for (auto& c : components_) {
+    for (Component* c = components_; c; c = c->next_) {
       if (c->hooks_ & (hooks::kUpdate | hooks::kFixedUpdate)) scene_.SyncHooks(*c);
     }
   }
@@ -69,32 +84,37 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
 }
 
 Component* GameObject::FindComponent(std::string_view typeName) const {
-  for (const auto& c : components_) {
-    if (c->TypeName() == typeName) return c.get();
+  for (Component* c = components_; c; c = c->next_) {
+    if (c->TypeName() == typeName) return c;
   }
   return nullptr;
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> owned, uint32_t hooks) {
   Component& c = *owned;
+  auto* collider = dynamic_cast<Collider*>(&c);
+  if (collider) hooks |= hooks::kCollider;
   c.owner_ = this;
   c.hooks_ = hooks;
-  // Most objects carry one to three components: one allocation for them all.
-  if (components_.empty()) components_.reserve(4);
-  components_.push_back(std::move(owned));
+  // Appended: the list keeps the order the components were added in.
+  Component** last = &components_;
+  while (*last) last = &(*last)->next_;
+  *last = owned.release();
   scene_.Register(c, hooks);
   scene_.NotifyChanged(*this);
-  if (auto* collider = dynamic_cast<Collider*>(&c)) {
-    colliders_.push_back(collider);
+  if (collider) {
+    hasColliders_ = true;
     scene_.physics().Add(*collider);
   }
   if (auto* body = dynamic_cast<Rigidbody*>(&c)) {
     scene_.physics().AddBody(*body);
     // Colliders already below this object now move with it.
     std::function<void(GameObject&)> reattach = [&](GameObject& o) {
-      for (Collider* col : o.colliders_) {
-        scene_.physics().Remove(*col);
-        scene_.physics().Add(*col);
+      for (Component* k = o.components_; k; k = k->next_) {
+        if (!(k->hooks_ & hooks::kCollider)) continue;
+        auto& col = static_cast<Collider&>(*k);
+        scene_.physics().Remove(col);
+        scene_.physics().Add(col);
       }
       for (GameObject* child : o.children_) reattach(*child);
     };
@@ -105,9 +125,13 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned, uint32_t hook
 }
 
 void GameObject::OnTransformChanged() {
-  for (Collider* c : colliders_) scene_.physics().MarkMoved(*c);
+  if (hasColliders_) {
+    for (Component* c = components_; c; c = c->next_) {
+      if (c->hooks_ & hooks::kCollider) scene_.physics().MarkMoved(static_cast<Collider&>(*c));
+    }
+  }
   for (GameObject* child : children_) {
-    if (!child->colliders_.empty() || !child->children_.empty()) child->OnTransformChanged();
+    if (child->hasColliders_ || !child->children_.empty()) child->OnTransformChanged();
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // A scene object: name, tag, own active flag, parent, transform and components.
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/component.hpp"
+#include "platform/engine/name_table.hpp"
 #include "platform/engine/object_ref.hpp"
 #include "platform/engine/transform.hpp"
 
@@ -16,17 +19,77 @@ namespace bm::engine {
 class Collider;
 class Scene;
 
+// One of an object's components as its list hands it out; reads like the owning pointer the
+// object holds (get(), ->, *).
+class ComponentPtr {
+ public:
+  Component* get() const { return c_; }
+  Component* operator->() const { return c_; }
+  Component& operator*() const { return *c_; }
+  explicit operator bool() const { return c_ != nullptr; }
+
+ private:
+  friend class ComponentList;
+  Component* c_ = nullptr;
+};
+
+// An object's components in the order they were added. The object owns them; the list is a view.
+class ComponentList {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ComponentPtr;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ComponentPtr*;
+    using reference = const ComponentPtr&;
+
+    iterator() = default;
+    const ComponentPtr& operator*() const { return at_; }
+    const ComponentPtr* operator->() const { return &at_; }
+    iterator& operator++() {
+      at_.c_ = at_.c_->next_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++*this;
+      return was;
+    }
+    bool operator==(const iterator& o) const { return at_.c_ == o.at_.c_; }
+
+   private:
+    friend class ComponentList;
+    explicit iterator(Component* c) { at_.c_ = c; }
+    ComponentPtr at_;
+  };
+
+  explicit ComponentList(Component* first) : first_(first) {}
+  iterator begin() const { return iterator(first_); }
+  iterator end() const { return iterator(nullptr); }
+  bool empty() const { return first_ == nullptr; }
+  size_t size() const {
+    size_t n = 0;
+    for (const Component* c = first_; c; c = c->next_) ++n;
+    return n;
+  }
+
+ private:
+  Component* first_;
+};
+
 class GameObject {
  public:
-  GameObject(Scene& scene, ObjectId id, std::string name);
+  GameObject(Scene& scene, ObjectId id, std::string_view name);
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
 
-  const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
-  const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag);
+  // Names and tags are shared by every object that carries the same text (see NameTable).
+  const std::string& name() const { return name_->text; }
+  void SetName(std::string_view name);
+  const std::string& tag() const { return tag_->text; }
+  void SetTag(std::string_view tag);
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -45,16 +108,16 @@ class GameObject {
 
   template <class T>
   T* GetComponent() const {
-    for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    for (Component* c = components_; c; c = c->next_) {
+      if (auto* t = dynamic_cast<T*>(c)) return t;
     }
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (Component* c = components_; c; c = c->next_) {
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     }
     return out;
   }
@@ -69,7 +132,7 @@ class GameObject {
     return nullptr;
   }
   Component* FindComponent(std::string_view typeName) const;
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  ComponentList components() const { return ComponentList(components_); }
 
   Scene& scene() const { return scene_; }
   ObjectId id() const { return id_; }
@@ -91,17 +154,18 @@ class GameObject {
 
   Scene& scene_;
   ObjectId id_;
-  std::string name_;
-  std::string tag_;
+  SharedName* name_;
+  SharedName* tag_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool surviveLoads_ = false;
   bool destroyPending_ = false;
+  bool hasColliders_ = false;
   Transform transform_;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
-  std::vector<std::unique_ptr<Component>> components_;
-  std::vector<Collider*> colliders_;
+  // The first component; each links to the next (Component::next_). Owned.
+  Component* components_ = nullptr;
 };
 
 namespace detail {
@@ -116,6 +180,7 @@ constexpr bool Overrides(M C::*) {
 template <class T>
 constexpr uint32_t HooksOf() {
   uint32_t h = 0;
+  if (Overrides<T>(&T::Start)) h |= hooks::kStart;
   if (Overrides<T>(&T::Update)) h |= hooks::kUpdate;
   if (Overrides<T>(&T::FixedUpdate)) h |= hooks::kFixedUpdate;
   if (Overrides<T>(&T::OnTriggerEnter)) h |= hooks::kTrigger;

@@ -96,9 +96,9 @@ std::vector<Collider*>& PhysicsWorld::Cell(int index) {
 }
 
 void PhysicsWorld::Bucket(Collider& c) {
-  c.bounds_ = c.WorldBounds();
-  c.cellMin_ = CellOf(c.bounds_.min.z);
-  c.cellMax_ = CellOf(c.bounds_.max.z);
+  c.box_ = c.WorldBounds();
+  c.cellMin_ = CellOf(c.box_.min.z);
+  c.cellMax_ = CellOf(c.box_.max.z);
   for (int i = c.cellMin_; i <= c.cellMax_; ++i) Cell(i).push_back(&c);
 }
 
@@ -164,7 +164,7 @@ void PhysicsWorld::ForgetPairs(const Collider& c) {
 
 bool PhysicsWorld::Touching(Collider& mover, const Aabb& now, const glm::vec3& from, const glm::vec3& to,
                             Collider& other) const {
-  const Aabb otherBounds = other.body_ ? other.WorldBounds() : other.bounds_;
+  const Aabb otherBounds = other.body_ ? other.WorldBounds() : other.box_;
   if (ShapesOverlap(mover, now, other, otherBounds)) return true;
   // Swept: the mover's box travelling from its last position, against the other's box.
   const glm::vec3 h = now.half();
@@ -206,8 +206,8 @@ void PhysicsWorld::Detect(std::vector<Contact>& entered) {
       continue;
     }
     const Aabb now = m->WorldBounds();
-    const Aabb before = m->hasPrevious_ ? m->previous_ : now;
-    m->previous_ = now;
+    const Aabb before = m->hasPrevious_ ? m->box_ : now;
+    m->box_ = now;
     m->hasPrevious_ = true;
     const glm::vec3 from = before.center();
     const glm::vec3 to = now.center();

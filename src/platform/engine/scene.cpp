@@ -1,6 +1,7 @@
 #include "platform/engine/scene.hpp"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/engine/input_tape.hpp"
 #include "platform/engine/log.hpp"
@@ -19,6 +20,25 @@ void EraseIf(V& v, Pred pred) {
   v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
 }
 
+// Under AddressSanitizer a free object slot is poisoned, so a pointer kept to a destroyed
+// object is still caught when it is used, as with memory given back to the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define BM_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BM_POOL_ASAN 1
+#endif
+#endif
+#ifdef BM_POOL_ASAN
+extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
+void Poison(const void* p, size_t n) { __asan_poison_memory_region(p, n); }
+void Unpoison(const void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
+#else
+void Poison(const void*, size_t) {}
+void Unpoison(const void*, size_t) {}
+#endif
+
 }  // namespace
 
 Scene::Scene() { CurrentScene() = this; }
@@ -32,7 +52,35 @@ Scene* Scene::Current() { return CurrentScene(); }
 
 // ---- objects ---------------------------------------------------------------------------------
 
-GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
+void* Scene::TakeSlot(uint32_t index) {
+  const size_t c = index / kChunkSlots;
+  if (c >= chunks_.size()) chunks_.resize(c + 1);
+  Chunk& chunk = chunks_[c];
+  if (!chunk.slots) {
+    chunk.slots.reset(new ObjectSlot[kChunkSlots]);
+    Poison(chunk.slots.get(), sizeof(ObjectSlot) * kChunkSlots);
+  }
+  ++chunk.live;
+  ObjectSlot* slot = &chunk.slots[index % kChunkSlots];
+  Unpoison(slot, sizeof(ObjectSlot));
+  return slot;
+}
+
+void Scene::GiveBackSlot(uint32_t index) {
+  Chunk& chunk = chunks_[index / kChunkSlots];
+  Poison(&chunk.slots[index % kChunkSlots], sizeof(ObjectSlot));
+  --chunk.live;
+}
+
+void Scene::TrimChunks() {
+  for (Chunk& chunk : chunks_) {
+    if (!chunk.slots || chunk.live != 0) continue;
+    Unpoison(chunk.slots.get(), sizeof(ObjectSlot) * kChunkSlots);
+    chunk.slots.reset();
+  }
+}
+
+GameObject& Scene::CreateObject(std::string_view name, GameObject* parent) {
   uint32_t index;
   if (!freeSlots_.empty()) {
     index = freeSlots_.back();
@@ -42,12 +90,32 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
     objects_.emplace_back();
     generations_.push_back(0);
   }
-  objects_[index] = std::make_unique<GameObject>(*this, ObjectId{index, generations_[index]}, std::move(name));
+  void* slot = TakeSlot(index);
+  try {
+    objects_[index] = new (slot) GameObject(*this, ObjectId{index, generations_[index]}, name);
+  } catch (...) {
+    GiveBackSlot(index);
+    freeSlots_.push_back(index);
+    throw;
+  }
   ++liveObjects_;
   GameObject& o = *objects_[index];
   if (parent) o.SetParent(parent, false);
   return o;
 }
+
+uint32_t Scene::TakeMotion() {
+  if (!freeMotions_.empty()) {
+    const uint32_t index = freeMotions_.back();
+    freeMotions_.pop_back();
+    motions_[index] = Transform::Motion{};
+    return index;
+  }
+  motions_.emplace_back();
+  return static_cast<uint32_t>(motions_.size() - 1);
+}
+
+void Scene::FreeMotion(uint32_t index) { freeMotions_.push_back(index); }
 
 void Scene::AddListener(SceneListener* listener) {
   if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
@@ -59,9 +127,9 @@ void Scene::RemoveListener(SceneListener* listener) { std::erase(listeners_, lis
 
 GameObject* Scene::Get(ObjectId id) const {
   if (id.index >= objects_.size()) return nullptr;
-  const auto& o = objects_[id.index];
+  GameObject* o = objects_[id.index];
   if (!o || generations_[id.index] != id.generation) return nullptr;
-  return o.get();
+  return o;
 }
 
 GameObject& Scene::Instantiate(const Prefab& prefab, const glm::vec3& position, GameObject* parent) {
@@ -106,8 +174,7 @@ void Scene::DontDestroyOnLoad(GameObject& object) {
 void Scene::DestroyNow(GameObject& object) {
   // Children first, so every OnDestroy still sees its parent.
   while (!object.children_.empty()) DestroyNow(*object.children_.back());
-  for (auto& c : object.components_) {
-    Component* comp = c.get();
+  for (Component* comp = object.components_; comp; comp = comp->next_) {
     if (comp->awoken_) CallHook(*comp, "OnDestroy", [comp] { comp->OnDestroy(); });
   }
   if (object.parent_) {
@@ -116,15 +183,18 @@ void Scene::DestroyNow(GameObject& object) {
     object.parent_ = nullptr;
   }
   // A whole-scene teardown prunes the tag lists once at its end instead (see PruneTags).
-  if (!object.tag_.empty() && !bulkDestroy_) {
+  if (!object.tag().empty() && !bulkDestroy_) {
     for (auto& [tag, ids] : tagIndex_) {
-      if (tag == object.tag_) std::erase(ids, object.id_);
+      if (tag == object.tag()) std::erase(ids, object.id_);
     }
   }
   for (SceneListener* l : listeners_) l->ObjectDestroyed(object.id_);
   const uint32_t index = object.id_.index;
   ++generations_[index];
-  objects_[index].reset();
+  // Out of the table first: while it is destroyed the object reads as gone.
+  objects_[index] = nullptr;
+  object.~GameObject();
+  GiveBackSlot(index);
   freeSlots_.push_back(index);
   --liveObjects_;
   deadEntries_ = true;
@@ -164,14 +234,14 @@ void Scene::TagChanged(GameObject& o, const std::string& oldTag) {
       if (tag == oldTag) std::erase(ids, o.id_);
     }
   }
-  if (o.tag_.empty()) return;
+  if (o.tag().empty()) return;
   for (auto& [tag, ids] : tagIndex_) {
-    if (tag == o.tag_) {
+    if (tag == o.tag()) {
       ids.push_back(o.id_);
       return;
     }
   }
-  tagIndex_.push_back({o.tag_, {o.id_}});
+  tagIndex_.push_back({o.tag(), {o.id_}});
 }
 
 GameObject* Scene::FindWithTag(std::string_view tag) const {
@@ -203,8 +273,8 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
 }
 
 GameObject* Scene::FindByName(std::string_view name, bool includeInactive) const {
-  for (const auto& o : objects_) {
-    if (o && !o->destroyPending_ && o->name_ == name && (includeInactive || o->activeInHierarchy())) return o.get();
+  for (GameObject* o : objects_) {
+    if (o && !o->destroyPending_ && o->name() == name && (includeInactive || o->activeInHierarchy())) return o;
   }
   return nullptr;
 }
@@ -244,7 +314,7 @@ void Scene::AwakeQueued(size_t queueStart) {
 
 void Scene::Reload() {
   std::vector<ObjectId> doomed;
-  for (const auto& o : objects_) {
+  for (GameObject* o : objects_) {
     if (o && !o->parent_ && !o->surviveLoads_) doomed.push_back(o->id_);
   }
   bulkDestroy_ = true;
@@ -256,12 +326,13 @@ void Scene::Reload() {
   destroyQueue_.clear();
   FlushDestroys();
   Compact();
+  TrimChunks();
   Load();
 }
 
 void Scene::Clear() {
   std::vector<ObjectId> all;
-  for (const auto& o : objects_) {
+  for (GameObject* o : objects_) {
     if (o && !o->parent_) all.push_back(o->id_);
   }
   bulkDestroy_ = true;
@@ -276,14 +347,15 @@ void Scene::Clear() {
   posted_.clear();
   reloadRequested_ = false;
   Compact();
+  TrimChunks();
 }
 
 void Scene::Awaken(GameObject& root) {
   if (buildDepth_ > 0) {
     // Inside a build: the build's end wakes whatever is active then.
     std::function<void(GameObject&)> queue = [&](GameObject& o) {
-      for (auto& c : o.components_) {
-        if (!c->awoken_) awakeQueue_.push_back({c.get(), o.id_});
+      for (Component* c = o.components_; c; c = c->next_) {
+        if (!c->awoken_) awakeQueue_.push_back({c, o.id_});
       }
       for (GameObject* child : o.children_) queue(*child);
     };
@@ -292,7 +364,7 @@ void Scene::Awaken(GameObject& root) {
   }
   const ObjectId id = root.id_;
   std::vector<Component*> comps;
-  for (auto& c : root.components_) comps.push_back(c.get());
+  for (Component* c = root.components_; c; c = c->next_) comps.push_back(c);
   for (Component* c : comps) {
     GameObject* o = Get(id);
     if (!o || !o->activeInHierarchy_) return;
@@ -390,6 +462,9 @@ void Scene::RunHooks(std::vector<Entry>& list, Call call) {
 }
 
 void Scene::QueueStart(Component& c) {
+  // Only what has a first-enabled hook, or hooks that wait for it, needs the start phase: the
+  // rest (meshes, colliders, most of a road) never queue.
+  if (!(c.hooks_ & (hooks::kStart | hooks::kUpdate | hooks::kFixedUpdate))) return;
   if (c.started_ || c.startQueued_) return;
   c.startQueued_ = true;
   starts_.push_back({&c, c.gameObject().id()});
@@ -432,7 +507,7 @@ void Scene::RunStep() {
       // The object's components as they are now (a notified one may add more); the buffer is
       // kept between steps, and OnTriggerEnter never runs a step of its own.
       triggerScratch_.clear();
-      for (auto& c : o->components_) triggerScratch_.push_back(c.get());
+      for (Component* c = o->components_; c; c = c->next_) triggerScratch_.push_back(c);
       for (size_t i = 0; i < triggerScratch_.size(); ++i) {
         Component* c = triggerScratch_[i];
         if (!(c->hooks_ & hooks::kTrigger) || !Get(target) || !c->isActiveAndEnabled()) continue;

@@ -14,6 +14,7 @@
 // lists hold only components that are active and enabled (switched-off ones cost nothing per
 // step), and a component switched on during a phase still runs in it if its turn is yet to come.
 // An exception thrown by a hook is logged against that hook and the frame goes on.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,7 +70,7 @@ class Scene {
   bool reloadRequested() const { return reloadRequested_; }
   int loadCount() const { return loadCount_; }
 
-  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  GameObject& CreateObject(std::string_view name, GameObject* parent = nullptr);
   // Copies a template at a position and rotation, with or without a parent; creation hooks of the
   // copy run before this returns.
   GameObject& Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
@@ -87,7 +88,7 @@ class Scene {
   GameObject* Get(ObjectId id) const;
   template <class F>
   void ForEachObject(F&& f) const {
-    for (const auto& o : objects_) {
+    for (GameObject* o : objects_) {
       if (o && !o->destroyPending_) f(*o);
     }
   }
@@ -129,6 +130,29 @@ class Scene {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Transform;
+
+  // The motion table (see Transform::Motion): records are reused, so once the moving objects
+  // have theirs, a step allocates nothing.
+  uint32_t TakeMotion();
+  void FreeMotion(uint32_t index);
+  Transform::Motion& motion(uint32_t index) { return motions_[index]; }
+  const Transform::Motion& motion(uint32_t index) const { return motions_[index]; }
+
+  // Objects live in chunks of slots: slot i is in chunk i / kChunkSlots, so an object never moves
+  // and each costs its own size, with no allocation of its own. A chunk is made when one of its
+  // slots is first used, and given back after a reload or clear that left it empty.
+  static constexpr uint32_t kChunkSlots = 1024;
+  struct alignas(GameObject) ObjectSlot {
+    std::byte bytes[sizeof(GameObject)];
+  };
+  struct Chunk {
+    std::unique_ptr<ObjectSlot[]> slots;
+    uint32_t live = 0;
+  };
+  void* TakeSlot(uint32_t index);
+  void GiveBackSlot(uint32_t index);
+  void TrimChunks();
 
   struct Entry {
     Component* component;
@@ -180,10 +204,15 @@ class Scene {
     for (SceneListener* l : listeners_) l->ObjectChanged(o.id());
   }
 
-  std::vector<std::unique_ptr<GameObject>> objects_;
+  // First: the objects' names point into it, and it must outlive them.
+  NameTable names_;
+  std::vector<Chunk> chunks_;
+  std::vector<GameObject*> objects_;  // by slot; null when the slot is free
   std::vector<uint32_t> generations_;
   std::vector<uint32_t> freeSlots_;
   size_t liveObjects_ = 0;
+  std::vector<Transform::Motion> motions_;
+  std::vector<uint32_t> freeMotions_;
   std::vector<std::pair<std::string, std::vector<ObjectId>>> tagIndex_;
 
   // updaters_ and fixedUpdaters_: live components only, in registration order.

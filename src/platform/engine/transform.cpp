@@ -98,16 +98,26 @@ glm::vec3 Transform::lossyScale() const {
 
 void Transform::Changed() { owner_.OnTransformChanged(); }
 
+void Transform::Snap() { DropMotion(); }
+
+void Transform::DropMotion() {
+  if (motion_ == kNoMotion) return;
+  owner_.scene().FreeMotion(motion_);
+  motion_ = kNoMotion;
+}
+
 void Transform::KeepPrevious() {
-  const int64_t step = owner_.scene().motionStep();
+  Scene& scene = owner_.scene();
+  const int64_t step = scene.motionStep();
   if (step < 0 || step == bornStep_) {
     // Moved by a frame hook or a tool, or placed as it was made: no motion to draw.
-    previousStep_ = -1;
+    DropMotion();
     return;
   }
-  if (previousStep_ == step) return;
-  previous_ = Pose{localPosition_, localRotation_, localScale_};
-  previousStep_ = step;
+  if (motion_ == kNoMotion) motion_ = scene.TakeMotion();
+  Motion& m = scene.motion(motion_);
+  if (m.step == step) return;
+  m = Motion{localPosition_, localRotation_, localScale_, step};
 }
 
 glm::mat4 Transform::DrawnLocal() const {
@@ -116,11 +126,14 @@ glm::mat4 Transform::DrawnLocal() const {
   glm::quat r = localRotation_;
   glm::vec3 s = localScale_;
   // Only a move made in the latest step is still being drawn; an older one has arrived.
-  if (previousStep_ >= 0 && previousStep_ == scene.time().stepCount - 1) {
-    const float a = scene.drawAlpha();
-    p = glm::mix(previous_.position, p, a);
-    r = glm::slerp(previous_.rotation, r, a);
-    s = glm::mix(previous_.scale, s, a);
+  if (motion_ != kNoMotion) {
+    const Motion& m = scene.motion(motion_);
+    if (m.step >= 0 && m.step == scene.time().stepCount - 1) {
+      const float a = scene.drawAlpha();
+      p = glm::mix(m.position, p, a);
+      r = glm::slerp(m.rotation, r, a);
+      s = glm::mix(m.scale, s, a);
+    }
   }
   return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(r) * glm::scale(glm::mat4(1.0f), s);
 }

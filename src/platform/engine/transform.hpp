@@ -47,17 +47,26 @@ class Transform {
   glm::mat4 drawnLocalToWorld() const;
   glm::vec3 drawnPosition() const;
   // Forgets the previous step's state, so the object is drawn where it is now (a teleport).
-  void Snap() { previousStep_ = -1; }
+  void Snap();
 
- private:
-  struct Pose {
+  // The state an object had when the physics step that moved it began. Only what moves inside
+  // steps has one (the car, the camera, pulsing markers); the scene keeps them in one table, so a
+  // road of still objects carries none.
+  struct Motion {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale{1.0f};
+    int64_t step = -1;  // the physics step that began from this state
   };
+  static constexpr uint32_t kNoMotion = 0xFFFFFFFFu;
+
+ private:
+  friend class GameObject;
 
   // Called before every change: keeps the state the object had when the running step began.
   void KeepPrevious();
+  // Gives the motion record back to the scene (the object goes, or has no motion to draw).
+  void DropMotion();
   glm::mat4 DrawnLocal() const;
   void Changed();
 
@@ -65,9 +74,8 @@ class Transform {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
-  Pose previous_;
-  int64_t previousStep_ = -1;  // the physics step that began from previous_; -1: none
-  int64_t bornStep_;           // the step that created the object (-1: made outside a step)
+  uint32_t motion_ = kNoMotion;  // its record in the scene's motion table, if any
+  int64_t bornStep_;             // the step that created the object (-1: made outside a step)
 };
 
 }  // namespace bm::engine
