@@ -53,14 +53,17 @@ std::optional<int64_t> LastNumber(const std::string& text) {
   return v;
 }
 
-// What the bot sees of a shown object with a switched-on collider that lies in sight.
-bool InSight(const engine::GameObject& o, float carZ, Bot::Seen& seen) {
-  auto* col = o.GetComponent<engine::Collider>();
-  if (!col || !col->enabled()) return false;
-  const engine::Aabb b = col->WorldBounds();
+// What the bot sees of a shown object whose switched-on collider has these bounds.
+bool InSight(const engine::Aabb& b, float carZ, Bot::Seen& seen) {
   if (b.max.z < carZ - 2.0f || b.min.z > carZ + kHorizon) return false;
   seen = {b.min.x, b.max.x, b.min.z, b.max.z};
   return true;
+}
+
+bool InSight(const engine::GameObject& o, float carZ, Bot::Seen& seen) {
+  auto* col = o.GetComponent<engine::Collider>();
+  if (!col || !col->enabled()) return false;
+  return InSight(col->WorldBounds(), carZ, seen);
 }
 
 // The lanes the planner weighs, left to right.
@@ -110,6 +113,7 @@ void Bot::Refresh() {
   loadSeen_ = scene.loadCount();
   road_ = nullptr;
   named_.clear();
+  bounds_.Clear();
   static const char* kNames[] = {"ConnectionScreen",
                                  "MainMenu",
                                  "Settings",
@@ -475,7 +479,7 @@ void Bot::LookAhead(float carZ) {
     generator->road().ForEachNear(carZ - 2.0f, carZ + kHorizon, [&](const RoadIndex::Entry& e) {
       if (e.kind != RoadKind::Prop && e.kind != RoadKind::Obstacle && e.kind != RoadKind::Blocker) return;
       const engine::GameObject* o = scene.Get(e.id);
-      if (!o || !o->activeInHierarchy() || o->destroyPending() || !InSight(*o, carZ, seen)) return;
+      if (!o || !o->activeInHierarchy() || o->destroyPending() || !OnRoadInSight(*o, carZ, seen)) return;
       (e.kind == RoadKind::Prop ? props_ : e.kind == RoadKind::Obstacle ? obstacles_ : blockers_).push_back(seen);
     });
     return;
@@ -488,6 +492,12 @@ void Bot::LookAhead(float carZ) {
       if (InSight(*o, carZ, seen)) list->push_back(seen);
     }
   }
+}
+
+bool Bot::OnRoadInSight(const engine::GameObject& o, float carZ, Seen& seen) {
+  engine::Aabb bounds;
+  const engine::Collider* col = bounds_.Of(o, bounds);
+  return col && col->enabled() && InSight(bounds, carZ, seen);
 }
 
 float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/collider_bounds.hpp"
 #include "app/game_app.hpp"
 #include "platform/engine/object_ref.hpp"
 
@@ -119,6 +120,8 @@ class Bot {
   float PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow);
   // Fills props_, obstacles_ and blockers_ with what lies in sight ahead of the car.
   void LookAhead(float carZ);
+  // Whether a road object's switched-on collider lies in sight, and what of it.
+  bool OnRoadInSight(const engine::GameObject& o, float carZ, Seen& seen);
   void ReviveOffer();
   void EndScreen();
   void WatchVideo(bool triple);
@@ -172,6 +175,7 @@ class Bot {
   };
   std::vector<Planned> plannedProps_, plannedObstacles_, plannedBlockers_;
   std::vector<float> scores_;  // by lane
+  ColliderBounds bounds_;      // of the road's objects, until the next load
 
   std::mt19937_64 lapses_;
   double lapseUntil_ = -1.0;
