@@ -139,7 +139,7 @@ void GameWindow::FreeTargets() {
 
 void GameWindow::ResizeTargets(glm::ivec2 size) {
   FreeTargets();
-  auto makeTarget = [size](GLuint& fbo, GLuint& color, GLuint& depth, int samples) {
+  auto makeTarget = [size](GLuint& fbo, GLuint& color, GLuint* depth, int samples) {
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     // Colour in textures: the resolve and the copy to the window sample them.
@@ -158,20 +158,25 @@ void GameWindow::ResizeTargets(glm::ivec2 size) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
     }
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (depth) {
+      glGenRenderbuffers(1, depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, *depth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depth);
+    }
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   };
-  if (!makeTarget(fbo_, color_, depth_, 0)) throw std::runtime_error("the offscreen frame cannot be made");
-  if (samples_ > 0 && !makeTarget(msFbo_, msColor_, msDepth_, samples_)) {
+  if (samples_ > 0 && !makeTarget(msFbo_, msColor_, &msDepth_, samples_)) {
     log::Warn("window: multisampling unavailable, drawing without it");
     glDeleteFramebuffers(1, &msFbo_);
     glDeleteTextures(1, &msColor_);
     glDeleteRenderbuffers(1, &msDepth_);
     msFbo_ = msColor_ = msDepth_ = 0;
     samples_ = 0;
+  }
+  // The resolved frame is drawn into only when there is no multisampled one: then it needs depth.
+  if (!makeTarget(fbo_, color_, samples_ > 0 ? nullptr : &depth_, 0)) {
+    throw std::runtime_error("the offscreen frame cannot be made");
   }
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   targetSize_ = size;
