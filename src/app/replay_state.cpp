@@ -1,5 +1,7 @@
 #include "app/replay_state.hpp"
 
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <typeinfo>
@@ -83,6 +85,71 @@ void AppendObject(const engine::GameObject& o, std::string& out) {
   }
 }
 
+// A 64-bit fingerprint of the fields an object's hash covers, to tell cheaply whether any of
+// them changed since the last capture. Two different sets of fields share one with a chance of
+// about 2^-64, far below the 2^-32 with which two different states share the hash itself.
+class Fingerprint {
+ public:
+  // Each step is one-to-one, so inputs that differ in a single word never meet.
+  void Word(uint64_t w) {
+    h_ = (h_ ^ w) * 0x9e3779b97f4a7c15ull;
+    h_ ^= h_ >> 29;
+  }
+  void Text(std::string_view t) {
+    Word(t.size());
+    size_t i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, t.data() + i, 8);
+      Word(w);
+    }
+    if (i < t.size()) {
+      uint64_t w = 0;
+      std::memcpy(&w, t.data() + i, t.size() - i);
+      Word(w);
+    }
+  }
+  void Floats(const float* f, size_t n) {
+    for (size_t i = 0; i < n; i += 2) {
+      uint64_t w = bm::engine::BitCast<uint32_t>(f[i]);
+      if (i + 1 < n) w |= static_cast<uint64_t>(bm::engine::BitCast<uint32_t>(f[i + 1])) << 32;
+      Word(w);
+    }
+  }
+  uint64_t value() const { return h_; }
+
+ private:
+  uint64_t h_ = 0x243f6a8885a308d3ull;
+};
+
+uint64_t FingerprintOf(const engine::GameObject& o) {
+  Fingerprint f;
+  f.Text(o.name());
+  f.Text(o.tag());
+  const engine::ObjectId parent = o.parent() ? o.parent()->id() : engine::ObjectId{};
+  f.Word((static_cast<uint64_t>(parent.index) << 32) | parent.generation);
+  const engine::Transform& t = o.transform();
+  const glm::quat& q = t.localRotation();
+  const float pose[] = {t.localPosition().x, t.localPosition().y, t.localPosition().z, q.w, q.x, q.y, q.z,
+                        t.localScale().x,    t.localScale().y,    t.localScale().z};
+  f.Floats(pose, std::size(pose));
+  f.Word(o.activeSelf() ? 1 : 0);
+  for (const auto& c : o.components()) {
+    // A type's name is one text per class: its address stands for it.
+    f.Word(reinterpret_cast<uintptr_t>(c->TypeName().data()));
+    const std::type_info& type = typeid(*c);
+    if (type == typeid(ui::Text)) {
+      f.Word(c->enabled() ? 3 : 2);
+      f.Text(static_cast<const ui::Text&>(*c).text);
+    } else if (type == typeid(ui::Button)) {
+      f.Word((c->enabled() ? 5 : 4) | (static_cast<const ui::Button&>(*c).interactable ? 8 : 0));
+    } else {
+      f.Word(c->enabled() ? 1 : 0);
+    }
+  }
+  return f.value();
+}
+
 // The dump sections that carry game state; the others are sound, the window, time and the log.
 constexpr const char* kSections[] = {"objects", "texts", "buttons", "car",   "camera", "timer",   "network",  "level",
                                      "garage",  "run",   "save",    "prefs", "ads",    "consent", "analytics"};
@@ -102,10 +169,11 @@ struct ReplayState::Impl {
   StateDump dump;
   std::vector<std::string> sections;  // kSections
   std::vector<std::string> sectionNames;
-  // By slot: the bytes last hashed there and their hash.
+  // By slot: the fingerprint of the fields last hashed there, and their hash.
   struct Slot {
-    std::string bytes;
+    uint64_t fingerprint = 0;
     uint32_t hash = 0;
+    bool filled = false;
   };
   std::vector<Slot> slots;
   std::string scratch;
@@ -153,11 +221,11 @@ void ReplayState::Capture(engine::Scene& scene, std::vector<replay::StateEntry>&
     const engine::ObjectId id = o.id();
     if (id.index >= m.slots.size()) m.slots.resize(static_cast<size_t>(id.index) + 1);
     Impl::Slot& slot = m.slots[id.index];
-    m.scratch.clear();
-    AppendObject(o, m.scratch);
-    if (m.scratch != slot.bytes) {
-      slot.bytes.swap(m.scratch);
-      slot.hash = HashOf(slot.bytes);
+    const uint64_t fingerprint = FingerprintOf(o);
+    if (!slot.filled || slot.fingerprint != fingerprint) {
+      m.scratch.clear();
+      AppendObject(o, m.scratch);
+      slot = {fingerprint, HashOf(m.scratch), true};
     }
     replay::StateEntry& e = next();
     e.key = id.index;

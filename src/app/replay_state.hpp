@@ -28,7 +28,8 @@ class ReplayState {
   // Every entry of the scene's state now, objects by slot first, then the rest.
   std::vector<replay::StateEntry> Capture(engine::Scene& scene);
   // The same into out, whose entries' storage is reused. An object whose hashed fields are what
-  // they were at the last capture keeps its hash without hashing it again.
+  // they were at the last capture (by a fingerprint of them) keeps its hash without hashing it
+  // again.
   void Capture(engine::Scene& scene, std::vector<replay::StateEntry>& out);
 
   static uint32_t HashObject(const engine::GameObject& object);
