@@ -111,17 +111,32 @@ struct Drawn {
   float from = 0.0f;
 };
 
-// The renderer's own figures of the last frame drawn.
-void AddStats(benchmark::State& state) {
+// The pass times summed over the measured frames: one frame's alone swings with the machine.
+struct PassTimes {
+  double scene = 0.0, interface = 0.0, present = 0.0;
+  int64_t frames = 0;
+  void Add() {
+    if (const std::optional<engine::RenderStats> s = engine::LastRenderStats()) {
+      scene += s->sceneMs;
+      interface += s->interfaceMs;
+      present += s->presentMs;
+      ++frames;
+    }
+  }
+};
+
+// The renderer's own counts of the last frame drawn, and the mean pass times.
+void AddStats(benchmark::State& state, const PassTimes& passes) {
   const std::optional<engine::RenderStats> s = engine::LastRenderStats();
   if (!s) return;
   state.counters["draw_calls"] = static_cast<double>(s->drawCalls);
   state.counters["triangles"] = static_cast<double>(s->triangles);
   state.counters["state_changes"] = static_cast<double>(s->stateChanges);
   state.counters["uniform_uploads"] = static_cast<double>(s->uniformUploads);
-  state.counters["scene_ms"] = s->sceneMs;
-  state.counters["interface_ms"] = s->interfaceMs;
-  state.counters["present_ms"] = s->presentMs;
+  const double n = static_cast<double>(std::max<int64_t>(passes.frames, 1));
+  state.counters["scene_ms"] = passes.scene / n;
+  state.counters["interface_ms"] = passes.interface / n;
+  state.counters["present_ms"] = passes.present / n;
 }
 
 // One desktop frame after another while the car cruises: the time is the draw alone (the 3D scene
@@ -136,6 +151,7 @@ void BM_RenderedFrame(benchmark::State& state) {
   }
   uint64_t allocations = 0;
   int64_t measured = 0;
+  PassTimes passes;
   for (auto _ : state) {
     AllocationWindow window;
     d.front->PumpEvents();
@@ -144,6 +160,7 @@ void BM_RenderedFrame(benchmark::State& state) {
     d.front->Draw();
     const auto end = std::chrono::steady_clock::now();
     allocations += window.count();
+    passes.Add();
     ++measured;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     if (d.rig.PastStretch(d.from)) d.Restart();
@@ -153,7 +170,7 @@ void BM_RenderedFrame(benchmark::State& state) {
       static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
   state.counters["allocs"] = static_cast<double>(allocations);
   state.counters["frames"] = static_cast<double>(measured);
-  AddStats(state);
+  AddStats(state, passes);
   if (d.extra == Extra::Consent) sdk::ConsentTool::Instance().ResetProcess();
 }
 

@@ -240,6 +240,9 @@ void FrontEnd::Draw() {
   m.window.BeginFrame();
   const glm::ivec2 size = m.window.drawableSize();
   m.world.Draw(size.x, size.y);
+  // The 3D view is done: the flash and the interface go on the resolved frame, where each pixel
+  // is one sample, not four (their shapes antialias their own edges).
+  m.window.Resolve();
   DrawFlash(size);
   if (m.timePasses) glFinish();
   const auto sceneDone = Clock::now();

@@ -174,7 +174,8 @@ void GameWindow::ResizeTargets(glm::ivec2 size) {
     msFbo_ = msColor_ = msDepth_ = 0;
     samples_ = 0;
   }
-  // The resolved frame is drawn into only when there is no multisampled one: then it needs depth.
+  // The 3D view is drawn into the resolved frame only when there is no multisampled one: then it
+  // needs depth (the interface, drawn over it after the resolve, uses none).
   if (!makeTarget(fbo_, color_, samples_ > 0 ? nullptr : &depth_, 0)) {
     throw std::runtime_error("the offscreen frame cannot be made");
   }
@@ -189,6 +190,13 @@ void GameWindow::BeginFrame() {
   glViewport(0, 0, size.x, size.y);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  resolved_ = false;
+}
+
+void GameWindow::Resolve() {
+  if (resolved_) return;
+  resolved_ = true;
+  if (msFbo_) ResolveSamples();
 }
 
 void GameWindow::ResolveSamples() {
@@ -226,7 +234,7 @@ void GameWindow::CopyToWindow(glm::ivec2 window) {
 }
 
 void GameWindow::Present() {
-  if (msFbo_) ResolveSamples();
+  Resolve();
   CopyToWindow(drawableSize());
   SDL_GL_SwapWindow(window_);
 }

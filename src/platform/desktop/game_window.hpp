@@ -45,7 +45,11 @@ class GameWindow {
 
   // Binds the offscreen target, sized to the drawable.
   void BeginFrame();
-  // Shows the drawn frame and swaps.
+  // Resolves the multisampled samples into the single-sampled frame and binds that one, so what
+  // is drawn after (the flat interface, which antialiases its own edges) costs a quarter of the
+  // samples. Without multisampling it changes nothing.
+  void Resolve();
+  // Shows the drawn frame (resolving it first if that has not been done) and swaps.
   void Present();
   // The last frame drawn, top row first.
   render::PixelImage ReadFrame();
@@ -70,6 +74,7 @@ class GameWindow {
   WindowRect windowed_;  // the window's own rectangle while it is full screen
   int samples_ = 0;
   glm::ivec2 targetSize_{0};
+  bool resolved_ = false;                         // this frame's samples are in fbo_
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;  // multisampled draw target (when samples_ > 0)
   GLuint fbo_ = 0, color_ = 0, depth_ = 0;        // resolved frame
   // The resolve and the copy are drawn with shaders of the game's own, not glBlitFramebuffer:

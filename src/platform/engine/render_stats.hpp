@@ -12,9 +12,9 @@ struct RenderStats {
   int64_t stateChanges = 0;    // program, vertex array, texture, blend, depth, cull and winding changes
   int64_t uniformUploads = 0;  // uniform values sent (repeats of the value already there are not sent)
   int64_t textureUploads = 0;  // texture images sent (new text runs)
-  double sceneMs = 0.0;        // the 3D pass: sky, meshes, particles, labels
+  double sceneMs = 0.0;        // the 3D pass: sky, meshes, particles, labels, the multisample resolve
   double interfaceMs = 0.0;    // the canvas and the overlays
-  double presentMs = 0.0;      // the multisample resolve, the copy to the window and the swap
+  double presentMs = 0.0;      // the copy to the window and the swap
 };
 
 // The renderer publishes each frame's figures here when the frame is done.

@@ -48,7 +48,7 @@ const char* kPanelMain = R"(
 void main() {
   float d = roundedBox(vPixel, uHalf, min(uRadius, min(uHalf.x, uHalf.y)));
   float a = clamp(0.5 - d, 0.0, 1.0);
-  vec4 c = mix(uColor2, uColor, vLocal.y);
+  vec4 c = mix(uColor2, uColor, clamp(vPixel.y / (2.0 * uHalf.y) + 0.5, 0.0, 1.0));
   fragColor = vec4(c.rgb, c.a * a);
 }
 )";
@@ -66,12 +66,32 @@ void main() {
 }
 )";
 
-// Coverage in red, the outline baked into green.
+// Coverage in red, the outline baked into green. A run is drawn at whole pixels, one texel a
+// pixel, so texels are fetched, not filtered. A drop shadow is the same coverage `uDrop` pixels
+// lower, under the text in the same quad (that much taller).
 const char* kTextMain = R"(
+uniform vec2 uTopLeft;  // the run's top-left corner in pixels (y up)
+uniform vec2 uTextSize;
+uniform float uDrop;
+uniform vec4 uShadow;
+vec2 texel(vec2 fromTopLeft) {
+  ivec2 t = ivec2(floor(fromTopLeft));
+  ivec2 size = ivec2(uTextSize);
+  bool inside = t.y >= 0 && t.y < size.y && t.x >= 0 && t.x < size.x;
+  return inside ? texelFetch(uTexture, t, 0).rg : vec2(0.0);
+}
 void main() {
-  vec2 t = texture(uTexture, vec2(vLocal.x, 1.0 - vLocal.y)).rg;
+  vec2 q = vec2(gl_FragCoord.x - uTopLeft.x, uTopLeft.y - gl_FragCoord.y);
+  vec2 t = texel(q);
   vec3 rgb = mix(uHalo.rgb, uColor.rgb, t.r);
-  fragColor = vec4(rgb, max(uColor.a * t.r, uHalo.a * t.g));
+  float a = max(uColor.a * t.r, uHalo.a * t.g);
+  if (uShadow.a > 0.0) {
+    float s = texel(q - vec2(0.0, uDrop)).r * uShadow.a;
+    float sum = a + s * (1.0 - a);
+    rgb = sum > 0.0 ? (rgb * a + uShadow.rgb * s * (1.0 - a)) / sum : rgb;
+    a = sum;
+  }
+  fragColor = vec4(rgb, a);
 }
 )";
 
@@ -221,6 +241,12 @@ int IconKind(const std::string& name) {
   return -1;
 }
 
+// A plain fill has no coverage ramp of its own: it only stands in for a panel whose edges lie on
+// pixel boundaries (the full-screen shades), where the ramp would cover nothing.
+bool OnWholePixels(glm::vec2 p) {
+  return std::abs(p.x - std::round(p.x)) < 0.01f && std::abs(p.y - std::round(p.y)) < 0.01f;
+}
+
 glm::vec4 Shade(glm::vec4 c, float f) { return {glm::clamp(glm::vec3(c) * f, 0.0f, 1.0f), c.a}; }
 
 glm::vec4 Dim(glm::vec4 c) {
@@ -287,10 +313,10 @@ void UiRenderer::Quad(GlProgram& program, glm::vec2 min, glm::vec2 max) {
 
 void UiRenderer::Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius) {
   if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || (top.a <= 0.0f && bottom.a <= 0.0f)) return;
-  if (radius <= 0.0f && top == bottom) {
+  if (radius <= 0.0f && top == bottom && OnWholePixels(min) && OnWholePixels(max)) {
     GlProgram& fill = Use(Kind::Fill);
     fill.Set("uColor", top);
-    Quad(fill, min, max);
+    Quad(fill, glm::round(min), glm::round(max));
     return;
   }
   GlProgram& program = Use(Kind::Panel);
@@ -298,17 +324,20 @@ void UiRenderer::Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bo
   program.Set("uColor2", bottom);
   program.Set("uHalf", 0.5f * (max - min));
   program.Set("uRadius", std::max(radius, 0.0f));
-  Quad(program, min, max);
+  // A pixel more on each side: the edge's coverage ramp reaches half a pixel past the shape.
+  Quad(program, min - glm::vec2(1.0f), max + glm::vec2(1.0f));
 }
 
 void UiRenderer::Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color) {
   if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || color.a <= 0.0f) return;
-  const glm::vec2 grow(softness * 2.0f);
+  softness = std::max(softness, 0.5f);
+  // The shadow fades out `softness` past the shape: the quad reaches that far and a pixel more.
+  const glm::vec2 grow(softness + 1.0f);
   GlProgram& program = Use(Kind::Shadow);
   program.Set("uColor", color);
   program.Set("uHalf", 0.5f * (max - min));
   program.Set("uRadius", std::max(radius, 0.0f));
-  program.Set("uSoftness", std::max(softness, 0.5f));
+  program.Set("uSoftness", softness);
   Quad(program, min - grow, max + grow);
 }
 
@@ -367,15 +396,15 @@ void UiRenderer::Label(const std::string& text, glm::vec2 min, glm::vec2 max, fl
       GlProgram& program = Use(Kind::Text);
       program.Set("uTexture", 0);
       gl::BindTexture(tex->id);
-      if (!halo) {
-        const float drop = std::max(1.0f, std::round(px * 0.05f));
-        program.Set("uHalo", glm::vec4(0.0f));
-        program.Set("uColor", shadow);
-        Quad(program, rmin - glm::vec2(0.0f, drop), rmax - glm::vec2(0.0f, drop));
-      }
+      // Without a halo the text sits on a drop shadow, drawn in the same quad.
+      const float drop = halo ? 0.0f : std::max(1.0f, std::round(px * 0.05f));
+      program.Set("uTopLeft", glm::vec2(rmin.x, rmax.y));
+      program.Set("uTextSize", glm::vec2(static_cast<float>(tex->width), static_cast<float>(tex->height)));
+      program.Set("uDrop", drop);
+      program.Set("uShadow", halo ? glm::vec4(0.0f) : shadow);
       program.Set("uHalo", haloColor);
       program.Set("uColor", color);
-      Quad(program, rmin, rmax);
+      Quad(program, rmin - glm::vec2(0.0f, drop), rmax);
     }
     lineTop -= layout.lineHeight;
   }
