@@ -88,7 +88,8 @@ void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target)
   if (BannerShown() && !showing_) {
     const glm::vec2 min = BannerMin();
     const glm::vec2 max = min + kBannerSize;
-    ui.Shadow(at(min), at(max), 10.0f * s, 8.0f * s, {0.0f, 0.0f, 0.0f, 0.25f});
+    ui.Shadow(at(min), at(max), 10.0f * s, 8.0f * s, {0.0f, 0.0f, 0.0f, 0.25f},
+              UiRenderer::Covered(at(min), at(max), 10.0f * s));
     ui.Panel(at(min), at(max), {1.0f, 1.0f, 1.0f, 1.0f}, {0.90f, 0.92f, 0.96f, 1.0f}, 10.0f * s);
     ui.Panel(at(min + glm::vec2(8.0f, 14.0f)), at(min + glm::vec2(80.0f, 58.0f)), {0.98f, 0.72f, 0.16f, 1.0f},
              {0.92f, 0.56f, 0.10f, 1.0f}, 6.0f * s);
@@ -118,7 +119,8 @@ void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target)
   const auto t = static_cast<float>(elapsed);
   const glm::vec4 topColor{0.35f + 0.25f * std::sin(t * 1.3f), 0.45f + 0.2f * std::sin(t * 0.9f + 1.0f), 0.95f, 1.0f};
   const glm::vec4 bottomColor{0.95f, 0.45f + 0.2f * std::sin(t * 1.1f), 0.55f + 0.2f * std::cos(t * 0.7f), 1.0f};
-  ui.Shadow(at(cardMin), at(cardMax), 24.0f * s, 14.0f * s, {0.0f, 0.0f, 0.0f, 0.45f});
+  ui.Shadow(at(cardMin), at(cardMax), 24.0f * s, 14.0f * s, {0.0f, 0.0f, 0.0f, 0.45f},
+            UiRenderer::Covered(at(cardMin), at(cardMax), 24.0f * s));
   ui.Panel(at(cardMin), at(cardMax), topColor, bottomColor, 24.0f * s);
   const float bounce = std::abs(std::sin(t * 3.0f)) * 70.0f;
   const glm::vec2 coin{270.0f + 120.0f * std::sin(t * 1.7f), 470.0f + bounce};

@@ -65,7 +65,7 @@ void ConsentOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 ta
   ui.Panel({0.0f, 0.0f}, target, kShade, kShade, 0.0f);
   const glm::vec2 cardMin{30.0f, 210.0f}, cardMax{510.0f, 760.0f};
   ui.Shadow(at(cardMin) - glm::vec2(0.0f, 6.0f * s), at(cardMax) - glm::vec2(0.0f, 6.0f * s), 26.0f * s, 16.0f * s,
-            {0.0f, 0.0f, 0.0f, 0.45f});
+            {0.0f, 0.0f, 0.0f, 0.45f}, UiRenderer::Covered(at(cardMin), at(cardMax), 26.0f * s));
   ui.Panel(at(cardMin), at(cardMax), kCard, kCard, 26.0f * s);
   ui.Label(screen.title, at({60.0f, 650.0f}), at({480.0f, 740.0f}), 34.0f * s, true, kGold, ui::Align::Center, false);
   ui.Label(screen.text, at({60.0f, 360.0f}), at({480.0f, 640.0f}), 23.0f * s, false, kText, ui::Align::Center, false);

@@ -24,6 +24,24 @@ void main() {
 }
 )";
 
+// A shadow's quad as a ring of eight triangles round a hole: under an opaque panel the shadow
+// cannot show, so those pixels are not drawn. With the hole shrunk to the centre it is the quad.
+const char* kRingVs = R"(
+uniform vec4 uRect;  // x, y, width, height in pixels, y up
+uniform vec4 uHole;  // min, max
+uniform vec2 uViewport;
+out vec2 vLocal;
+out vec2 vPixel;
+void main() {
+  int k = (gl_VertexID >> 1) & 3;  // the corner: outer and inner in turn, closing where it began
+  vec2 corner = vec2(float(k == 1 || k == 2), float(k >= 2));
+  vec2 p = (gl_VertexID & 1) == 0 ? uRect.xy + corner * uRect.zw : mix(uHole.xy, uHole.zw, corner);
+  vLocal = (p - uRect.xy) / uRect.zw;
+  vPixel = p - (uRect.xy + 0.5 * uRect.zw);
+  gl_Position = vec4(p / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
 // One program per kind of quad, so no fragment pays for the branches of the others.
 const char* kUiCommon = R"(
 in vec2 vLocal;
@@ -276,7 +294,7 @@ bool UiRenderer::KnownSprite(const std::string& name) { return name == "Icon_Gol
 UiRenderer::UiRenderer(TextRenderer& text)
     : text_(text),
       programs_{GlProgram(kUiVs, Source({kUiCommon, kPanelMain}).c_str()),
-                GlProgram(kUiVs, Source({kUiCommon, kShadowMain}).c_str()),
+                GlProgram(kRingVs, Source({kUiCommon, kShadowMain}).c_str()),
                 GlProgram(kUiVs, Source({kUiCommon, kTextMain}).c_str()),
                 GlProgram(kUiVs, Source({kUiCommon, kShapes, kCoinMain}).c_str()),
                 GlProgram(kUiVs, Source({kUiCommon, kShapes, kIconMain}).c_str()),
@@ -328,17 +346,31 @@ void UiRenderer::Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bo
   Quad(program, min - glm::vec2(1.0f), max + glm::vec2(1.0f));
 }
 
-void UiRenderer::Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color) {
+void UiRenderer::Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color, glm::vec4 hidden) {
   if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || color.a <= 0.0f) return;
   softness = std::max(softness, 0.5f);
   // The shadow fades out `softness` past the shape: the quad reaches that far and a pixel more.
-  const glm::vec2 grow(softness + 1.0f);
+  const glm::vec2 lo = min - glm::vec2(softness + 1.0f), hi = max + glm::vec2(softness + 1.0f);
+  glm::vec4 hole(0.5f * (lo + hi), 0.5f * (lo + hi));
+  if (hidden.z > hidden.x && hidden.w > hidden.y) {
+    hole = glm::vec4(glm::clamp(glm::vec2(hidden), lo, hi), glm::clamp(glm::vec2(hidden.z, hidden.w), lo, hi));
+  }
   GlProgram& program = Use(Kind::Shadow);
   program.Set("uColor", color);
   program.Set("uHalf", 0.5f * (max - min));
   program.Set("uRadius", std::max(radius, 0.0f));
   program.Set("uSoftness", softness);
-  Quad(program, min - grow, max + grow);
+  program.Set("uHole", hole);
+  program.Set("uRect", glm::vec4(lo, hi - lo));
+  gl::DrawArrays(GL_TRIANGLE_STRIP, 10);
+}
+
+glm::vec4 UiRenderer::Covered(glm::vec2 min, glm::vec2 max, float radius) {
+  // Inset so that every pixel centre inside lies half a pixel within the rounded corners too.
+  const float r = std::clamp(radius, 0.0f, 0.5f * std::min(max.x - min.x, max.y - min.y));
+  const float inset = std::max(0.5f, r - (r - 0.5f) / std::sqrt(2.0f)) + 0.5f;
+  if (max.x - min.x <= 2.0f * inset || max.y - min.y <= 2.0f * inset) return glm::vec4(0.0f);
+  return {min + glm::vec2(inset), max - glm::vec2(inset)};
 }
 
 void UiRenderer::Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, glm::vec4 color) {
@@ -358,7 +390,11 @@ void UiRenderer::Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, g
 void UiRenderer::RaisedPanel(glm::vec2 min, glm::vec2 max, glm::vec4 base, float radius, bool pressed, float unit) {
   const float lip = pressed ? 0.0f : 5.0f * unit;
   const glm::vec2 down(0.0f, lip + 3.0f * unit);
-  Shadow(min - down, max - down, radius, 6.0f * unit, glm::vec4(0.0f, 0.0f, 0.0f, 0.22f * base.a));
+  // Opaque, the lip and the face hide the shadow's middle: where both are inset past their corners.
+  glm::vec4 hidden(0.0f);
+  const glm::vec4 face = Covered(min, max, radius);
+  if (base.a >= 1.0f && face.w > face.y && face.w - face.y > lip) hidden = face - glm::vec4(0.0f, lip, 0.0f, 0.0f);
+  Shadow(min - down, max - down, radius, 6.0f * unit, glm::vec4(0.0f, 0.0f, 0.0f, 0.22f * base.a), hidden);
   Panel(min - glm::vec2(0.0f, lip), max - glm::vec2(0.0f, lip), Shade(base, 0.62f), Shade(base, 0.55f), radius);
   Panel(min, max, Shade(base, pressed ? 0.92f : 1.08f), Shade(base, pressed ? 0.82f : 0.92f), radius);
 }
@@ -475,7 +511,8 @@ void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int w
       } else {
         if (!fullScreen && base.a > 0.6f) {
           Shadow(min - glm::vec2(0.0f, 4.0f * s), max - glm::vec2(0.0f, 4.0f * s), radius, 10.0f * s,
-                 glm::vec4(0.0f, 0.0f, 0.0f, 0.20f * base.a));
+                 glm::vec4(0.0f, 0.0f, 0.0f, 0.20f * base.a),
+                 base.a >= 1.0f ? Covered(min, max, radius) : glm::vec4(0.0f));
         }
         Panel(min, max, Shade(base, 1.03f), Shade(base, 0.97f), radius);
       }

@@ -56,7 +56,11 @@ class UiRenderer {
   // Drawing primitives, in framebuffer pixels (y up), for overlays of the front end.
   void Begin(int width, int height);
   void Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius);
-  void Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color);
+  // `hidden` (min, max): a part an opaque panel drawn next covers, left undrawn; empty: none.
+  void Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color,
+              glm::vec4 hidden = glm::vec4(0.0f));
+  // The part of a rounded panel its pixels cover fully (empty when there is none).
+  static glm::vec4 Covered(glm::vec2 min, glm::vec2 max, float radius);
   void Sprite(const std::string& name, glm::vec2 min, glm::vec2 max, glm::vec4 color);
   // A button face on a darker lip with a soft shadow; pressed, the face sits on the lip.
   // `unit` is the size of one reference pixel.
