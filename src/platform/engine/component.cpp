@@ -115,7 +115,8 @@ void* Component::operator new(std::size_t size) {
 void Component::operator delete(void* p, std::size_t size) noexcept {
   if (!p) return;
   if (size == 0 || size > kLargest) {
-    ::operator delete(p, size);
+    // Unsized: not every compiler declares the sized global form by default.
+    ::operator delete(p);
     return;
   }
   ComponentPools::Get().Give(p, size);
@@ -124,8 +125,8 @@ void Component::operator delete(void* p, std::size_t size) noexcept {
 // Over-aligned components (none so far) keep to the heap, which honours their alignment.
 void* Component::operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
 
-void Component::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-  ::operator delete(p, size, align);
+void Component::operator delete(void* p, std::size_t /*size*/, std::align_val_t align) noexcept {
+  ::operator delete(p, align);
 }
 
 const std::string& OperationArgs::Str(size_t i) const {
