@@ -75,13 +75,14 @@ void AppendObject(const engine::GameObject& o, std::string& out) {
   s.F32(q.y);
   s.F32(q.z);
   s.Vec(t.localScale());
-  for (const auto& c : o.components()) {
-    s.Text(c->TypeName());
-    s.U64(c->enabled() ? 1 : 0);
+  for (const auto& each : o.components()) {
+    const engine::Component& c = *each;
+    s.Text(c.TypeName());
+    s.U64(c.enabled() ? 1 : 0);
     // Both classes are final: the exact type is the test a cast would make.
-    const std::type_info& type = typeid(*c);
-    if (type == typeid(ui::Text)) s.Text(static_cast<const ui::Text&>(*c).text);
-    if (type == typeid(ui::Button)) s.U64(static_cast<const ui::Button&>(*c).interactable ? 1 : 0);
+    const std::type_info& type = typeid(c);
+    if (type == typeid(ui::Text)) s.Text(static_cast<const ui::Text&>(c).text);
+    if (type == typeid(ui::Button)) s.U64(static_cast<const ui::Button&>(c).interactable ? 1 : 0);
   }
 }
 
@@ -134,17 +135,18 @@ uint64_t FingerprintOf(const engine::GameObject& o) {
                         t.localScale().x,    t.localScale().y,    t.localScale().z};
   f.Floats(pose, std::size(pose));
   f.Word(o.activeSelf() ? 1 : 0);
-  for (const auto& c : o.components()) {
+  for (const auto& each : o.components()) {
+    const engine::Component& c = *each;
     // A type's name is one text per class: its address stands for it.
-    f.Word(reinterpret_cast<uintptr_t>(c->TypeName().data()));
-    const std::type_info& type = typeid(*c);
+    f.Word(reinterpret_cast<uintptr_t>(c.TypeName().data()));
+    const std::type_info& type = typeid(c);
     if (type == typeid(ui::Text)) {
-      f.Word(c->enabled() ? 3 : 2);
-      f.Text(static_cast<const ui::Text&>(*c).text);
+      f.Word(c.enabled() ? 3 : 2);
+      f.Text(static_cast<const ui::Text&>(c).text);
     } else if (type == typeid(ui::Button)) {
-      f.Word((c->enabled() ? 5 : 4) | (static_cast<const ui::Button&>(*c).interactable ? 8 : 0));
+      f.Word((c.enabled() ? 5 : 4) | (static_cast<const ui::Button&>(c).interactable ? 8 : 0));
     } else {
-      f.Word(c->enabled() ? 1 : 0);
+      f.Word(c.enabled() ? 1 : 0);
     }
   }
   return f.value();
