@@ -64,7 +64,8 @@ void RunCheckDone(void* arg) {
 }
 
 std::string g_folder;
-std::string g_replay;  // the replay being recorded, empty when none
+std::string g_replay;                                           // the replay being recorded, empty when none
+const CrashReporter::PendingReplay* g_replayPending = nullptr;  // its records not in the file yet
 
 [[noreturn]] void OnTerminate() {
   std::string what = "unknown exception";
@@ -82,6 +83,14 @@ std::string g_replay;  // the replay being recorded, empty when none
     std::fclose(f);
   }
   if (!g_replay.empty()) {
+    // The records still in memory go to the file first, so the copy holds the whole run.
+    if (g_replayPending) {
+      const size_t kept = g_replayPending->size.load(std::memory_order_acquire);
+      if (std::FILE* r = kept > 0 ? std::fopen(g_replay.c_str(), "ab") : nullptr) {
+        std::fwrite(g_replayPending->bytes, 1, kept, r);
+        std::fclose(r);
+      }
+    }
     std::error_code ec;
     fs::copy_file(g_replay, path.substr(0, path.size() - 4) + ".bmreplay", fs::copy_options::overwrite_existing, ec);
   }
@@ -107,9 +116,15 @@ void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencySt
   emscripten_async_call(&RunCheckDone, check, 0);
 }
 
-void CrashReporter::AttachReplay(const std::string& path) { g_replay = path; }
+void CrashReporter::AttachReplay(const std::string& path, const PendingReplay* pending) {
+  g_replay = path;
+  g_replayPending = pending;
+}
 
-void CrashReporter::DetachReplay() { g_replay.clear(); }
+void CrashReporter::DetachReplay() {
+  g_replay.clear();
+  g_replayPending = nullptr;
+}
 
 CrashReporter& CrashReporter::DefaultInstance() {
   static CrashReporter* instance = new CrashReporter(storage::DataFolder::Path() + "/crashes");
