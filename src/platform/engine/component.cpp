@@ -5,29 +5,14 @@
 #include <cstdlib>
 
 #include "platform/engine/game_object.hpp"
+#include "platform/engine/pool_poison.hpp"
 #include "platform/engine/scene.hpp"
 
 namespace bm::engine {
 namespace {
 
-// Under AddressSanitizer a free slot is poisoned, so a pointer kept to a destroyed component is
-// still caught when it is used.
-#if defined(__SANITIZE_ADDRESS__)
-#define BM_COMPONENT_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BM_COMPONENT_POOL_ASAN 1
-#endif
-#endif
-#ifdef BM_COMPONENT_POOL_ASAN
-extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
-extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
-void Poison(const void* p, size_t n) { __asan_poison_memory_region(p, n); }
-void Unpoison(const void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
-#else
-void Poison(const void*, size_t) {}
-void Unpoison(const void*, size_t) {}
-#endif
+using pool::Poison;
+using pool::Unpoison;
 
 // Slots are multiples of 16 bytes up to kLargest; bigger components use the heap.
 constexpr size_t kGrain = 16;

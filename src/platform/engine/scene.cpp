@@ -5,6 +5,7 @@
 
 #include "platform/engine/input_tape.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/engine/pool_poison.hpp"
 #include "platform/engine/utf8.hpp"
 
 namespace bm::engine {
@@ -20,24 +21,8 @@ void EraseIf(V& v, Pred pred) {
   v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
 }
 
-// Under AddressSanitizer a free object slot is poisoned, so a pointer kept to a destroyed
-// object is still caught when it is used, as with memory given back to the heap.
-#if defined(__SANITIZE_ADDRESS__)
-#define BM_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BM_POOL_ASAN 1
-#endif
-#endif
-#ifdef BM_POOL_ASAN
-extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
-extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
-void Poison(const void* p, size_t n) { __asan_poison_memory_region(p, n); }
-void Unpoison(const void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
-#else
-void Poison(const void*, size_t) {}
-void Unpoison(const void*, size_t) {}
-#endif
+using pool::Poison;
+using pool::Unpoison;
 
 }  // namespace
 
