@@ -199,15 +199,20 @@ void GameWindow::Resolve() {
   if (msFbo_) ResolveSamples();
 }
 
-void GameWindow::ResolveSamples() {
-  if (!resolve_) resolve_ = std::make_unique<render::GlProgram>(kPassVertex, kResolveFragment);
+// Drawn as it is: no blending, depth or culling.
+void GameWindow::BeginFullScreenPass(GLuint framebuffer, glm::ivec2 size) {
   if (!passVao_) glGenVertexArrays(1, &passVao_);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, targetSize_.x, targetSize_.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size.x, size.y);
   render::gl::Enable(GL_BLEND, false);
   render::gl::Enable(GL_DEPTH_TEST, false);
   render::gl::Enable(GL_CULL_FACE, false);
   render::gl::BindVertexArray(passVao_);
+}
+
+void GameWindow::ResolveSamples() {
+  if (!resolve_) resolve_ = std::make_unique<render::GlProgram>(kPassVertex, kResolveFragment);
+  BeginFullScreenPass(fbo_, targetSize_);
   resolve_->Use();
   resolve_->Set("uFrame", 0);
   resolve_->Set("uSamples", samples_);
@@ -219,13 +224,7 @@ void GameWindow::ResolveSamples() {
 
 void GameWindow::CopyToWindow(glm::ivec2 window) {
   if (!copy_) copy_ = std::make_unique<render::GlProgram>(kPassVertex, kCopyFragment);
-  if (!passVao_) glGenVertexArrays(1, &passVao_);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, window.x, window.y);
-  render::gl::Enable(GL_BLEND, false);
-  render::gl::Enable(GL_DEPTH_TEST, false);
-  render::gl::Enable(GL_CULL_FACE, false);
-  render::gl::BindVertexArray(passVao_);
+  BeginFullScreenPass(0, window);
   copy_->Use();
   copy_->Set("uFrame", 0);
   copy_->Set("uScale", window == targetSize_ ? glm::vec2(0.0f) : 1.0f / glm::vec2(window));

@@ -62,6 +62,8 @@ class GameWindow {
  private:
   void ResizeTargets(glm::ivec2 size);
   void FreeTargets();
+  // Binds the target and the state for a pass that covers it with one triangle.
+  void BeginFullScreenPass(GLuint framebuffer, glm::ivec2 size);
   // Averages the samples of the multisampled target into the resolved frame.
   void ResolveSamples();
   // Draws the resolved frame into the window's back buffer, scaled when the sizes differ.
