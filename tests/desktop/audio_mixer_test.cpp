@@ -164,6 +164,14 @@ TEST(SdlAudioOutput, TheOpenedDeviceSendsTheMixAndMutesIt) {
   EXPECT_NEAR(peak, 0.5f * 0.8f, 0.01f);
 }
 
+// A short deferred tone that counts how often its samples are made.
+audio::AudioClipPtr CountedTone(std::atomic<int>& made) {
+  return audio::AudioClip::Deferred("tone", 44100, 441, [&made] {
+    ++made;
+    return std::vector<float>(441, 0.5f);
+  });
+}
+
 // Opened in the background: the voices the game started before the speakers answered are made
 // and heard once they do.
 TEST(SdlAudioOutput, ABackgroundOpenPlaysWhatWasStartedBeforeItAnswered) {
@@ -172,10 +180,7 @@ TEST(SdlAudioOutput, ABackgroundOpenPlaysWhatWasStartedBeforeItAnswered) {
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   std::atomic<int> made{0};
-  const audio::AudioClipPtr tone = audio::AudioClip::Deferred("tone", 44100, 441, [&made] {
-    ++made;
-    return std::vector<float>(441, 0.5f);
-  });
+  const audio::AudioClipPtr tone = CountedTone(made);
   std::unique_ptr<SdlAudioDevice> device = SdlAudioDevice::OpenInBackground();
   const audio::VoiceId v = device->CreateVoice();
   device->Play(v, tone, true, 1.0f, 0.0);
@@ -198,10 +203,7 @@ TEST(SdlAudioOutput, ABackgroundOpenPlaysWhatWasStartedBeforeItAnswered) {
 TEST(SdlAudioOutput, ABackgroundOpenThatFindsNoOutputMakesNoClips) {
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   std::atomic<int> made{0};
-  const audio::AudioClipPtr tone = audio::AudioClip::Deferred("tone", 44100, 441, [&made] {
-    ++made;
-    return std::vector<float>(441, 0.5f);
-  });
+  const audio::AudioClipPtr tone = CountedTone(made);
   std::unique_ptr<SdlAudioDevice> device = SdlAudioDevice::OpenInBackground();
   const audio::VoiceId v = device->CreateVoice();
   device->Play(v, tone, false, 1.0f, 0.0);
