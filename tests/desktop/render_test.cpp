@@ -163,6 +163,34 @@ TEST_F(RenderTest, AWiderWindowKeepsTheTextInTheCentredCanvas) {
             0);
 }
 
+// The sky fills what no opaque mesh covers, however far the mesh stands (up to the far plane),
+// and a see-through mesh in front of it blends over the sky's colour.
+TEST_F(RenderTest, TheSkyLiesBehindEveryMeshAndUnderSeeThroughOnes) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  Build(scene).text->SetActive(false);
+  fe->style().fogStart = 0.97f;  // the far box keeps its colour
+  auto& far = scene.CreateObject("far box");
+  far.transform().SetPosition({-12.0f, 25.0f, 197.0f});
+  far.AddComponent<engine::MeshRenderer>().mesh = Box({0.0f, 0.0f, 0.0f}, {10.0f, 10.0f, 1.0f}, kBoxRed);
+  auto& glass = scene.CreateObject("glass");
+  glass.transform().SetPosition({12.0f, 12.0f, 60.0f});
+  auto& pane = glass.AddComponent<engine::MeshRenderer>();
+  pane.mesh = Box({0.0f, 0.0f, 0.0f}, {3.0f, 3.0f, 0.2f}, glm::vec4(0.1f, 0.9f, 0.2f, 1.0f));
+  pane.tint = glm::vec4(1.0f, 1.0f, 1.0f, 0.5f);
+  fe->Draw();
+  const render::PixelImage shot = fe->Capture();
+  const int w = shot.width, h = shot.height;
+  // The far box, in the sky's part of the picture, left of the middle.
+  const auto red = [](Rgb c) { return c.r > c.g + 50 && c.r > c.b + 50; };
+  EXPECT_GT(test::CountPixels(shot, 0, 0, w / 2, h / 4, red), 1500);
+  // The pane: green over the sky's blue, neither the sky alone nor the green alone.
+  const auto overSky = [](Rgb c) { return c.g > c.r + 60 && c.g > c.b + 15 && c.b > 110; };
+  EXPECT_GT(test::CountPixels(shot, w / 2, 0, w, h / 4, overSky), 1000);
+  // And the sky itself above both.
+  const Rgb top = test::PixelAt(shot, w / 2, 5);
+  EXPECT_GT(top.b, top.r + 60);
+}
+
 TEST(SceneRendererTest, WhatIsDrawnFollowsWhatIsNearNotTheRoadLength) {
   engine::Scene scene;
   std::unique_ptr<GameWindow> window;

@@ -17,7 +17,9 @@ namespace bm::render {
 namespace {
 
 // The view ray per corner: points on the near and far planes lie linearly across the screen, so
-// their difference interpolates exactly and no pixel needs the matrix.
+// their difference interpolates exactly and no pixel needs the matrix. It lies on the far plane,
+// where the cleared depth is: drawn after the opaque meshes, only the pixels none of them covered
+// pass the depth test and are shaded.
 const char* kSkyVs = R"(
 uniform mat4 uInverseViewProjection;
 out vec3 vRay;
@@ -26,7 +28,7 @@ void main() {
   vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
   vec4 near = uInverseViewProjection * vec4(p, -1.0, 1.0);
   vRay = far.xyz / far.w - near.xyz / near.w;
-  gl_Position = vec4(p, 0.999, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -173,8 +175,9 @@ void SceneRenderer::Draw(int width, int height) {
     f.projection = glm::perspectiveLH_NO(glm::radians(60.0f), aspect, 0.3f, 200.0f);
   }
   f.viewProjection = f.projection * f.view;
-  DrawSky(f);
   if (!camera) {
+    DrawSky(f);
+    gl::DepthMask(true);
     drawCalls_ = static_cast<size_t>(gl::Counters().drawCalls - callsBefore);
     return;
   }
@@ -191,19 +194,34 @@ void SceneRenderer::Draw(int width, int height) {
     if (item.kind == RenderKind::Text) {
       labels_.push_back(&item);
     } else if (item.kind == RenderKind::Particles) {
-      AddParticles(*static_cast<const engine::ParticleRenderer*>(item.component), item.world);
+      AddParticles(*static_cast<const engine::ParticleRenderer*>(item.component), item.world, f.eye);
     } else {
       const auto* r = static_cast<const engine::MeshRenderer*>(item.component);
       const bool clear = r->tint.a < 0.999f || meshes_.Get(r->mesh).translucent;
       AddInstance(clear ? translucent_ : opaque_, r->mesh, item.world, r->tint, item.distance);
     }
   }
-  // One draw per distinct mesh (and winding) for what is opaque; what is see-through goes far
-  // to near, with runs of one mesh drawn together.
+  // One draw per distinct mesh (and winding) for what is opaque, near to far: its instances in
+  // that order and the draws in the order of their nearest, so what stands in front fills the
+  // depth buffer first and the pixels hidden behind it fail the depth test before they are shaded.
+  // What is see-through goes far to near, with runs of one mesh drawn together.
   // (Ties go by the order found, without the buffer a stable sort would allocate.)
   std::sort(opaque_.begin(), opaque_.end(), [](const Batched& a, const Batched& b) {
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    return a.mirrored != b.mirrored ? a.mirrored < b.mirrored : a.instance < b.instance;
+    if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+    return a.distance != b.distance ? a.distance < b.distance : a.instance < b.instance;
+  });
+  opaqueRuns_.clear();
+  for (size_t i = 0; i < opaque_.size();) {
+    size_t end = i + 1;
+    while (end < opaque_.size() && opaque_[end].mesh == opaque_[i].mesh && opaque_[end].mirrored == opaque_[i].mirrored)
+      ++end;
+    opaqueRuns_.push_back({i, end});
+    i = end;
+  }
+  std::sort(opaqueRuns_.begin(), opaqueRuns_.end(), [this](const Run& a, const Run& b) {
+    const float da = opaque_[a.begin].distance, db = opaque_[b.begin].distance;
+    return da != db ? da < db : a.begin < b.begin;
   });
   std::sort(translucent_.begin(), translucent_.end(), [](const Batched& a, const Batched& b) {
     return a.distance != b.distance ? a.distance > b.distance : a.instance < b.instance;
@@ -211,7 +229,9 @@ void SceneRenderer::Draw(int width, int height) {
 
   // Every instance of the frame in one buffer, opaque first.
   upload_.clear();
-  for (const Batched& b : opaque_) upload_.push_back(instances_[b.instance]);
+  for (const Run& run : opaqueRuns_) {
+    for (size_t i = run.begin; i < run.end; ++i) upload_.push_back(instances_[opaque_[i].instance]);
+  }
   for (const Batched& b : translucent_) upload_.push_back(instances_[b.instance]);
   if (!upload_.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
@@ -232,7 +252,16 @@ void SceneRenderer::Draw(int width, int height) {
   gl::Enable(GL_BLEND, false);
   gl::DepthMask(true);
   BeginMeshes(f);
-  DrawBatches(opaque_, 0);
+  size_t first = 0;
+  for (const Run& run : opaqueRuns_) {
+    DrawRun(opaque_[run.begin], run.end - run.begin, first);
+    first += run.end - run.begin;
+  }
+  // The sky where no opaque mesh stands; the see-through pieces blend over both.
+  gl::DepthMask(false);
+  DrawSky(f);
+  meshProgram_.Use();
+  gl::Enable(GL_CULL_FACE, true);
   gl::Enable(GL_BLEND, true);
   gl::BlendAlpha();
   gl::DepthMask(false);
@@ -264,21 +293,27 @@ void SceneRenderer::DrawBatches(const std::vector<Batched>& list, size_t firstIn
   for (size_t i = 0; i < list.size();) {
     size_t end = i + 1;
     while (end < list.size() && list[end].mesh == list[i].mesh && list[end].mirrored == list[i].mirrored) ++end;
-    const GpuMesh& gpu = *list[i].gpu;
-    gl::FrontFace(list[i].mirrored ? GL_CW : GL_CCW);
-    gl::BindVertexArray(gpu.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    PointInstanceAttributes(firstInstance + i);
-    ++gl::Counters().stateChanges;  // the instance range of this draw
-    const auto count = static_cast<GLsizei>(end - i);
-    gl::DrawElementsInstanced(gpu.indexCount, count);
-    instancesDrawn_ += static_cast<size_t>(count);
+    DrawRun(list[i], end - i, firstInstance + i);
     i = end;
   }
 }
 
+void SceneRenderer::DrawRun(const Batched& head, size_t count, size_t firstInstance) {
+  const GpuMesh& gpu = *head.gpu;
+  gl::FrontFace(head.mirrored ? GL_CW : GL_CCW);
+  gl::BindVertexArray(gpu.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  PointInstanceAttributes(firstInstance);
+  ++gl::Counters().stateChanges;  // the instance range of this draw
+  gl::DrawElementsInstanced(gpu.indexCount, static_cast<GLsizei>(count));
+  instancesDrawn_ += count;
+}
+
+// Depth tested against what is drawn (the far plane passes where nothing is), never written.
 void SceneRenderer::DrawSky(const Frame& f) {
-  gl::Enable(GL_DEPTH_TEST, false);
+  gl::Enable(GL_DEPTH_TEST, true);
+  glDepthFunc(GL_LEQUAL);
+  gl::DepthMask(false);
   gl::Enable(GL_CULL_FACE, false);
   gl::Enable(GL_BLEND, false);
   skyProgram_.Use();
@@ -303,7 +338,7 @@ void SceneRenderer::BeginMeshes(const Frame& f) {
   meshProgram_.Set("uFog", glm::vec2(f.farClip * style_.fogStart, f.farClip * 0.98f));
 }
 
-void SceneRenderer::AddParticles(const engine::ParticleRenderer& p, const glm::mat4& world) {
+void SceneRenderer::AddParticles(const engine::ParticleRenderer& p, const glm::mat4& world, const glm::vec3& eye) {
   if (p.lifetime <= 0.0f || p.count <= 0) return;
   const double age = scene_.time().time - p.startTime;
   if (age < 0.0) return;
@@ -337,7 +372,7 @@ void SceneRenderer::AddParticles(const engine::ParticleRenderer& p, const glm::m
                         glm::scale(glm::mat4(1.0f), scale * size);
     // Pieces are drawn with the opaque meshes: one instanced draw per piece mesh.
     const glm::vec4 colour = p.colors.empty() ? p.material.color : p.colors[u % p.colors.size()];
-    AddInstance(opaque_, piece, m, colour, 0.0f);
+    AddInstance(opaque_, piece, m, colour, glm::distance(pos, eye));
   }
 }
 

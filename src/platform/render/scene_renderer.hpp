@@ -1,6 +1,7 @@
 #pragma once
-// Draws the 3D scene through the main camera: sky gradient, flat-shaded meshes (vertex colour x
-// tint) under one directional light with distance fog, particle bursts and floating 3D texts.
+// Draws the 3D scene through the main camera: flat-shaded meshes (vertex colour x tint) under one
+// directional light with distance fog, near to far; the sky gradient where none stands; then
+// see-through meshes, particle bursts and floating 3D texts.
 // Only what the Z-bucket index finds inside the view volume is drawn; meshes and particle pieces
 // are drawn as instances, one draw per distinct mesh, from one buffer of the frame's instances.
 #include <memory>
@@ -57,6 +58,11 @@ class SceneRenderer {
     float distance;
     size_t instance;  // in instances_
   };
+  // The opaque instances of one draw: [begin, end) in opaque_.
+  struct Run {
+    size_t begin;
+    size_t end;
+  };
 
   engine::Camera* FindCamera() const;
   static constexpr float kLandscapeWidthDegrees = 72.0f;
@@ -65,8 +71,10 @@ class SceneRenderer {
   void BeginMeshes(const Frame& f);
   void AddInstance(std::vector<Batched>& list, const engine::MeshPtr& mesh, const glm::mat4& world,
                    const glm::vec4& tint, float distance);
-  void AddParticles(const engine::ParticleRenderer& p, const glm::mat4& world);
+  void AddParticles(const engine::ParticleRenderer& p, const glm::mat4& world, const glm::vec3& eye);
   void DrawBatches(const std::vector<Batched>& list, size_t firstInstance);
+  // One instanced draw of `count` instances of head's mesh from instance firstInstance on.
+  void DrawRun(const Batched& head, size_t count, size_t firstInstance);
   void DrawLabel(const engine::TextMesh& t, const glm::mat4& world, const Frame& f);
 
   engine::Scene& scene_;
@@ -83,6 +91,7 @@ class SceneRenderer {
   engine::MeshPtr cube_;
   std::vector<VisibleItem> visible_;
   std::vector<Batched> opaque_, translucent_;
+  std::vector<Run> opaqueRuns_;
   std::vector<const VisibleItem*> labels_;
   std::vector<MeshInstance> instances_, upload_;
   size_t drawCalls_ = 0;
