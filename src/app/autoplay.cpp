@@ -25,11 +25,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <vector>
-
-#include <spdlog/sinks/sink.h>
 
 #include "app/state_dump.hpp"
 #include "platform/engine/log.hpp"
@@ -416,17 +415,14 @@ class Autoplay::Session {
   // The start-up's warnings are about the services' keys and settings, which a simulation never
   // uses: until the first run starts they go to log.txt only, not between the bot's lines.
   void StartQuietly() {
-    console_ = log::Logger().sinks().empty() ? nullptr : log::Logger().sinks().front();
-    if (console_) {
-      consoleLevel_ = console_->level();
-      console_->set_level(spdlog::level::err);
-    }
+    consoleLevel_ = log::ConsoleLevel();
+    log::SetConsoleLevel(log::Level::kError);
     app_.Start();
   }
 
   void EndQuiet() {
-    if (console_) console_->set_level(consoleLevel_);
-    console_ = nullptr;
+    if (consoleLevel_) log::SetConsoleLevel(*consoleLevel_);
+    consoleLevel_.reset();
   }
 
   void PrintHeader() {
@@ -632,10 +628,9 @@ class Autoplay::Session {
   int videoTries_ = 0;
   SaveSnapshot atStart_;
   double runStartedAt_ = 0.0;
-  Spending bought_;  // since the last run ended
-  spdlog::sink_ptr console_;
-  spdlog::level::level_enum consoleLevel_ = spdlog::level::warn;
-  Bot bot_;  // last: its options call back into the members above
+  Spending bought_;                         // since the last run ended
+  std::optional<log::Level> consoleLevel_;  // the console's level while the start-up is quiet
+  Bot bot_;                                 // last: its options call back into the members above
 };
 
 ResultFile::ResultFile(std::string path) : path_(std::move(path)) {

@@ -23,8 +23,6 @@
 #include "platform/engine/log.hpp"
 #include "progression/economy.hpp"
 
-#include <spdlog/sinks/sink.h>
-
 namespace {
 
 // Everything the command line can ask for, read once; each mode takes what it needs.
@@ -262,7 +260,7 @@ int RunAutoplayMode(CommandLine& line) {
   {
     bm::app::GameApp app(options, bm::content::BuildMainScene);
     // The bot's lines go to stdout; only warnings and errors of the game to the console.
-    bm::log::Logger().sinks().front()->set_level(spdlog::level::warn);
+    bm::log::SetConsoleLevel(bm::log::Level::kWarn);
     auto recording = StartRecording(app, line, "autoplay", false);
     if (recording) autoplay.replayPath = recording->path();
     bm::app::FileSaveView save;

@@ -16,8 +16,6 @@
 #include "app/scenario_runner.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/log.hpp"
-
-#include <spdlog/sinks/sink.h>
 #include "platform/engine/random.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/net/reachability.hpp"
@@ -338,7 +336,7 @@ int PlayReplay(const std::string& file, bool windowed, engine::Scene::Builder bu
     options.headless = !windowed;
     GameApp app(options, std::move(builder));
     // The verdict is what playback prints; of the game's own log only warnings and errors.
-    log::Logger().sinks().front()->set_level(spdlog::level::warn);
+    log::SetConsoleLevel(log::Level::kWarn);
     engine::Random::Shared().SetState(r.header.generator);
     engine::Screen::width = r.header.screenWidth;
     engine::Screen::height = r.header.screenHeight;

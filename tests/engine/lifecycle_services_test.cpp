@@ -1,6 +1,8 @@
 // Focus and pause hooks, copies of templates, process-wide values and the engine log.
 #include <gtest/gtest.h>
+#include <spdlog/logger.h>
 #include <unistd.h>
+
 #include <game_version.hpp>
 
 #include <filesystem>

@@ -2,6 +2,7 @@
 // it is by Load, and set aside whole by the recovery, which continues from the backup. Nothing
 // of a damaged file reaches the record the game goes on with.
 #include <gtest/gtest.h>
+#include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>
 
 #include <algorithm>

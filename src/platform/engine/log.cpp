@@ -2,6 +2,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include <deque>
 #include <game_version.hpp>
@@ -125,5 +126,35 @@ void Init(const std::string& folder) {
 std::vector<std::string> TakeCaptured() { return TheState().capture->Take(); }
 void ClearCaptured() { TheState().capture->Clear(); }
 spdlog::logger& Logger() { return *TheState().logger; }
+
+namespace {
+
+spdlog::level::level_enum ToSpdlog(Level level) {
+  switch (level) {
+    case Level::kDebug: return spdlog::level::debug;
+    case Level::kInfo: return spdlog::level::info;
+    case Level::kWarn: return spdlog::level::warn;
+    case Level::kError: break;
+  }
+  return spdlog::level::err;
+}
+
+spdlog::sinks::sink& Console() { return *TheState().logger->sinks().front(); }
+
+}  // namespace
+
+void Write(Level level, std::string_view line) {
+  Logger().log(ToSpdlog(level), spdlog::string_view_t(line.data(), line.size()));
+}
+
+Level ConsoleLevel() {
+  const auto level = Console().level();
+  if (level <= spdlog::level::debug) return Level::kDebug;
+  if (level == spdlog::level::info) return Level::kInfo;
+  if (level == spdlog::level::warn) return Level::kWarn;
+  return Level::kError;
+}
+
+void SetConsoleLevel(Level level) { Console().set_level(ToSpdlog(level)); }
 
 }  // namespace bm::log

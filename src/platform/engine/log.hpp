@@ -1,10 +1,17 @@
 #pragma once
 // The one engine log: console (stderr), log.txt in the data folder, and a capture of the
 // lines since the last read (the scenario runner's "log" dump key).
-#include <spdlog/spdlog.h>
+// Only fmt's core here: a line is formatted by the compiled library, so the many files that log
+// do not each build spdlog's and fmt's templates (seconds of compile time per file).
+#include <fmt/core.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace spdlog {
+class logger;
+}
 
 namespace bm::log {
 
@@ -21,23 +28,33 @@ std::vector<std::string> TakeCaptured();
 // Drops the capture without reading it.
 void ClearCaptured();
 
+// The logger itself; calling it early makes it outlive statics created after it.
 spdlog::logger& Logger();
 
+enum class Level { kDebug, kInfo, kWarn, kError };
+
+// The console's own threshold; the file and the capture keep every line.
+Level ConsoleLevel();
+void SetConsoleLevel(Level level);
+
+// Writes one formatted line at the level to every sink.
+void Write(Level level, std::string_view line);
+
 template <class... Args>
-void Debug(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-  Logger().debug(fmt, std::forward<Args>(args)...);
+void Debug(fmt::format_string<Args...> format, Args&&... args) {
+  Write(Level::kDebug, fmt::vformat(format, fmt::make_format_args(args...)));
 }
 template <class... Args>
-void Info(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-  Logger().info(fmt, std::forward<Args>(args)...);
+void Info(fmt::format_string<Args...> format, Args&&... args) {
+  Write(Level::kInfo, fmt::vformat(format, fmt::make_format_args(args...)));
 }
 template <class... Args>
-void Warn(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-  Logger().warn(fmt, std::forward<Args>(args)...);
+void Warn(fmt::format_string<Args...> format, Args&&... args) {
+  Write(Level::kWarn, fmt::vformat(format, fmt::make_format_args(args...)));
 }
 template <class... Args>
-void Error(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-  Logger().error(fmt, std::forward<Args>(args)...);
+void Error(fmt::format_string<Args...> format, Args&&... args) {
+  Write(Level::kError, fmt::vformat(format, fmt::make_format_args(args...)));
 }
 
 }  // namespace bm::log

@@ -1,6 +1,6 @@
 #include "platform/net/http_request.hpp"
 
-#include <spdlog/fmt/fmt.h>
+#include <fmt/core.h>
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "platform/net/json_object.hpp"
 
-#include <spdlog/fmt/fmt.h>
+#include <fmt/core.h>
 
 #include <limits>
 

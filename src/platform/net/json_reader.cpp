@@ -1,6 +1,6 @@
 #include "platform/net/json_reader.hpp"
 
-#include <spdlog/fmt/fmt.h>
+#include <fmt/core.h>
 
 namespace bm::net {
 namespace {

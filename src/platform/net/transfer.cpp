@@ -1,6 +1,6 @@
 #include "platform/net/transfer.hpp"
 
-#include <spdlog/fmt/fmt.h>
+#include <fmt/core.h>
 
 #include <strings.h>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "platform/net/transfer_set.hpp"
 
-#include <spdlog/fmt/fmt.h>
+#include <fmt/core.h>
 
 #include <stdexcept>
 #include <vector>

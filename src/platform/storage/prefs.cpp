@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include <spdlog/fmt/fmt.h>
+#include <fmt/core.h>
 
 #include "platform/engine/log.hpp"
 #include "platform/storage/data_folder.hpp"

@@ -7,7 +7,7 @@
 // fetch runs to its own end in the background and is closed from its last callback.
 #include <emscripten.h>
 #include <emscripten/fetch.h>
-#include <spdlog/fmt/fmt.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <cctype>
