@@ -1,5 +1,6 @@
 // Any feed body: parsing either gives a record, nothing, or a clean JSON error; and the game's
 // two feed readers, fetching it as their feed, store only what a good document holds.
+#include <spdlog/logger.h>
 #include <unistd.h>
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // becomes a settings file that reads back to the same device answers (nothing in it can add a
 // key), and a replay it takes plays against a small scene without crashing. Replays of more
 // than a few hundred frames are only read: their time is what they ask for.
+#include <spdlog/logger.h>
 #include <unistd.h>
 
 #include <cstdint>

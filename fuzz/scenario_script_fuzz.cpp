@@ -1,6 +1,7 @@
 // Any script: the runner's line parser, path lookup and comparisons never crash, and neither does
 // running the script's commands against a small scene. Inputs that only ask for a long run
 // (frames, steps or seconds beyond a few hundred) are skipped: their time is what they ask for.
+#include <spdlog/logger.h>
 #include <unistd.h>
 
 #include <charconv>

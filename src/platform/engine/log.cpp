@@ -147,6 +147,8 @@ void Write(Level level, std::string_view line) {
   Logger().log(ToSpdlog(level), spdlog::string_view_t(line.data(), line.size()));
 }
 
+bool Enabled(Level level) { return Logger().should_log(ToSpdlog(level)); }
+
 Level ConsoleLevel() {
   const auto level = Console().level();
   if (level <= spdlog::level::debug) return Level::kDebug;

@@ -40,21 +40,24 @@ void SetConsoleLevel(Level level);
 // Writes one formatted line at the level to every sink.
 void Write(Level level, std::string_view line);
 
+// Whether a line at the level is kept anywhere; a line that is not is never formatted.
+bool Enabled(Level level);
+
 template <class... Args>
 void Debug(fmt::format_string<Args...> format, Args&&... args) {
-  Write(Level::kDebug, fmt::vformat(format, fmt::make_format_args(args...)));
+  if (Enabled(Level::kDebug)) Write(Level::kDebug, fmt::vformat(format, fmt::make_format_args(args...)));
 }
 template <class... Args>
 void Info(fmt::format_string<Args...> format, Args&&... args) {
-  Write(Level::kInfo, fmt::vformat(format, fmt::make_format_args(args...)));
+  if (Enabled(Level::kInfo)) Write(Level::kInfo, fmt::vformat(format, fmt::make_format_args(args...)));
 }
 template <class... Args>
 void Warn(fmt::format_string<Args...> format, Args&&... args) {
-  Write(Level::kWarn, fmt::vformat(format, fmt::make_format_args(args...)));
+  if (Enabled(Level::kWarn)) Write(Level::kWarn, fmt::vformat(format, fmt::make_format_args(args...)));
 }
 template <class... Args>
 void Error(fmt::format_string<Args...> format, Args&&... args) {
-  Write(Level::kError, fmt::vformat(format, fmt::make_format_args(args...)));
+  if (Enabled(Level::kError)) Write(Level::kError, fmt::vformat(format, fmt::make_format_args(args...)));
 }
 
 }  // namespace bm::log
