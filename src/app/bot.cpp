@@ -344,9 +344,10 @@ void Bot::Shop() {
 
 bool Bot::BuyOnce() {
   const std::optional<int64_t> gold = NumberIn("totalPointsText");
-  const std::optional<int64_t> boostPrice = Shown("buyBoostButton") ? NumberIn("buyBoostButtonLabel") : std::nullopt;
-  const std::optional<int64_t> distancePrice =
-      Shown("buyDistanceButton") ? NumberIn("buyDistanceButtonLabel") : std::nullopt;
+  std::optional<int64_t> boostPrice;
+  if (Shown("buyBoostButton")) boostPrice = NumberIn("buyBoostButtonLabel");
+  std::optional<int64_t> distancePrice;
+  if (Shown("buyDistanceButton")) distancePrice = NumberIn("buyDistanceButtonLabel");
   if (!gold) return false;
 
   // A look at the next car: the garage shows a buy button when it is for sale.
