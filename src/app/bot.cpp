@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <string_view>
 
 #include "platform/engine/collider.hpp"
 #include "platform/engine/game_object.hpp"
@@ -39,6 +41,38 @@ constexpr float kMaxOffset = 5.0f;
 constexpr float kBoostAt = 9.0f;
 // Presses of a video button per offer before the player gives up on it.
 constexpr int kVideoTries = 3;
+
+// The objects the bot looks at, by name, in the order of Bot::On.
+constexpr const char* kNames[] = {"ConnectionScreen",
+                                  "MainMenu",
+                                  "Settings",
+                                  "SettingsCloseButton",
+                                  "Tutorial",
+                                  "TutorialCloseButton",
+                                  "PlayButton",
+                                  "EndPlayScreen",
+                                  "ReviveScreen",
+                                  "button_Revive",
+                                  "noThanksButton",
+                                  "button_Triple",
+                                  "backToMainMenuButton",
+                                  "CarControlCanvas",
+                                  "boostButton",
+                                  "boostLeftDuring",
+                                  "DuringPlayPointsText",
+                                  "totalGoldText",
+                                  "objectsSmashedText",
+                                  "alertPP",
+                                  "alertPPText",
+                                  "totalPointsText",
+                                  "buyBoostButton",
+                                  "buyBoostButtonLabel",
+                                  "buyDistanceButton",
+                                  "buyDistanceButtonLabel",
+                                  "nextCarButton",
+                                  "previousCarButton",
+                                  "buyCarButton",
+                                  "carCostText"};
 
 // The last run of digits in a text ("<sprite name=\"Icon_Gold\"> 300", "50m", "-12").
 std::optional<int64_t> LastNumber(const std::string& text) {
@@ -112,89 +146,49 @@ void Bot::Refresh() {
   if (scene.loadCount() == loadSeen_) return;
   loadSeen_ = scene.loadCount();
   road_ = nullptr;
-  named_.clear();
   bounds_.Clear();
-  static const char* kNames[] = {"ConnectionScreen",
-                                 "MainMenu",
-                                 "Settings",
-                                 "SettingsCloseButton",
-                                 "Tutorial",
-                                 "TutorialCloseButton",
-                                 "PlayButton",
-                                 "EndPlayScreen",
-                                 "ReviveScreen",
-                                 "button_Revive",
-                                 "noThanksButton",
-                                 "button_Triple",
-                                 "backToMainMenuButton",
-                                 "CarControlCanvas",
-                                 "boostButton",
-                                 "boostLeftDuring",
-                                 "DuringPlayPointsText",
-                                 "totalGoldText",
-                                 "objectsSmashedText",
-                                 "alertPP",
-                                 "alertPPText",
-                                 "totalPointsText",
-                                 "buyBoostButton",
-                                 "buyBoostButtonLabel",
-                                 "buyDistanceButton",
-                                 "buyDistanceButtonLabel",
-                                 "nextCarButton",
-                                 "previousCarButton",
-                                 "buyCarButton",
-                                 "carCostText"};
-  for (const char* name : kNames) {
-    engine::GameObject* o = scene.FindByName(name, true);
-    named_.emplace_back(name, o ? o->id() : engine::ObjectId{});
+  static_assert(std::size(kNames) == static_cast<size_t>(On::kCount));
+  for (size_t i = 0; i < std::size(kNames); ++i) {
+    engine::GameObject* o = scene.FindByName(kNames[i], true);
+    named_[i] = o ? o->id() : engine::ObjectId{};
   }
 }
 
-bool Bot::Shown(const char* name) {
-  for (const auto& [n, id] : named_) {
-    if (n == name) {
-      engine::GameObject* o = app_.scene().Get(id);
-      return o && o->activeInHierarchy();
-    }
-  }
-  return false;
+bool Bot::Shown(On name) {
+  engine::GameObject* o = app_.scene().Get(named_[static_cast<size_t>(name)]);
+  return o && o->activeInHierarchy();
 }
 
-bool Bot::Press(const char* name) {
-  for (const auto& [n, id] : named_) {
-    if (n != name) continue;
-    engine::GameObject* o = app_.scene().Get(id);
-    auto* button = o ? o->GetComponent<ui::Button>() : nullptr;
-    if (!button || !button->Click()) return false;
-    lastAction_ = app_.scene().time().time;
-    // A press may reload the scene: look the objects up again before the next look.
-    Refresh();
-    return true;
-  }
-  return false;
+bool Bot::Press(On name) {
+  engine::GameObject* o = app_.scene().Get(named_[static_cast<size_t>(name)]);
+  auto* button = o ? o->GetComponent<ui::Button>() : nullptr;
+  if (!button || !button->Click()) return false;
+  lastAction_ = app_.scene().time().time;
+  // A press may reload the scene: look the objects up again before the next look.
+  Refresh();
+  return true;
 }
 
-std::string Bot::TextOf(const char* name) {
-  for (const auto& [n, id] : named_) {
-    if (n != name) continue;
-    engine::GameObject* o = app_.scene().Get(id);
-    auto* text = o ? o->GetComponent<ui::Text>() : nullptr;
-    return text ? text->text : std::string();
-  }
-  return {};
+const std::string& Bot::TextOf(On name) {
+  static const std::string kNone;
+  engine::GameObject* o = app_.scene().Get(named_[static_cast<size_t>(name)]);
+  auto* text = o ? o->GetComponent<ui::Text>() : nullptr;
+  return text ? text->text : kNone;
 }
 
-std::optional<int64_t> Bot::NumberIn(const char* name) { return LastNumber(TextOf(name)); }
+std::optional<int64_t> Bot::NumberIn(On name) { return LastNumber(TextOf(name)); }
 
 std::string Bot::Describe() {
   Refresh();
   std::string out = "shown:";
-  for (const auto& [name, id] : named_) {
-    engine::GameObject* o = app_.scene().Get(id);
+  for (size_t i = 0; i < std::size(kNames); ++i) {
+    const std::string_view name = kNames[i];
+    engine::GameObject* o = app_.scene().Get(named_[i]);
     if (o && o->activeInHierarchy() &&
         (name.find("Screen") != std::string::npos || name.find("utton") != std::string::npos || name == "MainMenu" ||
          name == "CarControlCanvas" || name == "alertPP")) {
-      out += " " + name;
+      out += " ";
+      out += name;
     }
   }
   if (engine::GameObject* car = app_.scene().FindWithTag("Car")) {
@@ -245,9 +239,9 @@ void Bot::Tick() {
     // The reward shows on the screen: the car back on the road, or the bonus alert.
     bool granted = false;
     if (pendingVideo_->triple) {
-      granted = Shown("alertPP") && TextOf("alertPPText").find("BONUS POINTS ADDED!") != std::string::npos;
+      granted = Shown(On::alertPP) && TextOf(On::alertPPText).find("BONUS POINTS ADDED!") != std::string::npos;
     } else {
-      granted = !Shown("ReviveScreen") && Shown("CarControlCanvas");
+      granted = !Shown(On::ReviveScreen) && Shown(On::CarControlCanvas);
     }
     if (granted) {
       if (pendingVideo_->triple) {
@@ -271,24 +265,24 @@ void Bot::Tick() {
     return;
   }
 
-  if (Shown("ConnectionScreen")) {
+  if (Shown(On::ConnectionScreen)) {
     lastAction_ = now;  // waiting for the network is not being stuck
     return;
   }
-  if (Shown("Tutorial")) {
-    Press("TutorialCloseButton");
+  if (Shown(On::Tutorial)) {
+    Press(On::TutorialCloseButton);
     return;
   }
-  if (Shown("Settings")) {
-    Press("SettingsCloseButton");
+  if (Shown(On::Settings)) {
+    Press(On::SettingsCloseButton);
     return;
   }
-  if (Shown("EndPlayScreen")) {
+  if (Shown(On::EndPlayScreen)) {
     EndScreen();
-  } else if (Shown("ReviveScreen")) {
+  } else if (Shown(On::ReviveScreen)) {
     ReleaseFinger();
     ReviveOffer();
-  } else if (Shown("MainMenu")) {
+  } else if (Shown(On::MainMenu)) {
     Menu();
   } else if (inRun_) {
     Drive();
@@ -329,7 +323,7 @@ void Bot::Menu() {
   wrecked_ = false;
   tripleTried_ = false;
   lane_ = 5.0f;
-  if (Press("PlayButton")) {
+  if (Press(On::PlayButton)) {
     inRun_ = true;
     runStart_ = app_.scene().time().time;
   }
@@ -337,30 +331,30 @@ void Bot::Menu() {
 
 void Bot::Shop() {
   // A bounded number of purchases per visit, so a fault in the shop cannot hang the bot.
-  for (int i = 0; i < 500 && Shown("MainMenu"); ++i) {
+  for (int i = 0; i < 500 && Shown(On::MainMenu); ++i) {
     if (!BuyOnce()) break;
   }
 }
 
 bool Bot::BuyOnce() {
-  const std::optional<int64_t> gold = NumberIn("totalPointsText");
+  const std::optional<int64_t> gold = NumberIn(On::totalPointsText);
   std::optional<int64_t> boostPrice;
-  if (Shown("buyBoostButton")) boostPrice = NumberIn("buyBoostButtonLabel");
+  if (Shown(On::buyBoostButton)) boostPrice = NumberIn(On::buyBoostButtonLabel);
   std::optional<int64_t> distancePrice;
-  if (Shown("buyDistanceButton")) distancePrice = NumberIn("buyDistanceButtonLabel");
+  if (Shown(On::buyDistanceButton)) distancePrice = NumberIn(On::buyDistanceButtonLabel);
   if (!gold) return false;
 
   // A look at the next car: the garage shows a buy button when it is for sale.
   std::optional<int64_t> carPrice;
   bool nextCarShown = false;
   bool nextCarExists = false;
-  if (Shown("nextCarButton") && Press("nextCarButton")) {
+  if (Shown(On::nextCarButton) && Press(On::nextCarButton)) {
     nextCarShown = true;
     nextCarExists = true;
-    if (Shown("buyCarButton")) carPrice = NumberIn("carCostText");
+    if (Shown(On::buyCarButton)) carPrice = NumberIn(On::carCostText);
   }
   auto back = [&] {
-    if (nextCarShown) Press("previousCarButton");
+    if (nextCarShown) Press(On::previousCarButton);
     nextCarShown = false;
   };
 
@@ -400,9 +394,9 @@ bool Bot::BuyOnce() {
   }
   if (choice->first != Kind::Car) back();
   if (events_.beforePurchase) events_.beforePurchase();
-  const char* button = choice->first == Kind::Boost      ? "buyBoostButton"
-                       : choice->first == Kind::Distance ? "buyDistanceButton"
-                                                         : "buyCarButton";
+  const On button = choice->first == Kind::Boost      ? On::buyBoostButton
+                    : choice->first == Kind::Distance ? On::buyDistanceButton
+                                                      : On::buyCarButton;
   if (!Press(button)) {
     back();
     return false;
@@ -430,9 +424,10 @@ void Bot::Drive() {
     lastCarX_ = p.x;
   }
   run_.lastZ = p.z;
-  if (auto shown = NumberIn("DuringPlayPointsText"); shown && Shown("DuringPlayPointsText")) run_.lastDisplay = *shown;
+  if (auto shown = NumberIn(On::DuringPlayPointsText); shown && Shown(On::DuringPlayPointsText))
+    run_.lastDisplay = *shown;
 
-  if (!Shown("CarControlCanvas")) {
+  if (!Shown(On::CarControlCanvas)) {
     // Wrecked: the control overlay went with the car.
     if (!wrecked_) {
       wrecked_ = true;
@@ -446,7 +441,7 @@ void Bot::Drive() {
   wrecked_ = false;
   lastAction_ = scene.time().time;
 
-  const std::optional<int64_t> left = NumberIn("boostLeftDuring");
+  const std::optional<int64_t> left = NumberIn(On::boostLeftDuring);
   boostsLeft_ = left ? static_cast<int>(*left) : 0;
   if (boostsAtStart_ < 0) boostsAtStart_ = boostsLeft_;
   run_.boostsUsed = std::max(run_.boostsUsed, boostsAtStart_ - boostsLeft_);
@@ -459,7 +454,7 @@ void Bot::Drive() {
   }
   if (now >= lapseUntil_) {
     lane_ = PlanLane(p.x, p.z, boostsLeft_, boostNow);
-    if (boostNow && boostsLeft_ > 0) Press("boostButton");
+    if (boostNow && boostsLeft_ > 0) Press(On::boostButton);
   }
   Steer(p.x, lane_);
   lastCarX_ = p.x;
@@ -640,14 +635,14 @@ void Bot::Steer(float carX, float targetX) {
 void Bot::ReviveOffer() {
   if (pendingVideo_) return;
   // A video that will not show is tried a few times; then the player declines.
-  if (options_.videos.revive && reviveTries_ < kVideoTries && Shown("button_Revive")) {
-    if (Press("button_Revive")) {
+  if (options_.videos.revive && reviveTries_ < kVideoTries && Shown(On::button_Revive)) {
+    if (Press(On::button_Revive)) {
       ++reviveTries_;
       WatchVideo(false);
     }
     return;
   }
-  if (Shown("noThanksButton")) Press("noThanksButton");
+  if (Shown(On::noThanksButton)) Press(On::noThanksButton);
 }
 
 void Bot::WatchVideo(bool triple) {
@@ -668,24 +663,24 @@ void Bot::EndScreen() {
   ReleaseFinger();
   if (!inRun_) {
     // An end screen the bot did not drive to (a start on another one's save): leave it.
-    if (Shown("backToMainMenuButton")) Press("backToMainMenuButton");
+    if (Shown(On::backToMainMenuButton)) Press(On::backToMainMenuButton);
     return;
   }
   if (!run_.banked) {
     run_.banked = true;
     run_.seconds = app_.scene().time().time - runStart_;
-    run_.points = NumberIn("totalGoldText").value_or(0);
-    run_.smashed = NumberIn("objectsSmashedText").value_or(0);
+    run_.points = NumberIn(On::totalGoldText).value_or(0);
+    run_.smashed = NumberIn(On::objectsSmashedText).value_or(0);
   }
   if (pendingVideo_) return;
-  if (options_.videos.triple && !tripleTried_ && Shown("button_Triple")) {
+  if (options_.videos.triple && !tripleTried_ && Shown(On::button_Triple)) {
     tripleTried_ = true;
-    if (Press("button_Triple")) WatchVideo(true);
+    if (Press(On::button_Triple)) WatchVideo(true);
     return;
   }
-  if (Shown("backToMainMenuButton")) {
+  if (Shown(On::backToMainMenuButton)) {
     EndRun(true);
-    Press("backToMainMenuButton");
+    Press(On::backToMainMenuButton);
   }
 }
 

@@ -3,6 +3,7 @@
 // screen (which screens and buttons are shown, their texts, the car and the objects on the road
 // ahead of it), and acts only as a player can: it presses buttons, drags a finger across the
 // screen, and answers the consent screen and the test videos of the test ad network.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -105,11 +106,46 @@ class Bot {
   };
 
  private:
+  // The screens, buttons and texts the bot looks at (found by these names).
+  enum class On {
+    ConnectionScreen,
+    MainMenu,
+    Settings,
+    SettingsCloseButton,
+    Tutorial,
+    TutorialCloseButton,
+    PlayButton,
+    EndPlayScreen,
+    ReviveScreen,
+    button_Revive,
+    noThanksButton,
+    button_Triple,
+    backToMainMenuButton,
+    CarControlCanvas,
+    boostButton,
+    boostLeftDuring,
+    DuringPlayPointsText,
+    totalGoldText,
+    objectsSmashedText,
+    alertPP,
+    alertPPText,
+    totalPointsText,
+    buyBoostButton,
+    buyBoostButtonLabel,
+    buyDistanceButton,
+    buyDistanceButtonLabel,
+    nextCarButton,
+    previousCarButton,
+    buyCarButton,
+    carCostText,
+    kCount
+  };
+
   void Refresh();
-  bool Shown(const char* name);
-  bool Press(const char* name);
-  std::string TextOf(const char* name);
-  std::optional<int64_t> NumberIn(const char* name);
+  bool Shown(On name);
+  bool Press(On name);
+  const std::string& TextOf(On name);
+  std::optional<int64_t> NumberIn(On name);
 
   void Menu();
   void Shop();
@@ -134,7 +170,7 @@ class Bot {
 
   // Scene objects by name, found again after every load.
   int loadSeen_ = -1;
-  std::vector<std::pair<std::string, engine::ObjectId>> named_;
+  std::array<engine::ObjectId, static_cast<size_t>(On::kCount)> named_{};
 
   bool inRun_ = false;
   bool shopped_ = false;
