@@ -62,9 +62,21 @@ json RecordJson(const SaveData& d) {
 }
 
 // The record as the file holds it now. Unlike SaveSystem::Load this never creates the file.
+// The replay reads it every second while it seldom changes: the same bytes give the record
+// made of them last time without reading the record again.
 json SavedRecord() {
-  const std::optional<SaveData> record = SaveSystem::Peek();
-  return record ? RecordJson(*record) : json();
+  struct Last {
+    std::optional<std::string> bytes;
+    json record;
+  };
+  static Last last;
+  std::optional<std::string> bytes = SaveSystem::PeekBytes();
+  if (bytes && last.bytes && *bytes == *last.bytes) return last.record;
+  std::optional<SaveData> record;
+  if (bytes) record = ReadSaveStream({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
+  json value = record ? RecordJson(*record) : json();
+  last = {std::move(bytes), value};
+  return value;
 }
 
 }  // namespace

@@ -123,7 +123,9 @@ class Fingerprint {
   uint64_t h_ = 0x243f6a8885a308d3ull;
 };
 
-uint64_t FingerprintOf(const engine::GameObject& o) {
+// ownFields: whether the object carries fields its change stamp does not follow (a text's text,
+// a button's interactable flag).
+uint64_t FingerprintOf(const engine::GameObject& o, bool& ownFields) {
   Fingerprint f;
   f.Text(o.name());
   f.Text(o.tag());
@@ -141,9 +143,11 @@ uint64_t FingerprintOf(const engine::GameObject& o) {
     f.Word(reinterpret_cast<uintptr_t>(c.TypeName().data()));
     const std::type_info& type = typeid(c);
     if (type == typeid(ui::Text)) {
+      ownFields = true;
       f.Word(c.enabled() ? 3 : 2);
       f.Text(static_cast<const ui::Text&>(c).text);
     } else if (type == typeid(ui::Button)) {
+      ownFields = true;
       f.Word((c.enabled() ? 5 : 4) | (static_cast<const ui::Button&>(c).interactable ? 8 : 0));
     } else {
       f.Word(c.enabled() ? 1 : 0);
@@ -167,17 +171,53 @@ void DropOutsideValues(const std::string& section, nlohmann::json& value) {
 
 }  // namespace
 
+bool SameJson(const nlohmann::json& a, const nlohmann::json& b) {
+  using Type = nlohmann::json::value_t;
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case Type::object: {
+      if (a.size() != b.size()) return false;
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (i.key() != j.key() || !SameJson(*i, *j)) return false;
+      }
+      return true;
+    }
+    case Type::array: {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (!SameJson(a[i], b[i])) return false;
+      }
+      return true;
+    }
+    case Type::number_float:
+      // By the bits: 0.0 and -0.0 are written differently, and NaN is never the same.
+      return bm::engine::BitCast<uint64_t>(a.get<double>()) == bm::engine::BitCast<uint64_t>(b.get<double>()) &&
+             a.get<double>() == a.get<double>();
+    default: return a == b;
+  }
+}
+
 struct ReplayState::Impl {
   StateDump dump;
   std::vector<std::string> sections;  // kSections
   std::vector<std::string> sectionNames;
-  // By slot: the fingerprint of the fields last hashed there, and their hash.
+  // By slot: the object's change stamp and the fingerprint of its hashed fields when last
+  // looked at, and their hash.
   struct Slot {
+    uint64_t stamp = 0;
     uint64_t fingerprint = 0;
     uint32_t hash = 0;
     bool filled = false;
+    bool ownFields = false;  // the stamp does not cover all of them
   };
   std::vector<Slot> slots;
+  // By section: its value and hash at the last capture; the same value keeps its hash.
+  struct Section {
+    bool filled = false;
+    nlohmann::json value;
+    uint32_t hash = 0;
+  };
+  std::vector<Section> last;
   std::string scratch;
   std::optional<DumpScene> survey;  // kept for its storage
 };
@@ -188,6 +228,7 @@ ReplayState::ReplayState() : impl_(std::make_unique<Impl>()) {
     impl_->sections.emplace_back(name);
     impl_->sectionNames.push_back(std::string("the dump section ") + name);
   }
+  impl_->last.resize(impl_->sections.size());
 }
 
 ReplayState::~ReplayState() = default;
@@ -223,11 +264,20 @@ void ReplayState::Capture(engine::Scene& scene, std::vector<replay::StateEntry>&
     const engine::ObjectId id = o.id();
     if (id.index >= m.slots.size()) m.slots.resize(static_cast<size_t>(id.index) + 1);
     Impl::Slot& slot = m.slots[id.index];
-    const uint64_t fingerprint = FingerprintOf(o);
-    if (!slot.filled || slot.fingerprint != fingerprint) {
-      m.scratch.clear();
-      AppendObject(o, m.scratch);
-      slot = {fingerprint, HashOf(m.scratch), true};
+    // The same stamp is the same object with the same fields, unless it has fields of its own.
+    const uint64_t stamp = o.changeStamp();
+    if (!slot.filled || slot.stamp != stamp || slot.ownFields) {
+      bool ownFields = false;
+      const uint64_t fingerprint = FingerprintOf(o, ownFields);
+      if (!slot.filled || slot.fingerprint != fingerprint) {
+        m.scratch.clear();
+        AppendObject(o, m.scratch);
+        slot.hash = HashOf(m.scratch);
+      }
+      slot.stamp = stamp;
+      slot.fingerprint = fingerprint;
+      slot.filled = true;
+      slot.ownFields = ownFields;
     }
     replay::StateEntry& e = next();
     e.key = id.index;
@@ -262,12 +312,20 @@ void ReplayState::Capture(engine::Scene& scene, std::vector<replay::StateEntry>&
     extra(kName, h.Folded());
   }
   for (size_t i = 0; i < m.sections.size(); ++i) {
-    Hasher h;
-    if (std::optional<nlohmann::json> value = m.dump.BuildOne(m.sections[i], survey)) {
-      DropOutsideValues(m.sections[i], *value);
-      h.Text(value->dump());
+    std::optional<nlohmann::json> value = m.dump.BuildOne(m.sections[i], survey);
+    if (!value) {
+      extra(m.sectionNames[i], Hasher().Folded());
+      continue;
     }
-    extra(m.sectionNames[i], h.Folded());
+    DropOutsideValues(m.sections[i], *value);
+    Impl::Section& last = m.last[i];
+    if (!last.filled || !SameJson(*value, last.value)) {
+      // Writing the text and hashing it costs more than comparing with the last value.
+      Hasher h;
+      h.Text(value->dump());
+      last = {true, std::move(*value), h.Folded()};
+    }
+    extra(m.sectionNames[i], last.hash);
   }
   out.resize(n);
 }

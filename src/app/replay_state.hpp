@@ -13,10 +13,16 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/scene.hpp"
 #include "platform/replay/replay_file.hpp"
 
 namespace bm::app {
+
+// True only when both values are written as the same JSON text: the same types (an integer is
+// not the same as a float of its value), floats of the same bits, NaN never.
+bool SameJson(const nlohmann::json& a, const nlohmann::json& b);
 
 class ReplayState {
  public:
@@ -28,8 +34,8 @@ class ReplayState {
   // Every entry of the scene's state now, objects by slot first, then the rest.
   std::vector<replay::StateEntry> Capture(engine::Scene& scene);
   // The same into out, whose entries' storage is reused. An object whose hashed fields are what
-  // they were at the last capture (by a fingerprint of them) keeps its hash without hashing it
-  // again.
+  // they were at the last capture keeps its hash without hashing it again: its change stamp
+  // says so, or where that does not cover them all (texts, buttons), a fingerprint of them.
   void Capture(engine::Scene& scene, std::vector<replay::StateEntry>& out);
 
   static uint32_t HashObject(const engine::GameObject& object);

@@ -161,6 +161,12 @@ std::string SaveSystem::GetPath() { return storage::DataFolder::Path() + "/svd.q
 
 std::optional<SaveData> SaveSystem::Peek() { return ReadRecord(GetPath()); }
 
+std::optional<std::string> SaveSystem::PeekBytes() {
+  storage::ReadResult read = storage::ReadFile(GetPath(), kMaxFileSize);
+  if (read.status != storage::ReadStatus::Ok) return std::nullopt;
+  return std::move(read.bytes);
+}
+
 bool SaveSystem::Save(const SaveData& data) {
   std::vector<uint8_t> bytes;
   if (!WriteSaveStream(data, bytes)) {

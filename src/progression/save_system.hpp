@@ -31,6 +31,8 @@ class SaveSystem {
   // The record the file holds now, for tools and checks: never creates, changes or sets aside
   // anything; nothing when there is no readable record (or no regular file).
   static std::optional<SaveData> Peek();
+  // The bytes Peek reads the record from; nothing when there is no regular file to read.
+  static std::optional<std::string> PeekBytes();
 
   // What every caller uses: Load(); if that gives nothing, the backup if it reads, else the
   // default record. Either way the unreadable file is set aside and the result saved.

@@ -3,14 +3,19 @@
 // every hashed field, on the object that changed and no other.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "app/replay_state.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
+#include "platform/storage/data_folder.hpp"
 #include "platform/ui/widgets.hpp"
+#include "progression/save_system.hpp"
+#include "support/temp_folder.hpp"
 
 namespace bm::app {
 namespace {
@@ -98,6 +103,49 @@ TEST(ReplayState, EveryChangeOfAHashedFieldIsSeenByTheNextCapture) {
   }
 }
 
+// An object without texts or buttons keeps its hash by its change stamp alone: whatever is
+// done to it through the engine is still seen.
+TEST(ReplayState, EveryChangeOfAnObjectWithoutTextsIsSeenByTheNextCapture) {
+  struct Case {
+    const char* what;
+    std::function<void(World&)> change;
+  };
+  const Case cases[] = {
+      {"name", [](World& w) { w.other.SetName("Other2"); }},
+      {"tag", [](World& w) { w.other.SetTag("UI"); }},
+      {"own active flag", [](World& w) { w.other.SetActive(false); }},
+      {"parent", [](World& w) { w.other.SetParent(&w.label, false); }},
+      {"moved in the world",
+       [](World& w) {
+         w.other.transform().Translate({0.0f, 0.0f, 0.25f}, engine::Space::World);
+       }},
+      {"turned",
+       [](World& w) {
+         w.other.transform().Rotate({0.0f, 1.0f, 0.0f}, 10.0f);
+       }},
+      {"scale",
+       [](World& w) {
+         w.other.transform().SetLocalScale({1.0f, 1.0f, 3.0f});
+       }},
+      {"a component switched off", [](World& w) { w.plain.SetEnabled(false); }},
+      {"a component added", [](World& w) { w.other.AddComponent<Plain>(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    ReplayState state;
+    std::vector<replay::StateEntry> entries;
+    state.Capture(w.scene, entries);
+    const uint32_t before = HashIn(entries, w.other);
+    const uint32_t labelBefore = HashIn(entries, w.label);
+    c.change(w);
+    state.Capture(w.scene, entries);
+    EXPECT_NE(HashIn(entries, w.other), before);
+    EXPECT_EQ(HashIn(entries, w.other), ReplayState::HashObject(w.other));
+    EXPECT_EQ(HashIn(entries, w.label), labelBefore);
+  }
+}
+
 TEST(ReplayState, AChangeUndoneHashesAsBefore) {
   World w;
   ReplayState state;
@@ -132,6 +180,94 @@ TEST(ReplayState, ADestroyedObjectLeavesTheCaptureAndANewOneInItsSlotIsHashedAfr
       EXPECT_EQ(e.name, "Again");
     }
   }
+}
+
+// A section keeps its hash while its value stays the same: "the same" must never take in two
+// values written differently.
+TEST(ReplayState, ValuesTakenForTheSameAreWrittenTheSame) {
+  using nlohmann::json;
+  const std::vector<json> values = {
+      json(),
+      json(0),
+      json(0u),
+      json(0.0),
+      json(-0.0),
+      json(1),
+      json(1.0),
+      json(1.0000001),
+      json(-1),
+      json(false),
+      json(true),
+      json(""),
+      json("0"),
+      json("a"),
+      json::array(),
+      json::array({1}),
+      json::array({1.0}),
+      json::array({1, 2}),
+      json::array({2, 1}),
+      json::object(),
+      json{{"a", 1}},
+      json{{"a", 1.0}},
+      json{{"b", 1}},
+      json{{"a", 1}, {"b", 2}},
+      json{{"a", json{{"x", -0.0}}}},
+      json{{"a", json{{"x", 0.0}}}},
+      json{{"a", json::array({"text", nullptr})}},
+      json{{"a", json::array({"text", false})}},
+  };
+  for (size_t i = 0; i < values.size(); ++i) {
+    const json copy = values[i];
+    EXPECT_TRUE(SameJson(values[i], copy)) << values[i].dump();
+    for (size_t j = 0; j < values.size(); ++j) {
+      if (values[i].dump() != values[j].dump()) {
+        EXPECT_FALSE(SameJson(values[i], values[j])) << values[i].dump() << " against " << values[j].dump();
+      }
+    }
+  }
+  const json nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(SameJson(nan, nan));  // it could stand for anything
+}
+
+uint32_t SectionHash(const std::vector<replay::StateEntry>& entries, const std::string& section) {
+  for (const auto& e : entries) {
+    if (e.name == "the dump section " + section) return e.hash;
+  }
+  ADD_FAILURE() << section << " is not in the capture";
+  return 0;
+}
+
+TEST(ReplayState, EveryChangeOfTheSaveFileIsSeenByTheNextCapture) {
+  test::TempFolder folder("replay-state");
+  storage::DataFolder::Use(folder.path());
+  World w;
+  ReplayState state;
+  std::vector<replay::StateEntry> entries;
+  SaveData record;
+  record.totalPoints = 300;
+  ASSERT_TRUE(SaveSystem::Save(record));
+  state.Capture(w.scene, entries);
+  const uint32_t first = SectionHash(entries, "save");
+  state.Capture(w.scene, entries);
+  EXPECT_EQ(SectionHash(entries, "save"), first);
+
+  record.totalPoints = 301;
+  ASSERT_TRUE(SaveSystem::Save(record));
+  state.Capture(w.scene, entries);
+  const uint32_t second = SectionHash(entries, "save");
+  EXPECT_NE(second, first);
+  ReplayState fresh;
+  EXPECT_EQ(SectionHash(fresh.Capture(w.scene), "save"), second);
+
+  record.totalPoints = 300;
+  ASSERT_TRUE(SaveSystem::Save(record));
+  state.Capture(w.scene, entries);
+  EXPECT_EQ(SectionHash(entries, "save"), first);
+
+  std::filesystem::remove(SaveSystem::GetPath());
+  state.Capture(w.scene, entries);
+  EXPECT_NE(SectionHash(entries, "save"), first);
+  EXPECT_EQ(SectionHash(entries, "save"), SectionHash(ReplayState().Capture(w.scene), "save"));
 }
 
 }  // namespace

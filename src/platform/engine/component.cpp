@@ -148,6 +148,7 @@ bool OperationArgs::Bool(size_t i) const {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (owner_) owner_->MarkChanged();
   if (owner_) scene().SyncHooks(*this);
   if (enabled && awoken_) scene().QueueStart(*this);
 }

@@ -8,7 +8,12 @@
 namespace bm::engine {
 
 GameObject::GameObject(Scene& scene, ObjectId id, std::string_view name)
-    : scene_(scene), id_(id), name_(scene.names_.Acquire(name)), tag_(NameTable::Empty()), transform_(*this) {}
+    : scene_(scene),
+      id_(id),
+      name_(scene.names_.Acquire(name)),
+      tag_(NameTable::Empty()),
+      transform_(*this),
+      changeStamp_(scene.NextChangeStamp()) {}
 
 GameObject::~GameObject() {
   // Components go before the transform and children lists they may read, in the order they
@@ -27,6 +32,7 @@ void GameObject::SetName(std::string_view name) {
   SharedName* old = name_;
   name_ = scene_.names_.Acquire(name);
   scene_.names_.Release(old);
+  MarkChanged();
 }
 
 void GameObject::SetTag(std::string_view tag) {
@@ -35,6 +41,7 @@ void GameObject::SetTag(std::string_view tag) {
   tag_ = scene_.names_.Acquire(tag);
   scene_.TagChanged(*this, old->text);
   scene_.names_.Release(old);
+  MarkChanged();
 }
 
 void GameObject::RefreshActiveInHierarchy() {
@@ -52,6 +59,7 @@ void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   const bool wasActive = activeInHierarchy_;
   activeSelf_ = active;
+  MarkChanged();
   RefreshActiveInHierarchy();
   if (!wasActive && activeInHierarchy_) scene_.Awaken(*this);
   scene_.NotifyChanged(*this);
@@ -66,6 +74,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
+  MarkChanged();
   if (parent_) {
     // Tiles hold several spawner points: one allocation for the first four instead of three.
     if (parent_->children_.empty()) parent_->children_.reserve(4);
@@ -100,6 +109,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned, uint32_t hook
   Component** last = &components_;
   while (*last) last = &(*last)->next_;
   *last = owned.release();
+  MarkChanged();
   scene_.Register(c, hooks);
   scene_.NotifyChanged(*this);
   if (collider) {
@@ -123,6 +133,8 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned, uint32_t hook
   scene_.awakeQueue_.push_back({&c, id_});
   if (scene_.buildDepth_ == 0) scene_.AwakeQueued(scene_.awakeQueue_.size() - 1);
 }
+
+void GameObject::MarkChanged() { changeStamp_ = scene_.NextChangeStamp(); }
 
 void GameObject::OnTransformChanged() {
   if (hasColliders_) {

@@ -144,6 +144,13 @@ class GameObject {
   // Called by Transform when this object moved; moves the colliders below it too.
   void OnTransformChanged();
 
+  // A number that is new after every change of the name, tag, own active flag, parent, local
+  // transform or components (one added, or switched on or off), and that no other object of
+  // any scene had: the same number means the same object, unchanged. What a component keeps in
+  // its own fields (a text's text) is not covered.
+  uint64_t changeStamp() const { return changeStamp_; }
+  void MarkChanged();
+
  private:
   friend class Scene;
   friend class Collider;
@@ -166,6 +173,7 @@ class GameObject {
   std::vector<GameObject*> children_;
   // The first component; each links to the next (Component::next_). Owned.
   Component* components_ = nullptr;
+  uint64_t changeStamp_;
 };
 
 namespace detail {

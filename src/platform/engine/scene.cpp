@@ -1,6 +1,7 @@
 #include "platform/engine/scene.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "platform/engine/input_tape.hpp"
@@ -24,9 +25,15 @@ void EraseIf(V& v, Pred pred) {
 using pool::Poison;
 using pool::Unpoison;
 
+// Each scene's change stamps start 2^40 above the last one's.
+uint64_t NextStampRange() {
+  static std::atomic<uint64_t> scenes{0};
+  return scenes.fetch_add(1, std::memory_order_relaxed) << 40;
+}
+
 }  // namespace
 
-Scene::Scene() { CurrentScene() = this; }
+Scene::Scene() : changeStamps_(NextStampRange()) { CurrentScene() = this; }
 
 Scene::~Scene() {
   Clear();

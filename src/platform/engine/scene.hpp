@@ -69,6 +69,8 @@ class Scene {
   void RequestReload() { reloadRequested_ = true; }
   bool reloadRequested() const { return reloadRequested_; }
   int loadCount() const { return loadCount_; }
+  // The next of the numbers GameObject::changeStamp() hands out; no two scenes share one.
+  uint64_t NextChangeStamp() { return ++changeStamps_; }
 
   GameObject& CreateObject(std::string_view name, GameObject* parent = nullptr);
   // Copies a template at a position and rotation, with or without a parent; creation hooks of the
@@ -237,6 +239,7 @@ class Scene {
   bool deadEntries_ = false;
   bool bulkDestroy_ = false;  // Reload or Clear is tearing the scene down
   int loadCount_ = 0;
+  uint64_t changeStamps_;  // each scene counts in a range of its own
 
   std::vector<SceneListener*> listeners_;
   Builder builder_;

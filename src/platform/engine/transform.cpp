@@ -96,7 +96,10 @@ glm::vec3 Transform::lossyScale() const {
   return s;
 }
 
-void Transform::Changed() { owner_.OnTransformChanged(); }
+void Transform::Changed() {
+  owner_.MarkChanged();
+  owner_.OnTransformChanged();
+}
 
 void Transform::Snap() { DropMotion(); }
 
