@@ -19,6 +19,7 @@ class GameFixture : public ::testing::Test {
 
   void SetUp() override {
     ForgetEarlierTests();
+    app::GameApp::ResetProcess();
     android::Activity::ResetForNewProcess();
     const std::string settings = dir / "settings.toml";
     std::ofstream(settings) << "[network]\nreachability = \"online\"\n[consent]\nanswer = \"accept\"\n";
