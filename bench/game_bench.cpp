@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/engine/random.hpp"
 #include "platform/engine/scene.hpp"
 #include "road/level_generator.hpp"
 #include "support/alloc_counter.hpp"
@@ -59,14 +60,26 @@ void TimeCruising(benchmark::State& state, Cruise& cruise, const std::string& un
   state.counters[unit + "s"] = static_cast<double>(measured);
 }
 
+// The pass after a fresh menu, on the same road each time: the shared random sequence starts
+// from the rig's seed again before Play, so every pass lays the same tiles and props, and one
+// untimed pass first leaves the heap and the pools as every timed pass finds them (the state the
+// teardown of that same road leaves behind).
 void BM_RoadGeneration(benchmark::State& state) {
-  GameRig rig(RigOptions{.distanceLevel = static_cast<int32_t>(state.range(0))});
+  const RigOptions options{.distanceLevel = static_cast<int32_t>(state.range(0))};
+  GameRig rig(options);
+  auto freshMenu = [&] {
+    rig.BackToMenu();
+    engine::Random::Shared().Seed(options.seed);
+  };
+  freshMenu();
+  rig.PressPlay();
+  rig.generator().Start();
   int64_t tiles = 0;
   size_t objects = 0;
   uint64_t allocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    rig.BackToMenu();
+    freshMenu();
     const size_t before = rig.scene().objectCount();
     rig.PressPlay();
     LevelGenerator& generator = rig.generator();
@@ -139,15 +152,17 @@ void BM_WholeRun(benchmark::State& state) {
 }  // namespace bm::bench
 
 using namespace bm::bench;
-// 499850: the longest road, 100,000 middle tiles.
+// Generation's own repetitions, whatever the command line asks: its figure is their median.
 BENCHMARK(BM_RoadGeneration)
     ->ArgName("level")
     ->Arg(50)
     ->Arg(300)
     ->Arg(2000)
     ->Arg(10000)
-    ->Arg(499850)
+    ->Repetitions(7)
     ->Unit(benchmark::kMillisecond);
+// 499850: the longest road, 100,000 middle tiles (a few seconds a repetition).
+BENCHMARK(BM_RoadGeneration)->ArgName("level")->Arg(499850)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsStep)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeadlessFrame)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRun)->ArgName("level")->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();

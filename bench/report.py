@@ -2,16 +2,22 @@
 """Prints the benchmark table and the goals from the JSON files of one bench run.
 
 Each figure is the fastest repetition of its benchmark (the least disturbed by whatever else the
-machine was doing); counters come from that same repetition. Single-threaded work is timed in the
-process's CPU time, which a busy machine disturbs least; the rendered frame (Mesa draws on several
-threads) and the whole run (game seconds per wall second) in real time.
+machine was doing), road generation the median one; counters come from that same repetition.
+Single-threaded work is timed in the process's CPU time, which a busy machine disturbs least; the
+rendered frame (Mesa draws on several threads) and the whole run (game seconds per wall second)
+in real time.
 """
 import json
 import os
+import re
 import sys
 
 FRAME_MS = 16.7
 LONGEST_LEVEL = 499850  # 100,000 middle tiles, the longest road the generator lays
+# Figures taken as the median repetition (its counters with it) instead of the fastest: road
+# generation swings with where the heap and the pools put a pass's memory, so one lucky
+# repetition says little.
+MEDIAN_OF = ("BM_RoadGeneration/",)
 
 
 def time_field(name):
@@ -21,6 +27,7 @@ def time_field(name):
 def load_runs(folder):
     runs = {}
     skipped = {}
+    medians = {}
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".json"):
             continue
@@ -32,14 +39,21 @@ def load_runs(folder):
         for b in doc.get("benchmarks", []):
             if b.get("run_type", "iteration") != "iteration":
                 continue
-            key = b.get("run_name", b["name"])
+            # A benchmark with its own repetition count carries it in its name.
+            key = re.sub(r"/repeats:\d+", "", b.get("run_name", b["name"]))
             if b.get("error_occurred"):
                 skipped[key] = b.get("error_message", "skipped")
+                continue
+            if key.startswith(MEDIAN_OF):
+                medians.setdefault(key, []).append(b)
                 continue
             best = runs.get(key)
             field = time_field(key)
             if best is None or b[field] < best[field]:
                 runs[key] = b
+    for key, reps in medians.items():
+        reps.sort(key=lambda r: r[time_field(key)])
+        runs[key] = reps[(len(reps) - 1) // 2]
     return runs, skipped
 
 
