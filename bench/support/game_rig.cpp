@@ -12,6 +12,7 @@
 #include "game/game_manager.hpp"
 #include "game/general_timer.hpp"
 #include "platform/engine/collider.hpp"
+#include "platform/engine/heap.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/random.hpp"
@@ -50,6 +51,7 @@ engine::GameObject& Need(engine::Scene& scene, const char* name) {
 GameRig::GameRig(const RigOptions& options) : folder_(MakeFolder()) {
   const std::string data = folder_ + "/data";
   std::filesystem::create_directories(data);
+  engine::KeepFreedHeapForReuse();
   engine::ProcessValues::ResetAll();
   storage::DataFolder::Use(data);
   log::Init(storage::DataFolder::Path());

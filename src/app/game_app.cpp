@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/engine/heap.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/random.hpp"
@@ -61,6 +62,7 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
   // A file-size limit makes a write fail with EFBIG, which the game reports, instead of
   // ending the process.
   ::signal(SIGXFSZ, SIG_IGN);
+  engine::KeepFreedHeapForReuse();
   storage::DataFolder::Use(options.dataDir);
   // One writer per folder: a second copy stops here, before it opens the log.
   storage::DataFolder::Lock();

@@ -202,6 +202,36 @@ TEST(ComponentPools, EverySizeGetsAlignedRoomOfItsOwnAndFreedRoomServesTheNext) 
   EXPECT_EQ(reinterpret_cast<uintptr_t>(&wide) % 64, 0u);
 }
 
+TEST(ComponentPools, AfterAReloadNewComponentsTakeTheFreedSlotsInAddressOrder) {
+  // A size no other test uses, so the pool's free slots are this test's.
+  using Odd = Sized<344>;
+  constexpr int kCount = 2000;
+  Scene scene;
+  std::vector<const void*> made;
+  bool record = false;
+  scene.SetBuilder([&](Scene& s) {
+    if (!record) return;
+    for (int i = 0; i < kCount / 2; ++i) made.push_back(&s.CreateObject("built").AddComponent<Odd>());
+  });
+  scene.Load();
+  std::vector<GameObject*> objects;
+  for (int i = 0; i < kCount; ++i) {
+    GameObject& o = scene.CreateObject("o");
+    o.AddComponent<Odd>();
+    objects.push_back(&o);
+  }
+  // Freed in a scattered order: the slots go back to the pool in that order.
+  for (size_t i = 0; i < objects.size(); ++i) scene.Destroy(*objects[(i * 7919) % objects.size()]);
+  scene.Flush();
+  record = true;
+  scene.RequestReload();
+  scene.Flush();
+  ASSERT_EQ(made.size(), static_cast<size_t>(kCount / 2));
+  size_t rising = 0;
+  for (size_t i = 1; i < made.size(); ++i) rising += made[i] > made[i - 1];
+  EXPECT_EQ(rising, made.size() - 1) << "each new component lies past the one made before it";
+}
+
 // ---- motion records --------------------------------------------------------------------------
 
 class Stepper : public Component {

@@ -1,5 +1,6 @@
 #include "platform/engine/component.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
@@ -59,6 +60,34 @@ class ComponentPools {
     return slot;
   }
 
+  void OrderFree() {
+    Lock lock(busy_);
+    for (size_t cls = 0; cls < std::size(classes_); ++cls) {
+      Class& c = classes_[cls];
+      if (!c.free) continue;
+      const size_t slotBytes = (cls + 1) * kGrain;
+      order_.clear();
+      for (FreeSlot* s = c.free; s;) {
+        Unpoison(s, sizeof(FreeSlot));
+        order_.push_back(s);
+        FreeSlot* next = s->next;
+        Poison(s, slotBytes);
+        s = next;
+      }
+      std::sort(order_.begin(), order_.end(), std::greater<>());
+      FreeSlot* head = nullptr;
+      for (FreeSlot* s : order_) {
+        Unpoison(s, sizeof(FreeSlot));
+        s->next = head;
+        Poison(s, slotBytes);
+        head = s;
+      }
+      c.free = head;
+    }
+    order_.clear();
+    order_.shrink_to_fit();
+  }
+
   void Give(void* p, size_t size) {
     const size_t cls = (size + kGrain - 1) / kGrain - 1;
     Lock lock(busy_);
@@ -88,6 +117,7 @@ class ComponentPools {
   std::atomic_flag busy_;  // clear when made (C++20)
   Class classes_[kLargest / kGrain];
   std::vector<std::byte*> blocks_;  // every block ever made, kept for the process's life
+  std::vector<FreeSlot*> order_;
 };
 
 }  // namespace
@@ -113,6 +143,8 @@ void* Component::operator new(std::size_t size, std::align_val_t align) { return
 void Component::operator delete(void* p, std::size_t /*size*/, std::align_val_t align) noexcept {
   ::operator delete(p, align);
 }
+
+void Component::OrderFreeSlots() { ComponentPools::Get().OrderFree(); }
 
 const std::string& OperationArgs::Str(size_t i) const {
   if (i >= args_.size()) throw OperationError("missing argument " + std::to_string(i + 1));

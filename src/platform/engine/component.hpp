@@ -74,6 +74,10 @@ class Component {
   static void operator delete(void* p, std::size_t size) noexcept;
   static void* operator new(std::size_t size, std::align_val_t align);
   static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept;
+  // Puts every pool's free slots in address order, so the components made next lie side by side
+  // in the order they are made (after a teardown the slots come back in the order they were
+  // destroyed, scattered over the pools). The scene calls it after tearing a scene down.
+  static void OrderFreeSlots();
 
   // The component's type name, as used by `call` and in log lines ("GameManager").
   virtual std::string_view TypeName() const = 0;

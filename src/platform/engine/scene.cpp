@@ -319,6 +319,7 @@ void Scene::Reload() {
   FlushDestroys();
   Compact();
   TrimChunks();
+  Component::OrderFreeSlots();
   Load();
 }
 
@@ -340,6 +341,7 @@ void Scene::Clear() {
   reloadRequested_ = false;
   Compact();
   TrimChunks();
+  Component::OrderFreeSlots();
 }
 
 void Scene::Awaken(GameObject& root) {
