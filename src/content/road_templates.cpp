@@ -244,8 +244,8 @@ const RoadSet& Road() {
   return *set;
 }
 
-GameObject& AddPoint(GameObject& tile, std::string name, const glm::vec3& localPosition) {
-  GameObject& point = tile.scene().CreateObject(std::move(name), &tile);
+GameObject& AddPoint(GameObject& tile, std::string_view name, const glm::vec3& localPosition) {
+  GameObject& point = tile.scene().CreateObject(name, &tile);
   point.transform().SetLocalPosition(localPosition);
   return point;
 }

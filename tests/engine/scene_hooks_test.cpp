@@ -49,6 +49,29 @@ TEST_F(SceneHooks, CreationNestedInsideCreationRunsSynchronously) {
             (std::vector<std::string>{"outer.Awake", "inner.Awake", "inner.Awake.end", "outer.Awake.end", "returned"}));
 }
 
+TEST_F(SceneHooks, CreationInsideOneHookOfACopyLeavesTheCopysOtherComponentsToWakeOnceInOrder) {
+  auto inner = MakePrefab("inner", "", [](GameObject& root) {
+    root.AddComponent<Recorder>("inner1");
+    root.AddComponent<Recorder>("inner2");
+  });
+  auto outer = MakePrefab("outer", "", [&](GameObject& root) {
+    auto& first = root.AddComponent<Recorder>("outer1");
+    root.AddComponent<Recorder>("outer2");
+    first.onAwake = [&] {
+      scene.Instantiate(*inner, {0, 0, 0});
+      scene.CreateObject("late").AddComponent<Recorder>("late");
+    };
+  });
+  scene.Instantiate(*outer, {0, 0, 0});
+  EXPECT_EQ(calls, (std::vector<std::string>{"outer1.Awake", "inner1.Awake", "inner1.Awake.end", "inner2.Awake",
+                                             "inner2.Awake.end", "late.Awake", "late.Awake.end", "outer1.Awake.end",
+                                             "outer2.Awake", "outer2.Awake.end"}));
+  calls.clear();
+  scene.Instantiate(*inner, {0, 0, 0});
+  EXPECT_EQ(calls, (std::vector<std::string>{"inner1.Awake", "inner1.Awake.end", "inner2.Awake", "inner2.Awake.end"}))
+      << "nothing of the first copy is left queued to wake again";
+}
+
 TEST_F(SceneHooks, ReferencesSetByTheBuilderAreInPlaceAtCreation) {
   scene.SetBuilder([](Scene& s) {
     auto& a = s.CreateObject("a");

@@ -24,82 +24,39 @@ struct FreeSlot {
   FreeSlot* next;
 };
 
-class ComponentPools {
+struct SizeClass {
+  FreeSlot* free = nullptr;     // slots given back, newest first
+  std::byte* unused = nullptr;  // the newest block's slots not used yet
+  std::byte* end = nullptr;
+};
+
+// Each thread hands out and takes back slots of its own, so making a component costs no atomic
+// operation: a locked instruction waits for every store before it to reach memory, and the
+// stores of a road's fresh objects miss the cache (the lock was over half of the pool's time on
+// the longest road). Components are made and destroyed on the game's thread; a slot freed on
+// another thread serves that thread's next one of its size, and what a thread holds when it
+// ends stays in its blocks, unused.
+constinit thread_local SizeClass t_classes[kLargest / kGrain];
+
+// The blocks every thread cuts its slots from.
+class PoolBlocks {
  public:
-  static ComponentPools& Get() {
+  static PoolBlocks& Get() {
     // Never destroyed: a component that outlives the statics must still have a pool to go back
     // to. Its blocks stay reachable from here, so it is no leak.
-    static ComponentPools* pools = new ComponentPools;
-    return *pools;
+    static PoolBlocks* blocks = new PoolBlocks;
+    return *blocks;
   }
 
-  void* Take(size_t size) {
-    const size_t cls = (size + kGrain - 1) / kGrain - 1;
-    const size_t slotBytes = (cls + 1) * kGrain;
+  std::byte* NewBlock() {
+    auto* block = static_cast<std::byte*>(::operator new(kBlockBytes));
+    Poison(block, kBlockBytes);
     Lock lock(busy_);
-    Class& c = classes_[cls];
-    void* slot;
-    if (c.free) {
-      slot = c.free;
-      Unpoison(slot, slotBytes);
-      c.free = c.free->next;
-    } else {
-      // Slots never used yet are cut from the class's newest block as they are needed, so a
-      // block costs memory only as far as it is used.
-      if (static_cast<size_t>(c.end - c.unused) < slotBytes) {
-        auto* block = static_cast<std::byte*>(::operator new(kBlockBytes));
-        blocks_.push_back(block);
-        Poison(block, kBlockBytes);
-        c.unused = block;
-        c.end = block + kBlockBytes / slotBytes * slotBytes;
-      }
-      slot = c.unused;
-      Unpoison(slot, slotBytes);
-      c.unused += slotBytes;
-    }
-    return slot;
-  }
-
-  void OrderFree() {
-    Lock lock(busy_);
-    for (size_t cls = 0; cls < std::size(classes_); ++cls) {
-      Class& c = classes_[cls];
-      if (!c.free) continue;
-      const size_t slotBytes = (cls + 1) * kGrain;
-      order_.clear();
-      for (FreeSlot* s = c.free; s;) {
-        Unpoison(s, sizeof(FreeSlot));
-        order_.push_back(s);
-        FreeSlot* next = s->next;
-        Poison(s, slotBytes);
-        s = next;
-      }
-      std::sort(order_.begin(), order_.end(), std::greater<>());
-      FreeSlot* head = nullptr;
-      for (FreeSlot* s : order_) {
-        Unpoison(s, sizeof(FreeSlot));
-        s->next = head;
-        Poison(s, slotBytes);
-        head = s;
-      }
-      c.free = head;
-    }
-    order_.clear();
-    order_.shrink_to_fit();
-  }
-
-  void Give(void* p, size_t size) {
-    const size_t cls = (size + kGrain - 1) / kGrain - 1;
-    Lock lock(busy_);
-    Class& c = classes_[cls];
-    auto* slot = static_cast<FreeSlot*>(p);
-    slot->next = c.free;
-    c.free = slot;
-    Poison(slot, (cls + 1) * kGrain);
+    blocks_.push_back(block);
+    return block;
   }
 
  private:
-  // Components are made on the game's thread; the lock is for the rare one made elsewhere.
   struct Lock {
     explicit Lock(std::atomic_flag& flag) : flag_(flag) {
       while (flag_.test_and_set(std::memory_order_acquire)) {
@@ -108,23 +65,77 @@ class ComponentPools {
     ~Lock() { flag_.clear(std::memory_order_release); }
     std::atomic_flag& flag_;
   };
-  struct Class {
-    FreeSlot* free = nullptr;     // slots given back, newest first
-    std::byte* unused = nullptr;  // the newest block's slots not used yet
-    std::byte* end = nullptr;
-  };
 
   std::atomic_flag busy_;  // clear when made (C++20)
-  Class classes_[kLargest / kGrain];
   std::vector<std::byte*> blocks_;  // every block ever made, kept for the process's life
-  std::vector<FreeSlot*> order_;
 };
+
+size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+
+void* Take(size_t size) {
+  const size_t cls = ClassOf(size);
+  const size_t slotBytes = (cls + 1) * kGrain;
+  SizeClass& c = t_classes[cls];
+  void* slot;
+  if (c.free) {
+    slot = c.free;
+    Unpoison(slot, slotBytes);
+    c.free = c.free->next;
+  } else {
+    // Slots never used yet are cut from the class's newest block as they are needed, so a block
+    // costs memory only as far as it is used.
+    if (static_cast<size_t>(c.end - c.unused) < slotBytes) {
+      std::byte* block = PoolBlocks::Get().NewBlock();
+      c.unused = block;
+      c.end = block + kBlockBytes / slotBytes * slotBytes;
+    }
+    slot = c.unused;
+    Unpoison(slot, slotBytes);
+    c.unused += slotBytes;
+  }
+  return slot;
+}
+
+void Give(void* p, size_t size) {
+  const size_t cls = ClassOf(size);
+  SizeClass& c = t_classes[cls];
+  auto* slot = static_cast<FreeSlot*>(p);
+  slot->next = c.free;
+  c.free = slot;
+  Poison(slot, (cls + 1) * kGrain);
+}
+
+void OrderFree() {
+  std::vector<FreeSlot*> order;
+  for (size_t cls = 0; cls < std::size(t_classes); ++cls) {
+    SizeClass& c = t_classes[cls];
+    if (!c.free) continue;
+    const size_t slotBytes = (cls + 1) * kGrain;
+    order.clear();
+    for (FreeSlot* s = c.free; s;) {
+      Unpoison(s, sizeof(FreeSlot));
+      order.push_back(s);
+      FreeSlot* next = s->next;
+      Poison(s, slotBytes);
+      s = next;
+    }
+    std::sort(order.begin(), order.end(), std::greater<>());
+    FreeSlot* head = nullptr;
+    for (FreeSlot* s : order) {
+      Unpoison(s, sizeof(FreeSlot));
+      s->next = head;
+      Poison(s, slotBytes);
+      head = s;
+    }
+    c.free = head;
+  }
+}
 
 }  // namespace
 
 void* Component::operator new(std::size_t size) {
   if (size == 0 || size > kLargest) return ::operator new(size);
-  return ComponentPools::Get().Take(size);
+  return Take(size);
 }
 
 void Component::operator delete(void* p, std::size_t size) noexcept {
@@ -134,7 +145,7 @@ void Component::operator delete(void* p, std::size_t size) noexcept {
     ::operator delete(p);
     return;
   }
-  ComponentPools::Get().Give(p, size);
+  Give(p, size);
 }
 
 // Over-aligned components (none so far) keep to the heap, which honours their alignment.
@@ -144,7 +155,7 @@ void Component::operator delete(void* p, std::size_t /*size*/, std::align_val_t 
   ::operator delete(p, align);
 }
 
-void Component::OrderFreeSlots() { ComponentPools::Get().OrderFree(); }
+void Component::OrderFreeSlots() { OrderFree(); }
 
 const std::string& OperationArgs::Str(size_t i) const {
   if (i >= args_.size()) throw OperationError("missing argument " + std::to_string(i + 1));

@@ -74,9 +74,9 @@ class Component {
   static void operator delete(void* p, std::size_t size) noexcept;
   static void* operator new(std::size_t size, std::align_val_t align);
   static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept;
-  // Puts every pool's free slots in address order, so the components made next lie side by side
-  // in the order they are made (after a teardown the slots come back in the order they were
-  // destroyed, scattered over the pools). The scene calls it after tearing a scene down.
+  // Puts the calling thread's free slots in address order, so the components it makes next lie
+  // side by side in the order they are made (after a teardown the slots come back in the order
+  // they were destroyed, scattered over the pools). The scene calls it after a teardown.
   static void OrderFreeSlots();
 
   // The component's type name, as used by `call` and in log lines ("GameManager").

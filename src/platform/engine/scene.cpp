@@ -290,10 +290,12 @@ void Scene::Load() {
 }
 
 void Scene::AwakeQueued(size_t queueStart) {
-  // Take the batch first: creation hooks may create objects, which queue (and wake) their own.
-  std::vector<Entry> batch(awakeQueue_.begin() + static_cast<std::ptrdiff_t>(queueStart), awakeQueue_.end());
-  awakeQueue_.resize(queueStart);
-  for (const Entry& e : batch) {
+  // Creation hooks may create objects, which queue (and wake) their own past this batch and take
+  // them off again, so the batch is walked in place (each entry read before its hook runs, as
+  // the queue may grow) and taken off at the end: no copy of it per copied template.
+  const size_t queueEnd = awakeQueue_.size();
+  for (size_t i = queueStart; i < queueEnd; ++i) {
+    const Entry e = awakeQueue_[i];
     GameObject* o = Get(e.owner);
     Component* c = e.component;
     // An object created inactive wakes when it is first shown.
@@ -302,6 +304,8 @@ void Scene::AwakeQueued(size_t queueStart) {
     CallHook(*c, "Awake", [c] { c->Awake(); });
     QueueStart(*c);
   }
+  awakeQueue_.erase(awakeQueue_.begin() + static_cast<std::ptrdiff_t>(queueStart),
+                    awakeQueue_.begin() + static_cast<std::ptrdiff_t>(queueEnd));
 }
 
 void Scene::Reload() {
