@@ -4,6 +4,8 @@
 
 namespace bm::render {
 
+// The light is worked out per vertex: a face's vertices share its normal and colour, so the
+// result is the same across the face as per pixel, and each pixel only adds the fog.
 const char* const kMeshVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -17,39 +19,36 @@ layout(location = 8) in vec3 aNormal1;
 layout(location = 9) in vec3 aNormal2;
 layout(location = 10) in vec4 aTint;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
-  vColor = aColor * aTint;
-  gl_Position = uViewProjection * world;
-}
-)";
-
-const char* const kMeshFragmentShader = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uEye;
+out vec3 vFromEye;
+out vec4 vColor;
+void main() {
+  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+  vec3 normal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
+  float len = length(normal);
+  vec3 n = len > 1e-6 ? normal / len : vec3(0.0, 1.0, 0.0);
+  float diffuse = max(dot(n, uToLight), 0.0);
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec4 base = aColor * aTint;
+  vColor = vec4(base.rgb * (ambient + uLightColor * diffuse), base.a);
+  vFromEye = world.xyz - uEye;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kMeshFragmentShader = R"(
+in vec3 vFromEye;
+in vec4 vColor;
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // start and end distance
 out vec4 fragColor;
 void main() {
-  vec4 base = vColor;
-  float len = length(vNormal);
-  vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0, 1.0, 0.0);
-  float diffuse = max(dot(n, uToLight), 0.0);
-  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-  vec3 lit = base.rgb * (ambient + uLightColor * diffuse);
-  float fog = smoothstep(uFog.x, uFog.y, distance(vWorld, uEye));
-  fragColor = vec4(mix(lit, uFogColor, fog), base.a);
+  float fog = smoothstep(uFog.x, uFog.y, length(vFromEye));
+  fragColor = vec4(mix(vColor.rgb, uFogColor, fog), vColor.a);
 }
 )";
 

@@ -9,7 +9,7 @@
 
 namespace bm::render {
 
-// Vertex colour x tint under one directional light with distance fog.
+// Vertex colour x tint under one directional light (per vertex) with distance fog (per pixel).
 extern const char* const kMeshVertexShader;
 extern const char* const kMeshFragmentShader;
 
