@@ -191,6 +191,54 @@ TEST_F(RenderTest, TheSkyLiesBehindEveryMeshAndUnderSeeThroughOnes) {
   EXPECT_GT(top.b, top.r + 60);
 }
 
+// The frame's colour is not cleared before the scene: every pixel must be drawn again, so
+// nothing of the last frame stays once it is hidden, nor when the camera goes.
+TEST_F(RenderTest, NothingOfTheLastFrameStaysOnTheNext) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  const TestScene t = Build(scene);
+  fe->Draw();
+  ASSERT_GT(test::CountPixels(fe->Capture(), 0, 0, 540, 960, IsBox), 500);
+  t.box->SetActive(false);
+  fe->Draw();
+  render::PixelImage shot = fe->Capture();
+  EXPECT_EQ(test::CountPixels(shot, 0, 0, shot.width, shot.height, IsBox), 0);
+  EXPECT_GT(test::CountPixels(shot, 0, shot.height / 2, shot.width, shot.height, IsRoad), 1000);
+  // No camera: the plain sky alone.
+  t.box->SetActive(true);
+  fe->Draw();
+  t.camera->GetComponent<engine::Camera>()->SetEnabled(false);
+  fe->Draw();
+  shot = fe->Capture();
+  EXPECT_EQ(test::CountPixels(shot, 0, 0, shot.width, shot.height, IsBox), 0);
+  EXPECT_EQ(test::CountPixels(shot, 0, 0, shot.width, shot.height, IsRoad), 0);
+}
+
+// The light falls on the face turned to it, whichever way the box is turned: the normals turn
+// with the box.
+TEST_F(RenderTest, TheLitSideFollowsTheLightNotTheBoxsTurn) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  const TestScene t = Build(scene);
+  t.text->SetActive(false);
+  t.box->GetComponent<engine::MeshRenderer>()->mesh =
+      Box({0.0f, 0.75f, 0.0f}, {1.5f, 1.5f, 1.5f}, glm::vec4(0.8f, 0.8f, 0.8f, 1.0f));
+  struct Case {
+    float yaw;
+    float lightX;  // the way the light travels along x
+  };
+  for (const Case c : {Case{45.0f, 1.0f}, Case{135.0f, 1.0f}, Case{45.0f, -1.0f}, Case{225.0f, -1.0f}}) {
+    fe->style().lightDirection = glm::vec3(c.lightX, -0.2f, 0.0f);
+    t.box->transform().SetRotation(engine::Euler(0.0f, c.yaw, 0.0f));
+    fe->Draw();
+    const render::PixelImage shot = fe->Capture();
+    const Rgb left = test::PixelAt(shot, 245, 430);
+    const Rgb right = test::PixelAt(shot, 295, 430);
+    // Light travelling to +x falls on the faces turned to -x: the left one on screen.
+    const int lit = c.lightX > 0.0f ? left.r - right.r : right.r - left.r;
+    EXPECT_GT(lit, 30) << "yaw " << c.yaw << " light along x " << c.lightX << ": left " << left.r << " right "
+                       << right.r;
+  }
+}
+
 TEST(SceneRendererTest, WhatIsDrawnFollowsWhatIsNearNotTheRoadLength) {
   engine::Scene scene;
   std::unique_ptr<GameWindow> window;

@@ -237,7 +237,8 @@ void FrontEnd::Draw() {
   const render::GlCounters before = render::gl::Counters();
   m.SyncSize();
   const auto start = Clock::now();
-  m.window.BeginFrame();
+  // The scene covers every pixel (the sky where no mesh stands): no colour to clear first.
+  m.window.BeginFrame(false);
   const glm::ivec2 size = m.window.drawableSize();
   m.world.Draw(size.x, size.y);
   // The 3D view is done: the flash and the interface go on the resolved frame, where each pixel

@@ -183,13 +183,14 @@ void GameWindow::ResizeTargets(glm::ivec2 size) {
   targetSize_ = size;
 }
 
-void GameWindow::BeginFrame() {
+void GameWindow::BeginFrame(bool clearColour) {
   const glm::ivec2 size = drawableSize();
   if (size != targetSize_) ResizeTargets(size);
   glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
   glViewport(0, 0, size.x, size.y);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  render::gl::DepthMask(true);
+  glClear(clearColour ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
   resolved_ = false;
 }
 

@@ -43,8 +43,9 @@ class GameWindow {
   bool vsync() const { return vsync_; }
   int samples() const { return samples_; }
 
-  // Binds the offscreen target, sized to the drawable.
-  void BeginFrame();
+  // Binds the offscreen target, sized to the drawable, and clears its depth; its colour too
+  // unless the caller covers every pixel itself (the scene's sky fills what no mesh does).
+  void BeginFrame(bool clearColour = true);
   // Resolves the multisampled samples into the single-sampled frame and binds that one, so what
   // is drawn after (the flat interface, which antialiases its own edges) costs a quarter of the
   // samples. Without multisampling it changes nothing.
