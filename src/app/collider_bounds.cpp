@@ -5,10 +5,18 @@
 namespace bm::app {
 namespace {
 
-template <class T>
-void AppendBits(std::vector<float>& out, const T& v) {
-  const auto* f = reinterpret_cast<const float*>(&v);
-  out.insert(out.end(), f, f + sizeof(T) / sizeof(float));
+std::array<float, 6> BoxOf(const engine::Collider& c) {
+  return {c.center.x, c.center.y, c.center.z, c.size.x, c.size.y, c.size.z};
+}
+
+// Whether the stamps of the object and its parents are these (a parent changed or another
+// one is taken changes the stamp of the object below it).
+bool SameStamps(const engine::GameObject& o, const std::vector<uint64_t>& stamps) {
+  size_t i = 0;
+  for (const engine::GameObject* p = &o; p; p = p->parent(), ++i) {
+    if (i == stamps.size() || stamps[i] != p->changeStamp()) return false;
+  }
+  return i == stamps.size();
 }
 
 }  // namespace
@@ -22,7 +30,7 @@ const engine::Collider* ColliderBounds::Of(const engine::GameObject& o, engine::
     // added, so the first collider found stays the first.
     s.generation = id.generation;
     s.collider = o.GetComponent<engine::Collider>();
-    s.from.clear();
+    s.known = false;
   }
   const engine::Collider* col = s.collider;
   if (!col) return nullptr;
@@ -30,18 +38,14 @@ const engine::Collider* ColliderBounds::Of(const engine::GameObject& o, engine::
     bounds = col->WorldBounds();
     return col;
   }
-  from_.clear();
-  AppendBits(from_, col->center);
-  AppendBits(from_, col->size);
-  for (const engine::GameObject* p = &o; p; p = p->parent()) {
-    const engine::Transform& t = p->transform();
-    AppendBits(from_, t.localPosition());
-    AppendBits(from_, t.localRotation());
-    AppendBits(from_, t.localScale());
-  }
-  if (from_.size() != s.from.size() || std::memcmp(from_.data(), s.from.data(), from_.size() * sizeof(float)) != 0) {
-    s.from.swap(from_);
+  // The box's fields are public: compared by their bits, as the stamps do not follow them.
+  const std::array<float, 6> box = BoxOf(*col);
+  if (!s.known || std::memcmp(box.data(), s.box.data(), sizeof box) != 0 || !SameStamps(o, s.stamps)) {
+    s.box = box;
+    s.stamps.clear();
+    for (const engine::GameObject* p = &o; p; p = p->parent()) s.stamps.push_back(p->changeStamp());
     s.bounds = col->WorldBounds();
+    s.known = true;
   }
   bounds = s.bounds;
   return col;

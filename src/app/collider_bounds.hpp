@@ -1,8 +1,9 @@
 #pragma once
 // The world bounds of the objects the bot looks at, frame after frame: an object's first
-// collider and, for a box, its bounds as last worked out together with the bits they were
-// worked out from (the box's size and centre, the local transforms up the hierarchy). A box
-// whose bits are the same has the same bounds, so it is not worked out again.
+// collider and, for a box, its bounds as last worked out together with what they were worked
+// out from (the box's size and centre, the change stamps of the object and its parents). A box
+// whose size, centre and stamps are the same has the same bounds, so it is not worked out again.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,11 +23,12 @@ class ColliderBounds {
   struct Slot {
     uint32_t generation = 0;
     const engine::Collider* collider = nullptr;
-    std::vector<float> from;
+    bool known = false;            // bounds hold what the fields below give
+    std::array<float, 6> box{};    // centre and size
+    std::vector<uint64_t> stamps;  // the object's, then each parent's up the hierarchy
     engine::Aabb bounds;
   };
   std::vector<Slot> slots_;  // by the object's slot
-  std::vector<float> from_;
 };
 
 }  // namespace bm::app

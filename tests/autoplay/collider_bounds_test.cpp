@@ -17,11 +17,16 @@ void ExpectSame(const engine::Aabb& a, const engine::Aabb& b) {
 
 struct World {
   engine::Scene scene;
-  engine::GameObject& tile = scene.CreateObject("tile");
+  engine::GameObject& road = scene.CreateObject("road");
+  engine::GameObject& other = scene.CreateObject("other");
+  engine::GameObject& tile = scene.CreateObject("tile", &road);
   engine::GameObject& prop = scene.CreateObject("prop", &tile);
   engine::Collider& box = engine::Collider::AddBox(prop, {1.0f, 2.0f, 3.0f}, {0.0f, 1.0f, 0.0f});
 
-  World() { tile.transform().SetLocalPosition({0.0f, 0.0f, 40.0f}); }
+  World() {
+    tile.transform().SetLocalPosition({0.0f, 0.0f, 40.0f});
+    other.transform().SetLocalPosition({3.0f, 0.0f, 10.0f});
+  }
 };
 
 TEST(ColliderBounds, WhatMovesTurnsOrGrowsIsWorkedOutAgain) {
@@ -59,6 +64,15 @@ TEST(ColliderBounds, WhatMovesTurnsOrGrowsIsWorkedOutAgain) {
          w.box.center = {0.0f, 0.0f, 1.0f};
        }},
       {"it leaves its parent", [](World& w) { w.prop.SetParent(nullptr, false); }},
+      {"it goes under another parent", [](World& w) { w.prop.SetParent(&w.other, false); }},
+      {"its parent's parent moves",
+       [](World& w) {
+         w.road.transform().SetLocalPosition({0.0f, 0.0f, -5.0f});
+       }},
+      {"its parent's parent turns",
+       [](World& w) {
+         w.road.transform().SetEulerAngles({0.0f, 0.0f, 30.0f});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
