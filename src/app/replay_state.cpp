@@ -1,5 +1,7 @@
 #include "app/replay_state.hpp"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -18,18 +20,39 @@ namespace {
 // FNV-1a, 64 bits, folded to 32 when stored.
 class Hasher {
  public:
+  static constexpr uint64_t kPrime = 0x100000001b3ull;
+
   void Bytes(const void* data, size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
+    for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * kPrime;
   }
   void Text(std::string_view t) {
     U64(t.size());
     Bytes(t.data(), t.size());
   }
-  void U64(uint64_t v) { Bytes(&v, sizeof v); }
+  // Its 8 bytes, low first. A zero byte only multiplies by the prime, so the zero bytes at the
+  // top (most of a length, a flag or a widened float) are one multiplication together.
+  void U64(uint64_t v) {
+    static_assert(std::endian::native == std::endian::little, "the bytes are hashed as they lie in memory");
+    int n = 0;
+    for (; v != 0; v >>= 8, ++n) h_ = (h_ ^ (v & 0xff)) * kPrime;
+    h_ *= kPowers[8 - n];
+  }
+  void F32(float v) { U64(bm::engine::BitCast<uint32_t>(v)); }
+  void Vec(const glm::vec3& v) {
+    F32(v.x);
+    F32(v.y);
+    F32(v.z);
+  }
   uint32_t Folded() const { return static_cast<uint32_t>(h_ ^ (h_ >> 32)); }
 
  private:
+  static constexpr std::array<uint64_t, 9> kPowers = [] {
+    std::array<uint64_t, 9> out{};
+    out[0] = 1;
+    for (size_t i = 1; i < out.size(); ++i) out[i] = out[i - 1] * kPrime;
+    return out;
+  }();
   uint64_t h_ = 0xcbf29ce484222325ull;
 };
 
@@ -60,8 +83,9 @@ class Stream {
   std::string& out_;
 };
 
-void AppendObject(const engine::GameObject& o, std::string& out) {
-  Stream s(out);
+// The object's fields in the order they are hashed, into a Stream or straight into a Hasher.
+template <class Out>
+void WriteObject(const engine::GameObject& o, Out& s) {
   s.Text(o.name());
   s.Text(o.tag());
   s.U64(o.activeSelf() ? 1 : 0);
@@ -84,6 +108,17 @@ void AppendObject(const engine::GameObject& o, std::string& out) {
     if (type == typeid(ui::Text)) s.Text(static_cast<const ui::Text&>(c).text);
     if (type == typeid(ui::Button)) s.U64(static_cast<const ui::Button&>(c).interactable ? 1 : 0);
   }
+}
+
+void AppendObject(const engine::GameObject& o, std::string& out) {
+  Stream s(out);
+  WriteObject(o, s);
+}
+
+uint32_t HashFields(const engine::GameObject& o) {
+  Hasher h;
+  WriteObject(o, h);
+  return h.Folded();
 }
 
 // A 64-bit fingerprint of the fields an object's hash covers, to tell cheaply whether any of
@@ -218,7 +253,6 @@ struct ReplayState::Impl {
     uint32_t hash = 0;
   };
   std::vector<Section> last;
-  std::string scratch;
   std::optional<DumpScene> survey;  // kept for its storage
 };
 
@@ -269,11 +303,7 @@ void ReplayState::Capture(engine::Scene& scene, std::vector<replay::StateEntry>&
     if (!slot.filled || slot.stamp != stamp || slot.ownFields) {
       bool ownFields = false;
       const uint64_t fingerprint = FingerprintOf(o, ownFields);
-      if (!slot.filled || slot.fingerprint != fingerprint) {
-        m.scratch.clear();
-        AppendObject(o, m.scratch);
-        slot.hash = HashOf(m.scratch);
-      }
+      if (!slot.filled || slot.fingerprint != fingerprint) slot.hash = HashFields(o);
       slot.stamp = stamp;
       slot.fingerprint = fingerprint;
       slot.filled = true;

@@ -57,6 +57,43 @@ TEST(ReplayState, AnObjectHashesAsReplaysOnDiskHoldIt) {
   EXPECT_EQ(HashIn(state.Capture(w.scene), w.label), 0x9e6d99bfu);
 }
 
+// A capture hashes the fields directly instead of the bytes they are written as: the same value
+// for every kind of byte pattern (zero bytes inside a number, long texts, negative zero).
+TEST(ReplayState, ACaptureHashesEveryObjectAsItsBytesHash) {
+  engine::Scene scene;
+  engine::GameObject& parent = scene.CreateObject("P");
+  const std::vector<std::function<void(engine::GameObject&)>> shapes = {
+      [](engine::GameObject&) {},
+      [](engine::GameObject& o) { o.SetName(std::string(256, 'n')); },
+      [](engine::GameObject& o) { o.SetName(std::string(1, '\0') + "x"); },
+      [](engine::GameObject& o) { o.SetTag(std::string(70000, 't')); },
+      [&parent](engine::GameObject& o) { o.SetParent(&parent, false); },
+      [](engine::GameObject& o) {
+        o.transform().SetLocalPosition({-0.0f, 1e-45f, 3.4e38f});
+      },
+      [](engine::GameObject& o) {
+        o.transform().SetLocalScale({256.0f, 0.5f, -2.0f});
+      },
+      [](engine::GameObject& o) {
+        o.transform().SetEulerAngles({10.0f, 200.0f, -30.0f});
+      },
+      [](engine::GameObject& o) { o.AddComponent<ui::Text>().text = std::string(300, 'a'); },
+      [](engine::GameObject& o) { o.AddComponent<ui::Button>().SetEnabled(false); },
+      [](engine::GameObject& o) { o.AddComponent<Plain>(); },
+  };
+  std::vector<engine::GameObject*> made;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    made.push_back(&scene.CreateObject("O"));
+    shapes[i](*made.back());
+  }
+  ReplayState state;
+  const std::vector<replay::StateEntry> entries = state.Capture(scene);
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(HashIn(entries, *made[i]), ReplayState::HashObject(*made[i]));
+  }
+}
+
 TEST(ReplayState, EveryChangeOfAHashedFieldIsSeenByTheNextCapture) {
   struct Case {
     const char* what;
