@@ -33,8 +33,9 @@ std::string MakeFolder() {
   // In memory where there is /dev/shm: the saves' durable writes between passes are then no disk
   // flushes, whose kernel work would run on the measuring core and evict its caches.
   std::error_code ec;
-  const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
   std::string tmpl = (base / "bm-bench-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   return tmpl;

@@ -66,7 +66,7 @@ class PoolBlocks {
     std::atomic_flag& flag_;
   };
 
-  std::atomic_flag busy_;  // clear when made (C++20)
+  std::atomic_flag busy_;           // clear when made (C++20)
   std::vector<std::byte*> blocks_;  // every block ever made, kept for the process's life
 };
 
