@@ -48,6 +48,35 @@ uint32_t HashIn(const std::vector<replay::StateEntry>& entries, const engine::Ga
   return 0;
 }
 
+struct Change {
+  const char* what;
+  std::function<void(World&)> apply;
+};
+
+// The change made between two captures of one state moves the hash of the object it is made on,
+// to what hashing that object alone gives, and leaves the other object's hash alone. A fresh
+// state sees the same hash.
+void ExpectSeenOnlyOn(const Change& c, engine::GameObject& (*changed)(World&),
+                      engine::GameObject& (*untouched)(World&)) {
+  SCOPED_TRACE(c.what);
+  World w;
+  ReplayState state;
+  std::vector<replay::StateEntry> entries;
+  state.Capture(w.scene, entries);
+  const uint32_t before = HashIn(entries, changed(w));
+  const uint32_t untouchedBefore = HashIn(entries, untouched(w));
+  c.apply(w);
+  state.Capture(w.scene, entries);
+  EXPECT_NE(HashIn(entries, changed(w)), before);
+  EXPECT_EQ(HashIn(entries, changed(w)), ReplayState::HashObject(changed(w)));
+  EXPECT_EQ(HashIn(entries, untouched(w)), untouchedBefore);
+  ReplayState fresh;
+  EXPECT_EQ(HashIn(fresh.Capture(w.scene), changed(w)), HashIn(entries, changed(w)));
+}
+
+engine::GameObject& LabelOf(World& w) { return w.label; }
+engine::GameObject& OtherOf(World& w) { return w.other; }
+
 TEST(ReplayState, AnObjectHashesAsReplaysOnDiskHoldIt) {
   World w;
   // FNV-1a over name, tag, active flag, parent, local position, rotation (w, x, y, z), scale,
@@ -95,11 +124,7 @@ TEST(ReplayState, ACaptureHashesEveryObjectAsItsBytesHash) {
 }
 
 TEST(ReplayState, EveryChangeOfAHashedFieldIsSeenByTheNextCapture) {
-  struct Case {
-    const char* what;
-    std::function<void(World&)> change;
-  };
-  const Case cases[] = {
+  const Change changes[] = {
       {"name", [](World& w) { w.label.SetName("Label2"); }},
       {"tag", [](World& w) { w.label.SetTag("Other"); }},
       {"own active flag", [](World& w) { w.label.SetActive(false); }},
@@ -121,33 +146,13 @@ TEST(ReplayState, EveryChangeOfAHashedFieldIsSeenByTheNextCapture) {
       {"a button made pressable", [](World& w) { w.button.interactable = true; }},
       {"a component added", [](World& w) { w.label.AddComponent<Plain>(); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    World w;
-    ReplayState state;
-    std::vector<replay::StateEntry> entries;
-    state.Capture(w.scene, entries);
-    const uint32_t before = HashIn(entries, w.label);
-    const uint32_t otherBefore = HashIn(entries, w.other);
-    c.change(w);
-    state.Capture(w.scene, entries);
-    EXPECT_NE(HashIn(entries, w.label), before);
-    EXPECT_EQ(HashIn(entries, w.label), ReplayState::HashObject(w.label));
-    EXPECT_EQ(HashIn(entries, w.other), otherBefore);
-    // And a state of its own sees the same.
-    ReplayState fresh;
-    EXPECT_EQ(HashIn(fresh.Capture(w.scene), w.label), HashIn(entries, w.label));
-  }
+  for (const Change& c : changes) ExpectSeenOnlyOn(c, LabelOf, OtherOf);
 }
 
 // An object without texts or buttons keeps its hash by its change stamp alone: whatever is
 // done to it through the engine is still seen.
 TEST(ReplayState, EveryChangeOfAnObjectWithoutTextsIsSeenByTheNextCapture) {
-  struct Case {
-    const char* what;
-    std::function<void(World&)> change;
-  };
-  const Case cases[] = {
+  const Change changes[] = {
       {"name", [](World& w) { w.other.SetName("Other2"); }},
       {"tag", [](World& w) { w.other.SetTag("UI"); }},
       {"own active flag", [](World& w) { w.other.SetActive(false); }},
@@ -167,20 +172,7 @@ TEST(ReplayState, EveryChangeOfAnObjectWithoutTextsIsSeenByTheNextCapture) {
       {"a component switched off", [](World& w) { w.plain.SetEnabled(false); }},
       {"a component added", [](World& w) { w.other.AddComponent<Plain>(); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    World w;
-    ReplayState state;
-    std::vector<replay::StateEntry> entries;
-    state.Capture(w.scene, entries);
-    const uint32_t before = HashIn(entries, w.other);
-    const uint32_t labelBefore = HashIn(entries, w.label);
-    c.change(w);
-    state.Capture(w.scene, entries);
-    EXPECT_NE(HashIn(entries, w.other), before);
-    EXPECT_EQ(HashIn(entries, w.other), ReplayState::HashObject(w.other));
-    EXPECT_EQ(HashIn(entries, w.label), labelBefore);
-  }
+  for (const Change& c : changes) ExpectSeenOnlyOn(c, OtherOf, LabelOf);
 }
 
 TEST(ReplayState, AChangeUndoneHashesAsBefore) {
