@@ -315,7 +315,7 @@ TEST_F(RenderTest, ALabelTheCameraCatchesStaysUnderItsCapAndThenGoes) {
 
 // The outline baked into a run's texture (green) is, texel for texel, the strongest bilinear
 // sample of the coverage (red) on a ring of twelve points `outline` texels out, edges clamped:
-// worked out here the plain way, for short runs and for one long enough to be shared out.
+// worked out here the plain way, texel by texel, for short runs and a long one.
 std::vector<uint8_t> RingOf(const std::vector<uint8_t>& red, int width, int height, float radius) {
   const auto at = [&](int x, int y) {
     x = std::clamp(x, 0, width - 1);
@@ -327,12 +327,13 @@ std::vector<uint8_t> RingOf(const std::vector<uint8_t>& red, int width, int heig
     for (int x = 0; x < width; ++x) {
       float strongest = 0.0f;
       for (int k = 0; k < 12 && radius > 0.0f; ++k) {
+        // The point sits at (cos, sin) * radius from the texel's centre; a bilinear sample there
+        // weighs the four texels around it.
         const float angle = 6.2831853f * static_cast<float>(k) / 12.0f;
-        const float fx = static_cast<float>(x) + 0.5f + std::cos(angle) * radius - 0.5f;
-        const float fy = static_cast<float>(y) + 0.5f + std::sin(angle) * radius - 0.5f;
-        const float x0 = std::floor(fx), y0 = std::floor(fy);
-        const float tx = fx - x0, ty = fy - y0;
-        const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+        const float dx = std::cos(angle) * radius, dy = std::sin(angle) * radius;
+        const float x0 = std::floor(dx), y0 = std::floor(dy);
+        const float tx = dx - x0, ty = dy - y0;
+        const int ix = x + static_cast<int>(x0), iy = y + static_cast<int>(y0);
         const float top = at(ix, iy) * (1.0f - tx) + at(ix + 1, iy) * tx;
         const float bottom = at(ix, iy + 1) * (1.0f - tx) + at(ix + 1, iy + 1) * tx;
         strongest = std::max(strongest, top * (1.0f - ty) + bottom * ty);

@@ -7,10 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#ifndef __EMSCRIPTEN__
-#include <system_error>
-#include <thread>
-#endif
 
 #include "platform/engine/log.hpp"
 #include "platform/render/gl_state.hpp"
@@ -100,95 +96,53 @@ std::string TrimRight(std::string s) {
 
 // Coverage and outline interleaved (red, green). The outline at a texel is the strongest coverage
 // found on a ring of `radius` texels around it (twelve filtered samples, the edge clamped), as a
-// shader sampling around each pixel would find it.
+// shader sampling around each pixel would find it. A sample lies at the same offset from every
+// texel, so its four texels and their weights are the same for all: one straight pass per sample
+// over the coverage padded with its edge texels, which the compiler turns into vector code.
 std::vector<uint8_t> WithOutline(const std::vector<uint8_t>& alpha, int width, int height, float radius) {
   std::vector<uint8_t> out(alpha.size() * 2, 0);
   for (size_t i = 0; i < alpha.size(); ++i) out[i * 2] = alpha[i];
   if (radius <= 0.0f || width <= 0 || height <= 0) return out;
-  const size_t w = static_cast<size_t>(width);
-  float dx[12], dy[12];
-  for (int i = 0; i < 12; ++i) {
-    const float angle = 6.2831853f * static_cast<float>(i) / 12.0f;
-    dx[i] = std::cos(angle) * radius;
-    dy[i] = std::sin(angle) * radius;
+  // Every sample's texels lie within `pad` of its texel.
+  const int pad = static_cast<int>(std::ceil(radius)) + 1;
+  const size_t paddedWidth = static_cast<size_t>(width + 2 * pad);
+  std::vector<float> padded(paddedWidth * static_cast<size_t>(height + 2 * pad));
+  for (int py = 0; py < height + 2 * pad; ++py) {
+    const uint8_t* row = alpha.data() + static_cast<size_t>(std::clamp(py - pad, 0, height - 1)) * width;
+    float* to = padded.data() + static_cast<size_t>(py) * paddedWidth;
+    for (int px = 0; px < width + 2 * pad; ++px) to[px] = static_cast<float>(row[std::clamp(px - pad, 0, width - 1)]);
   }
-  // A sample's four texels (clamped ones too) lie within `reach` of the texel: where that square
-  // holds no coverage the ring is nil, and `reach` inside the edges nothing needs clamping.
-  const int reach = static_cast<int>(std::ceil(radius)) + 1;
-  std::vector<uint8_t> rowNear(alpha.size(), 0), near(alpha.size(), 0);
-  std::vector<int> count(static_cast<size_t>(std::max(width, height)) + 1);
+  struct Tap {
+    int x, y;      // the top left texel, from the texel's own
+    float tx, ty;  // its bilinear weights
+  };
+  Tap taps[12];
+  for (int k = 0; k < 12; ++k) {
+    const float angle = 6.2831853f * static_cast<float>(k) / 12.0f;
+    const float dx = std::cos(angle) * radius, dy = std::sin(angle) * radius;
+    const float x0 = std::floor(dx), y0 = std::floor(dy);
+    taps[k] = {static_cast<int>(x0), static_cast<int>(y0), dx - x0, dy - y0};
+  }
+  std::vector<float> ring(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = alpha.data() + static_cast<size_t>(y) * w;
-    for (int x = 0; x < width; ++x) count[x + 1] = count[x] + (row[x] != 0 ? 1 : 0);
-    for (int x = 0; x < width; ++x) {
-      rowNear[static_cast<size_t>(y) * w + x] = count[std::min(width, x + reach + 1)] != count[std::max(0, x - reach)];
-    }
-  }
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) count[y + 1] = count[y] + rowNear[static_cast<size_t>(y) * w + x];
-    for (int y = 0; y < height; ++y) {
-      near[static_cast<size_t>(y) * w + x] = count[std::min(height, y + reach + 1)] != count[std::max(0, y - reach)];
-    }
-  }
-  const auto at = [&](int x, int y) {
-    x = std::clamp(x, 0, width - 1);
-    y = std::clamp(y, 0, height - 1);
-    return static_cast<float>(alpha[static_cast<size_t>(y) * w + static_cast<size_t>(x)]);
-  };
-  // x, y in texel units with texel centres at .5, like a sampler's bilinear filter.
-  const auto filtered = [&](float x, float y) {
-    const float fx = x - 0.5f, fy = y - 0.5f;
-    const float x0 = std::floor(fx), y0 = std::floor(fy);
-    const float tx = fx - x0, ty = fy - y0;
-    const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
-    const float top = at(ix, iy) * (1.0f - tx) + at(ix + 1, iy) * tx;
-    const float bottom = at(ix, iy + 1) * (1.0f - tx) + at(ix + 1, iy + 1) * tx;
-    return top * (1.0f - ty) + bottom * ty;
-  };
-  // The same sums without the clamps; every coordinate there is positive, so truncating floors.
-  const auto filteredInside = [&](float x, float y) {
-    const float fx = x - 0.5f, fy = y - 0.5f;
-    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-    const float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
-    const uint8_t* t = alpha.data() + static_cast<size_t>(iy) * w + static_cast<size_t>(ix);
-    const float top = static_cast<float>(t[0]) * (1.0f - tx) + static_cast<float>(t[1]) * tx;
-    const float bottom = static_cast<float>(t[w]) * (1.0f - tx) + static_cast<float>(t[w + 1]) * tx;
-    return top * (1.0f - ty) + bottom * ty;
-  };
-  const auto rings = [&](int firstRow, int endRow) {
-    for (int y = firstRow; y < endRow; ++y) {
-      const bool rowInside = y >= reach && y < height - reach;
+    std::fill(ring.begin(), ring.end(), 0.0f);
+    for (const Tap& tap : taps) {
+      const float* upper = padded.data() + static_cast<size_t>(y + pad + tap.y) * paddedWidth + (pad + tap.x);
+      const float* lower = upper + paddedWidth;
+      const float tx = tap.tx, ty = tap.ty;
       for (int x = 0; x < width; ++x) {
-        const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
-        if (!near[i]) continue;
-        const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-        float ring = 0.0f;
-        if (rowInside && x >= reach && x < width - reach) {
-          for (int k = 0; k < 12; ++k) ring = std::max(ring, filteredInside(px + dx[k], py + dy[k]));
-        } else {
-          for (int k = 0; k < 12; ++k) ring = std::max(ring, filtered(px + dx[k], py + dy[k]));
-        }
-        out[i * 2 + 1] = static_cast<uint8_t>(std::lround(std::clamp(ring, 0.0f, 255.0f)));
+        const float top = upper[x] * (1.0f - tx) + upper[x + 1] * tx;
+        const float bottom = lower[x] * (1.0f - tx) + lower[x + 1] * tx;
+        const float sample = top * (1.0f - ty) + bottom * ty;
+        ring[static_cast<size_t>(x)] = ring[static_cast<size_t>(x)] < sample ? sample : ring[static_cast<size_t>(x)];
       }
     }
-  };
-#ifdef __EMSCRIPTEN__
-  rings(0, height);
-#else
-  // A long text is shared out in bands of rows: the frame waits for it.
-  constexpr size_t kTexelsPerBand = 16384;
-  const int bands = static_cast<int>(std::clamp<size_t>(alpha.size() / kTexelsPerBand, 1, 4));
-  std::vector<std::thread> helpers;
-  for (int b = 1; b < bands; ++b) {
-    try {
-      helpers.emplace_back(rings, height * b / bands, height * (b + 1) / bands);
-    } catch (const std::system_error&) {
-      rings(height * b / bands, height * (b + 1) / bands);  // no thread to be had: here, then
+    uint8_t* row = out.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 2;
+    for (int x = 0; x < width; ++x) {
+      const float strongest = ring[static_cast<size_t>(x)];
+      if (strongest > 0.0f) row[x * 2 + 1] = static_cast<uint8_t>(std::lround(std::min(strongest, 255.0f)));
     }
   }
-  rings(0, height / bands);
-  for (std::thread& t : helpers) t.join();
-#endif
   return out;
 }
 
