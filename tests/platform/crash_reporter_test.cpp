@@ -14,6 +14,7 @@
 #include <game_version.hpp>
 #include <thread>
 
+#include "platform/engine/process_value.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -100,6 +101,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashReportTest,
                                            CrashCase{"RealFault", Crash::WriteToProtectedPage, SIGSEGV, "SIGSEGV"},
                                            CrashCase{"RaisedFpe", Crash::RaiseFpe, SIGFPE, "SIGFPE"}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+
+// A test, or a restart, that plays a new launch in the same process resets the process's values:
+// the reports of the launch after go to its own data folder, not to the first one's.
+TEST(CrashReporterFolder, FollowsTheDataFolderOfTheLaunchAfterAReset) {
+  TempFolder first, second;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int err = ::open((first.path() + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0) ::dup2(err, STDERR_FILENO);
+    storage::DataFolder::Use(first.path());
+    CrashReporter::DefaultInstance();
+    storage::DataFolder::Use(second.path());
+    // Without a reset the folder stays the one of the first call.
+    if (CrashReporter::DefaultInstance().CrashesFolder() != first.path() + "/crashes") ::_exit(97);
+    engine::ProcessValues::ResetAll();
+    if (CrashReporter::DefaultInstance().CrashesFolder() != second.path() + "/crashes") ::_exit(98);
+    CrashDeliberately(Crash::RaiseSegv);
+    ::_exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+  const auto reportsIn = [](const fs::path& folder) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+      n += entry.path().filename().string().starts_with("crash-");
+    return n;
+  };
+  EXPECT_EQ(reportsIn(second / "crashes"), 1) << ReadText(first / "stderr.txt");
+  EXPECT_EQ(reportsIn(first / "crashes"), 0);
+}
 
 DependencyStatus CheckAndWait(std::thread::id* callback_thread = nullptr) {
   std::promise<std::pair<DependencyStatus, std::thread::id>> result;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/engine/log.hpp"
+#include "platform/engine/process_value.hpp"
 #include "platform/replay/replay_file.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/storage/durable_file.hpp"
@@ -392,12 +393,33 @@ void CrashReporter::DetachReplay() {
 }
 
 CrashReporter& CrashReporter::DefaultInstance() {
-  // Lives until the process ends, like the handlers it installed.
-  static CrashReporter* instance = new CrashReporter(storage::DataFolder::Path() + "/crashes");
+  // Lives until the process ends, like the handlers it installed. When the process's values are
+  // reset (a restart, or a test playing one launch after another), the next call takes the data
+  // folder chosen by then, as a new process would.
+  static std::mutex lock;
+  static std::atomic<bool> reset{false};
+  const std::lock_guard<std::mutex> hold(lock);
+  static CrashReporter* instance = [] {
+    engine::ProcessValues::Register([] { reset.store(true); });
+    return new CrashReporter(storage::DataFolder::Path() + "/crashes");
+  }();
+  if (reset.exchange(false)) instance->UseFolder(storage::DataFolder::Path() + "/crashes");
   return *instance;
 }
 
-CrashReporter::CrashReporter(std::string folder) : folder_(std::move(folder)) {
+CrashReporter::CrashReporter(std::string folder) {
+  UseFolder(std::move(folder));
+  PrepareAltStack();
+  if (InstallHandlers()) {
+    bm::log::Info("crash reporting is up; reports go to {}", folder_);
+  } else {
+    bm::log::Error("crash reporter: not every signal handler could be installed");
+  }
+}
+
+void CrashReporter::UseFolder(std::string folder) {
+  folder_ = std::move(folder);
+  g_folder[0] = '\0';
   storage::FileError error;
   if (!storage::EnsureFolder(folder_, error)) {
     bm::log::Error("crash reporter: {}; reports go to stderr only", error.message);
@@ -405,12 +427,6 @@ CrashReporter::CrashReporter(std::string folder) : folder_(std::move(folder)) {
     std::memcpy(g_folder, folder_.c_str(), folder_.size() + 1);
   } else {
     bm::log::Error("crash reporter: the crashes folder path is too long; reports go to stderr only");
-  }
-  PrepareAltStack();
-  if (InstallHandlers()) {
-    bm::log::Info("crash reporting is up; reports go to {}", folder_);
-  } else {
-    bm::log::Error("crash reporter: not every signal handler could be installed");
   }
 }
 

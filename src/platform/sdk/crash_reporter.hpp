@@ -32,8 +32,9 @@ class CrashReporter {
   static void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
 
   // Brings crash reporting up: the first call installs the signal handlers, later calls return
-  // the same instance. Reports go to the data folder's crashes/ as it is at the first call, so
-  // the data folder must be chosen before (it may be called from the check's worker thread).
+  // the same instance. Reports go to the data folder's crashes/ as it is at the first call (or
+  // the first call after the process's values were reset), so the data folder must be chosen
+  // before (it may be called from the check's worker thread).
   static CrashReporter& DefaultInstance();
 
   const std::string& CrashesFolder() const { return folder_; }
@@ -55,6 +56,8 @@ class CrashReporter {
 
  private:
   explicit CrashReporter(std::string folder);
+  // Reports from now on go to `folder` (created if it can be).
+  void UseFolder(std::string folder);
 
   std::string folder_;
 };
