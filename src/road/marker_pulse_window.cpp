@@ -39,6 +39,25 @@ void MarkerPulseWindow::Switch(size_t from, size_t to, bool on) {
   }
 }
 
+size_t MarkerPulseWindow::FirstAtOrPast(size_t from, float v) const {
+  // The window moves a little per step, so its last bound is a few markers from the new one at
+  // most: walking from it reads those few instead of halving the list of every marker on the road
+  // (a cache miss per halving on a long road). A jump (a new run, a teleport) is searched for.
+  const size_t n = markers_.size();
+  size_t i = std::min(from, n);
+  for (int k = 0; k < 8; ++k) {
+    if (i < n && markers_[i].z < v) {
+      ++i;
+    } else if (i > 0 && !(markers_[i - 1].z < v)) {
+      --i;
+    } else {
+      return i;
+    }
+  }
+  auto byZ = [](const Marker& m, float value) { return m.z < value; };
+  return static_cast<size_t>(std::lower_bound(markers_.begin(), markers_.end(), v, byZ) - markers_.begin());
+}
+
 void MarkerPulseWindow::FixedUpdate() {
   if (markers_.empty()) return;
   engine::GameObject* eye = scene().FindWithTag("MainCamera");
@@ -46,11 +65,8 @@ void MarkerPulseWindow::FixedUpdate() {
   const auto* camera = eye->GetComponent<engine::Camera>();
   const float reach = (camera ? camera->farClip : 200.0f) + kMargin;
   const float z = eye->transform().position().z;
-  auto byZ = [](const Marker& m, float v) { return m.z < v; };
-  const auto lo =
-      static_cast<size_t>(std::lower_bound(markers_.begin(), markers_.end(), z - kMargin, byZ) - markers_.begin());
-  const auto hi =
-      static_cast<size_t>(std::lower_bound(markers_.begin(), markers_.end(), z + reach, byZ) - markers_.begin());
+  const size_t lo = FirstAtOrPast(lo_, z - kMargin);
+  const size_t hi = FirstAtOrPast(hi_, z + reach);
   // Off what left the window, on what entered it; the camera only moves a little per step.
   if (lo >= hi_ || hi <= lo_) {
     Switch(lo_, hi_, false);

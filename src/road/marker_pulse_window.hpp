@@ -36,6 +36,9 @@ class MarkerPulseWindow : public engine::Component {
   };
   void Add(HeartPulseScript& pulse);
   void Switch(size_t from, size_t to, bool on);
+  // The first marker whose z is not below v (as std::lower_bound finds it), looked for from
+  // index `from` outwards.
+  size_t FirstAtOrPast(size_t from, float v) const;
 
   std::vector<Marker> markers_;  // by z
   size_t lo_ = 0;                // markers_[lo_, hi_) are switched on

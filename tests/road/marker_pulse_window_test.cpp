@@ -2,6 +2,8 @@
 // step than a short one.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "content/road_templates.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/engine/scene.hpp"
@@ -73,6 +75,31 @@ TEST_F(MarkerPulseWindowTest, AMarkerAddedInsideTheWindowPulsesAtOnce) {
   HeartPulseScript& late = Marker(50.0f);
   EXPECT_TRUE(late.enabled());
   EXPECT_EQ(window->pulsing(), 2u);
+}
+
+TEST_F(MarkerPulseWindowTest, TheWindowFollowsTheCameraWhicheverWayAndHowFarItMoves) {
+  // Markers every 7 units, some sharing a z, so the window's edges land on runs of equal places.
+  std::vector<HeartPulseScript*> markers;
+  for (int i = 0; i < 150; ++i) {
+    const float z = static_cast<float>(i / 3 * 7 + (i % 3 == 2 ? 3 : 0));
+    markers.push_back(&Marker(z));
+  }
+  // Small steps both ways (the edges move by a marker or none), steps over several markers, jumps
+  // far past the road and back, and edges exactly on a marker's place.
+  const float cameraZ[] = {-8.0f, -7.5f,  -7.0f,   1.0f,    13.0f, 13.0f, 12.0f, 0.0f,  27.0f, 41.0f,
+                           34.0f, 150.0f, 2000.0f, -500.0f, 20.0f, 69.0f, 70.0f, 91.0f, 80.0f, 12.0f};
+  for (const float z : cameraZ) {
+    camera_->transform().SetPosition({5.0f, 4.0f, z});
+    Steps(1);
+    size_t on = 0;
+    for (HeartPulseScript* m : markers) {
+      const float at = m->transform().position().z;
+      const bool inSight = at >= z - MarkerPulseWindow::kMargin && at < z + 200.0f + MarkerPulseWindow::kMargin;
+      EXPECT_EQ(m->enabled(), inSight) << "camera at " << z << ", marker at " << at;
+      on += inSight ? 1 : 0;
+    }
+    EXPECT_EQ(window->pulsing(), on) << "camera at " << z;
+  }
 }
 
 TEST(MarkerPulseWindowAlone, WithoutAWindowAMarkerPulsesAsEver) {
