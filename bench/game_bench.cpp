@@ -11,6 +11,7 @@
 #include "platform/engine/random.hpp"
 #include "platform/engine/scene.hpp"
 #include "road/level_generator.hpp"
+#include "road/marker_pulse_window.hpp"
 #include "support/alloc_counter.hpp"
 #include "support/game_rig.hpp"
 #include "vehicle/car_controller.hpp"
@@ -105,6 +106,19 @@ void BM_PhysicsStep(benchmark::State& state) {
   Cruise cruise(static_cast<int32_t>(state.range(0)));
   TimeCruising(state, cruise, "step", [&] { cruise.rig.Steps(1); });
   state.counters["objects"] = static_cast<double>(cruise.rig.scene().objectCount());
+  // The rarity markers in sight pulse every step: how many there are is the road's content, and
+  // the one part of a step that differs between levels by design. Their mean over one more lap,
+  // untimed.
+  if (auto* window = cruise.rig.generator().gameObject().GetComponent<MarkerPulseWindow>()) {
+    cruise.Restart();
+    double pulsing = 0.0;
+    int64_t steps = 0;
+    for (; steps < 100000 && !cruise.rig.PastStretch(cruise.from); ++steps) {
+      cruise.rig.Steps(1);
+      pulsing += static_cast<double>(window->pulsing());
+    }
+    state.counters["pulsing"] = steps ? pulsing / static_cast<double>(steps) : 0.0;
+  }
 }
 
 // One headless frame of 1/60 s (none or one physics step, as the clock falls).
@@ -163,6 +177,16 @@ BENCHMARK(BM_RoadGeneration)
     ->Unit(benchmark::kMillisecond);
 // 499850: the longest road, 100,000 middle tiles (a few seconds a repetition).
 BENCHMARK(BM_RoadGeneration)->ArgName("level")->Arg(499850)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PhysicsStep)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// The two levels take turns, one repetition each, seven times over, whatever the command line
+// asks: the machine's swings (the others' load on the shared cache and memory) then fall on both
+// levels alike instead of on whichever ran during a busy second, and the table compares the
+// fastest turn of each.
+BENCHMARK(BM_PhysicsStep)
+    ->ArgName("level")
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int turn = 0; turn < 7; ++turn) b->Arg(50)->Arg(10000);
+    })
+    ->Repetitions(1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeadlessFrame)->ArgName("level")->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRun)->ArgName("level")->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
