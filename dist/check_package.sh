@@ -20,7 +20,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends="$(field Depends)"
-# From dpkg-shlibdeps (the libraries the binary links), and the two it opens at run time.
+# From dpkg-shlibdeps (the libraries the binary links), and those it opens at run time (libcurl4:
+# the binary does not name it).
 tr ',' '\n' <<<"$depends" | awk '{print $1}' >"$work/depends"
 for needed in libc6 libstdc++6 libsdl2-2.0-0 libcurl4 libepoxy0 fonts-dejavu-core libgl1; do
   grep -qxF "$needed" "$work/depends" || fail "Depends lacks $needed: $depends"

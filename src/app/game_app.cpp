@@ -10,6 +10,9 @@
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/net/reachability.hpp"
+#ifndef __EMSCRIPTEN__
+#include "platform/net/curl_library.hpp"
+#endif
 #include "platform/sdk/ad_config.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/storage/prefs.hpp"
@@ -71,6 +74,15 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
   settings_ =
       settings::LoadSettings(options.settingsFile, options.feedsHome.empty() ? BundledFeedsDir() : options.feedsHome);
   net::Reachability::SetMode(ToNetMode(settings_.network.reachability));
+#ifndef __EMSCRIPTEN__
+  // When libcurl loads, chosen by timing the windowed start to its first frame: every load
+  // before that frame (at once, or with the feed request during the scene's set-up) competes
+  // with the window's own start (X11 libraries, the GL driver) and cost it 15-20 ms; after the
+  // first frame is on screen it costs the start nothing. Runs on the fixed clock (headless,
+  // scripts, replays) instead read a file:// feed on the frame that asked for it, as they always
+  // have: they load at once, beside their set-up, and a request that comes first waits for it.
+  FeedsOnTheClock(options.headless);
+#endif
   sdk::AdConfig::Use(settings_.ads);
   services::ServiceSettings::Use(settings_);
   if (options.seed) {
@@ -103,6 +115,27 @@ void GameApp::Frame(float dt) {
   if (observer_) observer_->AfterFrame();
   if (recorder_) recorder_->AdvanceTo(scene_.time().time);
   if (frameHook_) frameHook_();
+#ifndef __EMSCRIPTEN__
+  if (curlHeldBack_) {
+    // The hook has shown the first frame.
+    curlHeldBack_ = false;
+    net::CurlLibrary::Shared()->StartLoading();
+  }
+#endif
+}
+
+void GameApp::FeedsOnTheClock(bool onTheClock) {
+#ifndef __EMSCRIPTEN__
+  net::CurlLibrary::SetSendWaitsForLibrary(onTheClock);
+  curlHeldBack_ = !onTheClock;
+  if (onTheClock) {
+    net::CurlLibrary::Shared()->StartLoading();
+  } else {
+    net::CurlLibrary::Shared()->HoldBack();
+  }
+#else
+  (void)onTheClock;
+#endif
 }
 
 void GameApp::Restart() {

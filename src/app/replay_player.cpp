@@ -335,6 +335,7 @@ int PlayReplay(const std::string& file, bool windowed, engine::Scene::Builder bu
     options.dataDir = folder.path;
     options.headless = !windowed;
     GameApp app(options, std::move(builder));
+    app.FeedsOnTheClock(true);  // also in a window: playback keeps to the recording's frames
     // The verdict is what playback prints; of the game's own log only warnings and errors.
     log::SetConsoleLevel(log::Level::kWarn);
     engine::Random::Shared().SetState(r.header.generator);

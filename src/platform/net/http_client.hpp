@@ -1,7 +1,8 @@
 #pragma once
 // The platform's HTTP client: GET transfers on libcurl's multi interface that never block the
 // main loop. The loop calls Poll() once per frame; callers test HttpRequest::IsDone() after it.
-// Main thread only.
+// libcurl is opened at run time: requests sent before it is ready stay pending, and when it
+// cannot be opened every request fails with the reason. Main thread only.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "platform/net/http_request.hpp"
 
 namespace bm::net {
+
+class CurlLibrary;
 
 namespace detail {
 class TransferSet;
@@ -31,6 +34,9 @@ class HttpClient {
  public:
   // Throws std::invalid_argument for a time-out or body cap that is not positive.
   explicit HttpClient(HttpOptions options = {});
+  // The same on a libcurl of the caller's choosing instead of the process's (tests: one that
+  // loads late, or never).
+  HttpClient(HttpOptions options, std::shared_ptr<CurlLibrary> library);
   // Transfers still in flight end as failed ("HTTP client closed").
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;

@@ -26,7 +26,6 @@ void HttpRequest::SetRequestHeader(std::string_view name, std::string_view value
 void HttpRequest::Send() {
   if (transfer_->sent) throw std::logic_error("HTTP request sent twice");
   transfer_->sent = true;
-  if (!transfer_->Prepare()) return;
   transfers_->Start(*transfer_);
   if (!transfer_->done) transfers_->Perform();
 }

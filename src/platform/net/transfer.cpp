@@ -25,11 +25,24 @@ std::string SchemeOf(const std::string& url) {
 }  // namespace
 
 Transfer::Transfer(std::string url, const HttpOptions& options)
-    : url_(std::move(url)), caBundle_(options.caBundle), maxBody_(options.maxBodyBytes) {
-  easy_ = curl_easy_init();
-  if (easy_ == nullptr) throw std::runtime_error("cannot create an HTTP transfer");
-  const long timeoutMs =
-      static_cast<long>(std::min<long long>(options.timeout.count(), std::numeric_limits<long>::max()));
+    : url_(std::move(url)),
+      caBundle_(options.caBundle),
+      maxBody_(options.maxBodyBytes),
+      timeoutMs_(static_cast<long>(std::min<long long>(options.timeout.count(), std::numeric_limits<long>::max()))) {}
+
+Transfer::~Transfer() {
+  if (api_ == nullptr) return;
+  api_->easy_cleanup(easy_);
+  api_->slist_free_all(headers_);
+}
+
+bool Transfer::Open(const CurlApi& api) {
+  api_ = &api;
+  easy_ = api.easy_init();
+  if (easy_ == nullptr) {
+    Fail("cannot create an HTTP transfer");
+    return false;
+  }
 
   Set(CURLOPT_ERRORBUFFER, errorBuffer_);
   Set(CURLOPT_URL, url_.c_str());
@@ -45,34 +58,30 @@ Transfer::Transfer(std::string url, const HttpOptions& options)
   } else {
     Set(CURLOPT_FOLLOWLOCATION, 0L);
   }
-  Set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-  Set(CURLOPT_TIMEOUT_MS, timeoutMs);
+  Set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs_);
+  Set(CURLOPT_TIMEOUT_MS, timeoutMs_);
   Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBody_));
   Set(CURLOPT_SSL_VERIFYPEER, 1L);
   Set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caBundle_.empty()) Set(CURLOPT_CAINFO, caBundle_.c_str());
   Set(CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
   Set(CURLOPT_WRITEDATA, this);
-}
-
-Transfer::~Transfer() {
-  curl_easy_cleanup(easy_);
-  curl_slist_free_all(headers_);
+  return ApplyHeaders();
 }
 
 template <class T>
 void Transfer::Set(CURLoption option, T value) {
-  const CURLcode code = curl_easy_setopt(easy_, option, value);
+  const CURLcode code = api_->easy_setopt(easy_, option, value);
   if (code != CURLE_OK && setupError_.empty()) {
-    setupError_ = fmt::format("cannot set up the transfer: {}", curl_easy_strerror(code));
+    setupError_ = fmt::format("cannot set up the transfer: {}", api_->easy_strerror(code));
   }
 }
 
-bool Transfer::Prepare() {
+bool Transfer::ApplyHeaders() {
   // "Accept:" with no value drops curl's default, so the caller's header is the only one added.
   for (const std::string& line : {header_, std::string("Accept:")}) {
     if (line.empty()) continue;
-    curl_slist* grown = curl_slist_append(headers_, line.c_str());
+    curl_slist* grown = api_->slist_append(headers_, line.c_str());
     if (grown == nullptr) {
       Fail("cannot set up the transfer: out of memory");
       return false;
@@ -105,7 +114,7 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
 
 bool Transfer::IsFileScheme() const {
   const char* scheme = nullptr;
-  if (curl_easy_getinfo(easy_, CURLINFO_SCHEME, &scheme) != CURLE_OK || scheme == nullptr) return false;
+  if (api_->easy_getinfo(easy_, CURLINFO_SCHEME, &scheme) != CURLE_OK || scheme == nullptr) return false;
   return strcasecmp(scheme, "file") == 0;
 }
 
@@ -114,15 +123,15 @@ std::string Transfer::BodyTooLargeText() const { return fmt::format("response bo
 void Transfer::Finish(CURLcode code) {
   done = true;
   long responseCode = 0;
-  if (curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &responseCode) == CURLE_OK) status = responseCode;
+  if (api_->easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &responseCode) == CURLE_OK) status = responseCode;
   if (tooLarge_ || code == CURLE_FILESIZE_EXCEEDED) {
     body.clear();  // a cut-off document must never be read
     error = BodyTooLargeText();
     return;
   }
   if (code != CURLE_OK) {
-    error = errorBuffer_[0] != '\0' ? fmt::format("{}: {}", curl_easy_strerror(code), errorBuffer_)
-                                    : std::string(curl_easy_strerror(code));
+    error = errorBuffer_[0] != '\0' ? fmt::format("{}: {}", api_->easy_strerror(code), errorBuffer_)
+                                    : std::string(api_->easy_strerror(code));
     return;
   }
   if (IsFileScheme() || (status >= 200 && status < 300)) {

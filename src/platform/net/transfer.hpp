@@ -1,8 +1,11 @@
 #pragma once
-// Internal to the HTTP client: one curl easy handle with its header list, body and result.
+// Internal to the HTTP client: one curl easy handle with its header list, body and result. The
+// handle is made when the request goes out on a loaded library, not before.
 #include <curl/curl.h>
 
 #include <string>
+
+#include "platform/net/curl_library.hpp"
 
 namespace bm::net {
 struct HttpOptions;
@@ -21,8 +24,9 @@ class Transfer {
   const std::string& Url() const { return url_; }
 
   void SetHeader(std::string line) { header_ = std::move(line); }
-  // Applies the header; false (and the transfer failed) when curl refused its set-up.
-  bool Prepare();
+  // Makes the handle with every option and the header; false (and the transfer failed) when
+  // curl refused its set-up. Once, on a loaded library that outlives the transfer.
+  bool Open(const CurlApi& api);
 
   // Called once by the transfer set when curl reports the transfer finished.
   void Finish(CURLcode code);
@@ -40,6 +44,7 @@ class Transfer {
   static size_t OnWrite(char* data, size_t size, size_t count, void* self);
   template <class T>
   void Set(CURLoption option, T value);
+  bool ApplyHeaders();
   bool IsFileScheme() const;
   std::string BodyTooLargeText() const;
 
@@ -47,7 +52,9 @@ class Transfer {
   std::string header_;
   std::string caBundle_;
   size_t maxBody_ = 0;
+  long timeoutMs_ = 0;
   bool tooLarge_ = false;
+  const CurlApi* api_ = nullptr;
   CURL* easy_ = nullptr;
   curl_slist* headers_ = nullptr;
   std::string setupError_;
