@@ -1,5 +1,7 @@
 #include "app/game_app.hpp"
 
+#include <strings.h>
+
 #include <csignal>
 
 #include <filesystem>
@@ -75,12 +77,13 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
       settings::LoadSettings(options.settingsFile, options.feedsHome.empty() ? BundledFeedsDir() : options.feedsHome);
   net::Reachability::SetMode(ToNetMode(settings_.network.reachability));
 #ifndef __EMSCRIPTEN__
-  // When libcurl loads, chosen by timing the windowed start to its first frame: every load
-  // before that frame (at once, or with the feed request during the scene's set-up) competes
-  // with the window's own start (X11 libraries, the GL driver) and cost it 15-20 ms; after the
-  // first frame is on screen it costs the start nothing. Runs on the fixed clock (headless,
-  // scripts, replays) instead read a file:// feed on the frame that asked for it, as they always
-  // have: they load at once, beside their set-up, and a request that comes first waits for it.
+  // libcurl is only for feeds over the network (file:// ones are read without it), and when it
+  // loads was chosen by timing the windowed start to its first frame: a load before that frame
+  // (at once, or with the feed request during the scene's set-up) competes with the window's
+  // own start (X11 libraries, the GL driver, llvmpipe's threads) and cost it 15-20 ms; after
+  // the first frame is on screen it costs the start nothing. Runs on the fixed clock (headless,
+  // scripts, replays) need a request's answer on the frame it would always have come: they load
+  // at once, beside their set-up, and a request that comes first waits for it.
   FeedsOnTheClock(options.headless);
 #endif
   sdk::AdConfig::Use(settings_.ads);
@@ -119,19 +122,30 @@ void GameApp::Frame(float dt) {
   if (curlHeldBack_) {
     // The hook has shown the first frame.
     curlHeldBack_ = false;
-    net::CurlLibrary::Shared()->StartLoading();
+    if (NetworkFeeds()) {
+      net::CurlLibrary::Shared()->StartLoading();
+    } else {
+      net::CurlLibrary::Shared()->HoldBack(false);
+    }
   }
 #endif
+}
+
+bool GameApp::NetworkFeeds() const {
+  const std::string& host = settings_.feeds.host;
+  return strncasecmp(host.c_str(), "http://", 7) == 0 || strncasecmp(host.c_str(), "https://", 8) == 0;
 }
 
 void GameApp::FeedsOnTheClock(bool onTheClock) {
 #ifndef __EMSCRIPTEN__
   net::CurlLibrary::SetSendWaitsForLibrary(onTheClock);
   curlHeldBack_ = !onTheClock;
-  if (onTheClock) {
+  if (!onTheClock) {
+    net::CurlLibrary::Shared()->HoldBack(true);
+  } else if (NetworkFeeds()) {
     net::CurlLibrary::Shared()->StartLoading();
   } else {
-    net::CurlLibrary::Shared()->HoldBack();
+    net::CurlLibrary::Shared()->HoldBack(false);
   }
 #else
   (void)onTheClock;

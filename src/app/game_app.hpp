@@ -57,9 +57,10 @@ class GameApp {
 
   // Called after every frame (the desktop front end draws here).
   void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
-  // Whether a file:// feed is read on the frame that asks for it (every run on the fixed
-  // clock; the default for headless launches), or may arrive frames later, the HTTP library
-  // loading after the first frame is shown (play in the window).
+  // Whether a feed request sent while the HTTP library loads waits for it, so its answer comes
+  // on the frame it always has (every run on the fixed clock; the default for headless
+  // launches), or stays pending, the library loading after the first frame is shown (play in
+  // the window).
   void FeedsOnTheClock(bool onTheClock);
   // One observer at a time (null: none).
   void SetObserver(FrameObserver* observer) { observer_ = observer; }
@@ -77,6 +78,7 @@ class GameApp {
   settings::Settings settings_;
   engine::Scene scene_;
   std::function<void()> frameHook_;
+  bool NetworkFeeds() const;  // the feed host is http(s), not a folder
   bool curlHeldBack_ = false;
   FrameObserver* observer_ = nullptr;
   audio::WavRecorder* recorder_ = nullptr;  // the installed device, while --audio-out records

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "local_server.hpp"
@@ -59,17 +61,19 @@ TEST_F(LateLibraryTest, RequestsSentBeforeItIsReadyCompleteOnceItIs) {
   server.Routes().Get("/feed.json", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"from":"server"})", "application/json");
   });
+  server.Routes().Get("/other.json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"from":"other"})", "application/json");
+  });
   server.Start();
   HttpClient client({}, library_);
-  const std::string fileUrl = "file://" + (BundledFeeds() / "Brindlemoor" / "Brindlemoor.json").string();
-  auto fromFile = SendFeedRequest(client, fileUrl);
-  auto fromServer = SendFeedRequest(client, server.Url("/feed.json"));
-  auto dropped = SendFeedRequest(client, fileUrl);
+  auto first = SendFeedRequest(client, server.Url("/feed.json"));
+  auto second = SendFeedRequest(client, server.Url("/other.json"));
+  auto dropped = SendFeedRequest(client, server.Url("/feed.json"));
 
   // Frames go by as on a slow network: nothing is done, nothing has failed.
   for (int frame = 0; frame < 5; ++frame) client.Poll();
   EXPECT_EQ(library_->Api(), nullptr);
-  for (const HttpRequest* r : {fromFile.get(), fromServer.get(), dropped.get()}) {
+  for (const HttpRequest* r : {first.get(), second.get(), dropped.get()}) {
     EXPECT_TRUE(r->IsSent());
     EXPECT_FALSE(r->IsDone());
     EXPECT_EQ(r->Error(), "");
@@ -78,27 +82,28 @@ TEST_F(LateLibraryTest, RequestsSentBeforeItIsReadyCompleteOnceItIs) {
   dropped.reset();  // leaves the line before it is ever sent
   EXPECT_EQ(client.InFlight(), 2u);
 
-  Release();
-  ASSERT_TRUE(RunFramesUntilDone(client, *fromFile));
-  ASSERT_TRUE(RunFramesUntilDone(client, *fromServer));
-  EXPECT_NE(library_->Api(), nullptr);
-  EXPECT_TRUE(fromFile->Succeeded()) << fromFile->Error();
-  EXPECT_NE(fromFile->Body().find("\"Events\""), std::string::npos);
-  EXPECT_TRUE(fromServer->Succeeded()) << fromServer->Error();
-  EXPECT_EQ(fromServer->Status(), 200);
-  EXPECT_EQ(fromServer->Body(), R"({"from":"server"})");
-  EXPECT_EQ(client.InFlight(), 0u);
+  // A local read needs no libcurl: done within Send while the library is still loading.
+  auto local = SendFeedRequest(client, "file://" + (BundledFeeds() / "Brindlemoor" / "Brindlemoor.json").string());
+  EXPECT_TRUE(local->Succeeded()) << local->Error();
+  EXPECT_NE(local->Body().find("\"Events\""), std::string::npos);
 
-  // Once it is ready a local read finishes within Send, as it always did.
-  auto later = SendFeedRequest(client, fileUrl);
-  EXPECT_TRUE(later->Succeeded()) << later->Error();
+  Release();
+  ASSERT_TRUE(RunFramesUntilDone(client, *first));
+  ASSERT_TRUE(RunFramesUntilDone(client, *second));
+  EXPECT_NE(library_->Api(), nullptr);
+  EXPECT_TRUE(first->Succeeded()) << first->Error();
+  EXPECT_EQ(first->Status(), 200);
+  EXPECT_EQ(first->Body(), R"({"from":"server"})");
+  EXPECT_TRUE(second->Succeeded()) << second->Error();
+  EXPECT_EQ(second->Body(), R"({"from":"other"})");
+  EXPECT_EQ(client.InFlight(), 0u);
 }
 
 TEST_F(LateLibraryTest, ClosingTheClientEndsRequestsStillInLine) {
   std::unique_ptr<HttpRequest> request;
   {
     HttpClient client({}, library_);
-    request = SendFeedRequest(client, "file:///nonexistent.json");
+    request = SendFeedRequest(client, "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/feed.json");
     client.Poll();
     ASSERT_FALSE(request->IsDone());
   }
@@ -110,7 +115,11 @@ TEST_F(LateLibraryTest, ClosingTheClientEndsRequestsStillInLine) {
 TEST_F(LateLibraryTest, SendWaitsForTheLibraryWhenAskedTo) {
   CurlLibrary::SetSendWaitsForLibrary(true);
   HttpClient client({}, library_);
-  auto request = client.Get("file://" + (BundledFeeds() / "Brindlemoor" / "Brindlemoor.json").string());
+  LocalServer server;
+  server.Routes().Get("/feed.json",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  server.Start();
+  auto request = client.Get(server.Url("/feed.json"));
   // The library is let go only after Send has started waiting for it.
   std::thread releaser([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -118,6 +127,8 @@ TEST_F(LateLibraryTest, SendWaitsForTheLibraryWhenAskedTo) {
   });
   request->Send();
   releaser.join();
+  EXPECT_NE(library_->Api(), nullptr);
+  ASSERT_TRUE(RunFramesUntilDone(client, *request));
   EXPECT_TRUE(request->Succeeded()) << request->Error();
 }
 
@@ -134,7 +145,7 @@ TEST(MissingLibraryTest, EveryRequestFailsWithTheReasonLoggedOnce) {
                         [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
     server.Start();
     std::vector<std::unique_ptr<HttpRequest>> requests;
-    requests.push_back(SendFeedRequest(client, "file://" + (BundledFeeds() / "Brindlemoor" / "Brindlemoor.json").string()));
+    requests.push_back(SendFeedRequest(client, server.Url("/feed.json")));
     requests.push_back(SendFeedRequest(client, server.Url("/feed.json")));
     for (const auto& r : requests) ASSERT_TRUE(RunFramesUntilDone(client, *r));
     requests.push_back(SendFeedRequest(client, server.Url("/feed.json")));  // after the failure is known
@@ -150,7 +161,46 @@ TEST(MissingLibraryTest, EveryRequestFailsWithTheReasonLoggedOnce) {
     EXPECT_EQ(client.InFlight(), 0u);
     const std::vector<std::string> lines = log::TakeCaptured();
     EXPECT_EQ(LinesWith(lines, kMissingLibrary), 1u);
+    // The bundled feeds are still read.
+    const auto local = Fetch(client, "file://" + (BundledFeeds() / "Brindlemoor" / "Brindlemoor.json").string());
+    EXPECT_TRUE(local->Succeeded()) << local->Error();
   }
+}
+
+// file:// addresses are read without libcurl, as libcurl read them.
+TEST(LocalFileTest, AddressesReadAsLibcurlReadThem) {
+  TempFolder folder;
+  const std::string dir = folder.path();
+  std::filesystem::create_directories(dir + "/my feeds");
+  std::ofstream(dir + "/my feeds/a.json") << R"({"a":1})";
+  auto library = std::make_shared<CurlLibrary>(kMissingLibrary);  // none of it may need the library
+  HttpClient client({}, library);
+  struct Case {
+    std::string url;
+    bool succeeds;
+    std::string error;  // the start of it
+  };
+  const std::string missing = dir + "/my feeds/none.json";
+  for (const Case& c : {
+           Case{"file://" + dir + "/my%20feeds/a.json", true, ""},
+           Case{"FILE://localhost" + dir + "/my%20feeds/a.json", true, ""},
+           Case{"file://127.0.0.1" + dir + "/my%20feeds/a.json?v=2#top", true, ""},
+           Case{"file://" + dir + "/my%20feeds/none.json", false,
+                "Couldn't read a file:// file: Couldn't open file " + missing},
+           Case{"file://example.com" + dir + "/my%20feeds/a.json", false, "URL using bad/illegal format"},
+           Case{"file://" + dir + "/my%20feeds/a.json%00.txt", false, "URL using bad/illegal format"},
+           Case{"file://" + dir + "/my%20feeds", false, "Failed to open/read local data"},
+       }) {
+    SCOPED_TRACE(c.url);
+    auto request = SendFeedRequest(client, c.url);
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(request->Succeeded(), c.succeeds) << request->Error();
+    EXPECT_EQ(request->Status(), 0);
+    EXPECT_EQ(request->Body(), c.succeeds ? R"({"a":1})" : "");
+    EXPECT_EQ(request->Error().rfind(c.error, 0), 0u) << request->Error();
+  }
+  EXPECT_EQ(library->Api(), nullptr);
+  EXPECT_FALSE(library->Failed());  // never even tried
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ CurlLibrary::~CurlLibrary() {
   if (loader_.joinable()) loader_.join();
 }
 
-void CurlLibrary::HoldBack() {
+void CurlLibrary::HoldBack(bool hold) {
   std::lock_guard lock(mutex_);
-  heldBack_ = true;
+  heldBack_ = hold;
 }
 
 void CurlLibrary::LoadOnDemand() {

@@ -39,7 +39,8 @@ class CurlLibrary {
   static constexpr const char* kName = "libcurl.so.4";
 
   // The process's libcurl. The game starts loading it when it costs the start-up least (see
-  // GameApp); a request that finds it idle starts it too, unless it is held back.
+  // GameApp); an http(s) request that finds it idle starts it too, unless it is held back.
+  // file:// reads never need it.
   static std::shared_ptr<CurlLibrary> Shared();
   // Tests: the file Shared() opens, when called before its first use (the game on a machine
   // without libcurl).
@@ -56,8 +57,9 @@ class CurlLibrary {
 
   // Starts loading on the loader thread; returns at once. Later calls do nothing.
   void StartLoading();
-  // Until StartLoading(), requests wait in line without starting the load themselves.
-  void HoldBack();
+  // While held back, requests wait in line without starting the load themselves; StartLoading()
+  // ends it too.
+  void HoldBack(bool hold);
   // What a request calls: StartLoading() unless held back.
   void LoadOnDemand();
 

@@ -28,6 +28,11 @@ class Transfer {
   // curl refused its set-up. Once, on a loaded library that outlives the transfer.
   bool Open(const CurlApi& api);
 
+  // A file:// address: read here on the calling thread, without libcurl, so the bundled feeds
+  // never wait for the library to load (or need it at all).
+  bool IsLocalFile() const;
+  void ReadLocalFile();
+
   // Called once by the transfer set when curl reports the transfer finished.
   void Finish(CURLcode code);
   // Ends the transfer without a curl result.

@@ -44,6 +44,10 @@ void TransferSet::Start(Transfer& transfer) {
     transfer.Fail(closedReason_);
     return;
   }
+  if (transfer.IsLocalFile()) {
+    transfer.ReadLocalFile();
+    return;
+  }
   library_->LoadOnDemand();
   if (CurlLibrary::SendWaitsForLibrary()) library_->WaitUntilSettled();
   waiting_.push_back(&transfer);
