@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -33,32 +36,54 @@ struct Cruise {
     rig.PutCarAt(from);
     rig.Steps(30);
   }
+  // The car found once: looking it up by name every step would time the harness too.
+  bool PastStretch() const { return car.transform().position().z >= from + GameRig::kCruiseStretch; }
 
   GameRig rig;
   float from;
+  engine::GameObject& car = rig.car();
 };
 
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // Times `advance` over and over while the car cruises (each restart untimed) and counts the heap
-// allocations made inside it, as allocs_per_<unit>.
+// allocations made inside it, as allocs_per_<unit>. Each lap of the stretch is the same work (the
+// same road, the same drive), so its CPU time is also kept per lap: fastest_lap_us_per_<unit> is
+// the fastest complete lap's, per step or frame. A lap takes a fraction of a millisecond, shorter
+// than the swings of a shared machine (on a loaded one the same work read 0.47 or 0.72 us a step
+// from one half second to the next), and a lap holds several game seconds, so whatever runs once
+// a second is in every lap.
 template <class Advance>
 void TimeCruising(benchmark::State& state, Cruise& cruise, const std::string& unit, Advance advance) {
   uint64_t allocations = 0;
   int64_t measured = 0;
+  double fastestLap = std::numeric_limits<double>::infinity();
+  int64_t lapSteps = 0;
+  double lapStart = ThreadCpuSeconds();
   for (auto _ : state) {
     AllocationWindow window;
     advance();
     allocations += window.count();
     ++measured;
-    if (cruise.rig.PastStretch(cruise.from)) {
+    ++lapSteps;
+    if (cruise.PastStretch()) {
+      fastestLap = std::min(fastestLap, (ThreadCpuSeconds() - lapStart) / static_cast<double>(lapSteps));
       state.PauseTiming();
       cruise.Restart();
       state.ResumeTiming();
+      lapSteps = 0;
+      lapStart = ThreadCpuSeconds();
     }
   }
   state.counters["allocs_per_" + unit] =
       static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(measured, 1));
   state.counters["allocs"] = static_cast<double>(allocations);
   state.counters[unit + "s"] = static_cast<double>(measured);
+  if (std::isfinite(fastestLap)) state.counters["fastest_lap_us_per_" + unit] = fastestLap * 1e6;
 }
 
 // The pass after a fresh menu, on the same road each time: the shared random sequence starts
@@ -113,7 +138,7 @@ void BM_PhysicsStep(benchmark::State& state) {
     cruise.Restart();
     double pulsing = 0.0;
     int64_t steps = 0;
-    for (; steps < 100000 && !cruise.rig.PastStretch(cruise.from); ++steps) {
+    for (; steps < 100000 && !cruise.PastStretch(); ++steps) {
       cruise.rig.Steps(1);
       pulsing += static_cast<double>(window->pulsing());
     }

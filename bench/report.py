@@ -18,6 +18,9 @@ LONGEST_LEVEL = 499850  # 100,000 middle tiles, the longest road the generator l
 # generation swings with where the heap and the pools put a pass's memory, so one lucky
 # repetition says little.
 MEDIAN_OF = ("BM_RoadGeneration/",)
+# Figures taken as the fastest lap of any repetition (a counter in microseconds): the physics
+# step's laps are the same work each, each shorter than a shared machine's swings.
+FASTEST_LAP_OF = {"BM_PhysicsStep/": "fastest_lap_us_per_step"}
 
 
 def time_field(name):
@@ -48,8 +51,9 @@ def load_runs(folder):
                 medians.setdefault(key, []).append(b)
                 continue
             best = runs.get(key)
-            field = time_field(key)
-            if best is None or b[field] < best[field]:
+            field = next((c for p, c in FASTEST_LAP_OF.items() if key.startswith(p) and c in b), None)
+            field = field or time_field(key)
+            if best is None or b[field] < best.get(field, float("inf")):
                 runs[key] = b
     for key, reps in medians.items():
         reps.sort(key=lambda r: r[time_field(key)])
@@ -118,10 +122,13 @@ def build(runs, skipped):
     for level in (50, 10000):
         b = t.get(f"BM_PhysicsStep/level:{level}")
         if b:
-            step[level] = (to_us(b), b.get("allocs_per_step", 0.0))
+            lap = b.get("fastest_lap_us_per_step")
+            step[level] = (lap if lap is not None else to_us(b), b.get("allocs_per_step", 0.0))
             t.row(f"physics step, level {level}", fmt_us(step[level][0]),
-                  f"{int(b.get('allocs', 0))} allocations in {int(b.get('steps', 0))} steps, "
-                  f"{int(b.get('objects', 0))} objects")
+                  (f"fastest lap; {fmt_us(to_us(b))} over the repetition, " if lap is not None else "")
+                  + f"{int(b.get('allocs', 0))} allocations in {int(b.get('steps', 0))} steps, "
+                  f"{int(b.get('objects', 0))} objects"
+                  + (f", {b['pulsing']:.1f} markers pulsing" if "pulsing" in b else ""))
         else:
             t.row(f"physics step, level {level}", "missing", t.why_missing(f"BM_PhysicsStep/level:{level}"))
     hframe = {}
