@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/render/gl_state.hpp"
 #include "platform/render/scene_renderer.hpp"
 #include "platform/render/text_renderer.hpp"
+#include "platform/render/ui_renderer.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace bm::desktop {
@@ -377,6 +379,96 @@ TEST_F(RenderTest, ARunsOutlineIsTheRingOfItsCoverage) {
     EXPECT_GT(std::count_if(red.begin(), red.end(), [](uint8_t v) { return v > 0; }), 0) << c.text;
     EXPECT_EQ(green, RingOf(red, texture->width, texture->height, c.outline)) << c.text;
   }
+}
+
+// Pixels of an offscreen target the UI renderer draws into, RGBA, bottom row first.
+class UiTarget {
+ public:
+  UiTarget(int width, int height) : width_(width), height_(height) {
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    render::gl::Invalidate();
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+  }
+  ~UiTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteTextures(1, &texture_);
+    render::gl::Invalidate();
+  }
+  UiTarget(const UiTarget&) = delete;
+  UiTarget& operator=(const UiTarget&) = delete;
+  std::vector<uint8_t> Drawn(const std::function<void()>& draw) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glClearColor(0.2f, 0.5f, 0.9f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw();
+    std::vector<uint8_t> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+
+ private:
+  int width_, height_;
+  GLuint texture_ = 0, fbo_ = 0;
+};
+
+int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int largest = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+  return largest;
+}
+
+// A panel left out where an opaque panel drawn next covers it fully: the picture is the one drawn
+// whole, for square, rounded and round shapes, the upper one inside, shifted, or pressed onto it.
+TEST_F(RenderTest, APanelLeftOutUnderAnOpaqueOneLooksTheSameAsDrawnWhole) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  render::TextRenderer fonts;
+  render::UiRenderer ui(fonts);
+  UiTarget target(200, 200);
+  struct Case {
+    const char* name;
+    glm::vec2 min, max;  // the upper panel; the one under it lies `down` lower
+    float down, radius;
+  };
+  const Case cases[] = {
+      {"square corners", {40.0f, 60.0f}, {160.0f, 140.0f}, 6.0f, 0.0f},
+      {"rounded, a lip below", {30.5f, 50.25f}, {170.5f, 120.75f}, 5.0f, 18.0f},
+      {"round", {40.0f, 40.0f}, {160.0f, 160.0f}, 7.5f, 60.0f},
+      {"pressed: the same place", {50.0f, 50.0f}, {150.0f, 110.0f}, 0.0f, 12.0f},
+      {"small: a sliver hidden", {90.0f, 90.0f}, {94.0f, 93.0f}, 2.0f, 2.0f},
+  };
+  const glm::vec4 under(0.45f, 0.20f, 0.10f, 1.0f), underBottom(0.35f, 0.15f, 0.05f, 1.0f);
+  const glm::vec4 over(0.95f, 0.85f, 0.30f, 1.0f), overBottom(0.80f, 0.60f, 0.20f, 1.0f);
+  for (const Case& c : cases) {
+    const glm::vec2 down(0.0f, c.down);
+    const auto draw = [&](glm::vec4 hidden) {
+      return target.Drawn([&] {
+        ui.Begin(200, 200);
+        ui.Panel(c.min - down, c.max - down, under, underBottom, c.radius, hidden);
+        ui.Panel(c.min, c.max, over, overBottom, c.radius);
+        ui.End();
+      });
+    };
+    const std::vector<uint8_t> whole = draw(glm::vec4(0.0f));
+    const std::vector<uint8_t> leftOut = draw(render::UiRenderer::Covered(c.min, c.max, c.radius));
+    // Cut another way the same quad may round a level differently at an edge; a hole too large
+    // shows the background (far off in every channel).
+    EXPECT_LE(LargestDifference(whole, leftOut), 1) << c.name;
+  }
+  // What a panel leaves out it does not draw: with nothing over the hole the background shows.
+  const std::vector<uint8_t> holed = target.Drawn([&] {
+    ui.Begin(200, 200);
+    ui.Panel({20.0f, 20.0f}, {180.0f, 180.0f}, under, under, 10.0f, {60.0f, 60.0f, 140.0f, 140.0f});
+    ui.End();
+  });
+  const auto at = [&](int x, int y) { return holed[(static_cast<size_t>(y) * 200 + static_cast<size_t>(x)) * 4]; };
+  EXPECT_EQ(at(100, 100), 51) << "the background's red";
+  EXPECT_EQ(at(40, 100), 115) << "the panel's red";
 }
 
 }  // namespace

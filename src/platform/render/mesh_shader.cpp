@@ -5,7 +5,8 @@
 namespace bm::render {
 
 // The light is worked out per vertex: a face's vertices share its normal and colour, so the
-// result is the same across the face as per pixel, and each pixel only adds the fog.
+// result is the same across the face as per pixel, and each pixel only adds the fog. For the same
+// reason the lit colour is not interpolated at all (flat): one value per triangle, the same one.
 const char* const kMeshVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -25,7 +26,7 @@ uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uEye;
 out vec3 vFromEye;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
   vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
   vec3 normal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
@@ -42,7 +43,7 @@ void main() {
 
 const char* const kMeshFragmentShader = R"(
 in vec3 vFromEye;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // start and end distance
 out vec4 fragColor;

@@ -24,11 +24,13 @@ void main() {
 }
 )";
 
-// A shadow's quad as a ring of eight triangles round a hole: under an opaque panel the shadow
-// cannot show, so those pixels are not drawn. With the hole shrunk to the centre it is the quad.
+// A shape's quad as a ring of eight triangles round a hole: under an opaque panel drawn next, a
+// shadow or a button's lip cannot show, so those pixels are not drawn. Without a hole it is the
+// plain quad of two triangles (four vertices).
 const char* kRingVs = R"(
 uniform vec4 uRect;  // x, y, width, height in pixels, y up
 uniform vec4 uHole;  // min, max
+uniform int uWhole;  // 1: no hole
 uniform vec2 uViewport;
 out vec2 vLocal;
 out vec2 vPixel;
@@ -36,6 +38,7 @@ void main() {
   int k = (gl_VertexID >> 1) & 3;  // the corner: outer and inner in turn, closing where it began
   vec2 corner = vec2(float(k == 1 || k == 2), float(k >= 2));
   vec2 p = (gl_VertexID & 1) == 0 ? uRect.xy + corner * uRect.zw : mix(uHole.xy, uHole.zw, corner);
+  if (uWhole != 0) p = uRect.xy + vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * uRect.zw;
   vLocal = (p - uRect.xy) / uRect.zw;
   vPixel = p - (uRect.xy + 0.5 * uRect.zw);
   gl_Position = vec4(p / uViewport * 2.0 - 1.0, 0.0, 1.0);
@@ -293,7 +296,7 @@ bool UiRenderer::KnownSprite(const std::string& name) { return name == "Icon_Gol
 
 UiRenderer::UiRenderer(TextRenderer& text)
     : text_(text),
-      programs_{GlProgram(kUiVs, Source({kUiCommon, kPanelMain}).c_str()),
+      programs_{GlProgram(kRingVs, Source({kUiCommon, kPanelMain}).c_str()),
                 GlProgram(kRingVs, Source({kUiCommon, kShadowMain}).c_str()),
                 GlProgram(kUiVs, Source({kUiCommon, kTextMain}).c_str()),
                 GlProgram(kUiVs, Source({kUiCommon, kShapes, kCoinMain}).c_str()),
@@ -329,7 +332,20 @@ void UiRenderer::Quad(GlProgram& program, glm::vec2 min, glm::vec2 max) {
   gl::DrawArrays(GL_TRIANGLE_STRIP, 4);
 }
 
-void UiRenderer::Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius) {
+void UiRenderer::Ring(GlProgram& program, glm::vec2 lo, glm::vec2 hi, glm::vec4 hidden) {
+  program.Set("uRect", glm::vec4(lo, hi - lo));
+  const glm::vec4 hole(glm::clamp(glm::vec2(hidden), lo, hi), glm::clamp(glm::vec2(hidden.z, hidden.w), lo, hi));
+  const bool whole = !(hole.z > hole.x && hole.w > hole.y);
+  program.Set("uWhole", whole ? 1 : 0);
+  if (whole) {
+    gl::DrawArrays(GL_TRIANGLE_STRIP, 4);
+    return;
+  }
+  program.Set("uHole", hole);
+  gl::DrawArrays(GL_TRIANGLE_STRIP, 10);
+}
+
+void UiRenderer::Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius, glm::vec4 hidden) {
   if (max.x - min.x < 0.5f || max.y - min.y < 0.5f || (top.a <= 0.0f && bottom.a <= 0.0f)) return;
   if (radius <= 0.0f && top == bottom && OnWholePixels(min) && OnWholePixels(max)) {
     GlProgram& fill = Use(Kind::Fill);
@@ -343,7 +359,7 @@ void UiRenderer::Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bo
   program.Set("uHalf", 0.5f * (max - min));
   program.Set("uRadius", std::max(radius, 0.0f));
   // A pixel more on each side: the edge's coverage ramp reaches half a pixel past the shape.
-  Quad(program, min - glm::vec2(1.0f), max + glm::vec2(1.0f));
+  Ring(program, min - glm::vec2(1.0f), max + glm::vec2(1.0f), hidden);
 }
 
 void UiRenderer::Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color, glm::vec4 hidden) {
@@ -351,18 +367,12 @@ void UiRenderer::Shadow(glm::vec2 min, glm::vec2 max, float radius, float softne
   softness = std::max(softness, 0.5f);
   // The shadow fades out `softness` past the shape: the quad reaches that far and a pixel more.
   const glm::vec2 lo = min - glm::vec2(softness + 1.0f), hi = max + glm::vec2(softness + 1.0f);
-  glm::vec4 hole(0.5f * (lo + hi), 0.5f * (lo + hi));
-  if (hidden.z > hidden.x && hidden.w > hidden.y) {
-    hole = glm::vec4(glm::clamp(glm::vec2(hidden), lo, hi), glm::clamp(glm::vec2(hidden.z, hidden.w), lo, hi));
-  }
   GlProgram& program = Use(Kind::Shadow);
   program.Set("uColor", color);
   program.Set("uHalf", 0.5f * (max - min));
   program.Set("uRadius", std::max(radius, 0.0f));
   program.Set("uSoftness", softness);
-  program.Set("uHole", hole);
-  program.Set("uRect", glm::vec4(lo, hi - lo));
-  gl::DrawArrays(GL_TRIANGLE_STRIP, 10);
+  Ring(program, lo, hi, hidden);
 }
 
 glm::vec4 UiRenderer::Covered(glm::vec2 min, glm::vec2 max, float radius) {
@@ -395,7 +405,9 @@ void UiRenderer::RaisedPanel(glm::vec2 min, glm::vec2 max, glm::vec4 base, float
   const glm::vec4 face = Covered(min, max, radius);
   if (base.a >= 1.0f && face.w > face.y && face.w - face.y > lip) hidden = face - glm::vec4(0.0f, lip, 0.0f, 0.0f);
   Shadow(min - down, max - down, radius, 6.0f * unit, glm::vec4(0.0f, 0.0f, 0.0f, 0.22f * base.a), hidden);
-  Panel(min - glm::vec2(0.0f, lip), max - glm::vec2(0.0f, lip), Shade(base, 0.62f), Shade(base, 0.55f), radius);
+  // The face hides the lip but for the strip below it.
+  Panel(min - glm::vec2(0.0f, lip), max - glm::vec2(0.0f, lip), Shade(base, 0.62f), Shade(base, 0.55f), radius,
+        base.a >= 1.0f ? face : glm::vec4(0.0f));
   Panel(min, max, Shade(base, pressed ? 0.92f : 1.08f), Shade(base, pressed ? 0.82f : 0.92f), radius);
 }
 

@@ -55,8 +55,9 @@ class UiRenderer {
 
   // Drawing primitives, in framebuffer pixels (y up), for overlays of the front end.
   void Begin(int width, int height);
-  void Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius);
   // `hidden` (min, max): a part an opaque panel drawn next covers, left undrawn; empty: none.
+  void Panel(glm::vec2 min, glm::vec2 max, glm::vec4 top, glm::vec4 bottom, float radius,
+             glm::vec4 hidden = glm::vec4(0.0f));
   void Shadow(glm::vec2 min, glm::vec2 max, float radius, float softness, glm::vec4 color,
               glm::vec4 hidden = glm::vec4(0.0f));
   // The part of a rounded panel its pixels cover fully (empty when there is none).
@@ -84,6 +85,8 @@ class UiRenderer {
   enum class Kind { Panel, Shadow, Text, Coin, Icon, Fill };
   GlProgram& Use(Kind kind);
   void Quad(GlProgram& program, glm::vec2 min, glm::vec2 max);
+  // The quad from lo to hi without the `hidden` part (when there is one), for the ring programs.
+  void Ring(GlProgram& program, glm::vec2 lo, glm::vec2 hi, glm::vec4 hidden);
 
   TextRenderer& text_;
   std::array<GlProgram, 6> programs_;  // by Kind
