@@ -137,9 +137,9 @@ bool GameApp::NetworkFeeds() const {
 }
 
 void GameApp::FeedsOnTheClock(bool onTheClock) {
+  curlHeldBack_ = !onTheClock;
 #ifndef __EMSCRIPTEN__
   net::CurlLibrary::SetSendWaitsForLibrary(onTheClock);
-  curlHeldBack_ = !onTheClock;
   if (!onTheClock) {
     net::CurlLibrary::Shared()->HoldBack(true);
   } else if (NetworkFeeds()) {
@@ -147,8 +147,6 @@ void GameApp::FeedsOnTheClock(bool onTheClock) {
   } else {
     net::CurlLibrary::Shared()->HoldBack(false);
   }
-#else
-  (void)onTheClock;
 #endif
 }
 
