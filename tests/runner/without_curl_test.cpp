@@ -28,10 +28,15 @@ struct Case {
   bool networkFeeds;  // the feeds from a server (which needs libcurl), else the bundled folder
 };
 
-class WithoutCurl : public ::testing::TestWithParam<Case> {};
+class WithoutCurl : public ::testing::TestWithParam<Case> {
+ protected:
+  // The process's library is one that cannot be opened, whatever earlier tests opened; the
+  // tests after get the real one back.
+  void SetUp() override { net::CurlLibrary::SetSharedNameForTests("libbrindlemoor-no-such-curl.so.4"); }
+  void TearDown() override { net::CurlLibrary::SetSharedNameForTests(net::CurlLibrary::kName); }
+};
 
 TEST_P(WithoutCurl, TheGameStartsAndPlays) {
-  net::CurlLibrary::SetSharedNameForTests("libbrindlemoor-no-such-curl.so.4");
   test::TempFolder folder;
   LaunchOptions options;
   options.dataDir = folder.path();
@@ -47,14 +52,17 @@ TEST_P(WithoutCurl, TheGameStartsAndPlays) {
   // The package check's run: the feeds fill the milestone lists, when they can be fetched.
   const std::string lists = GetParam().networkFeeds ? "== null" : "!= []";
   EXPECT_EQ(runner.RunText("consent accept\nnet online\nrestart\nseconds 3\n"
-                           "expect save.carEventData " + lists + "\n"
-                           "click PlayButton\nseconds 2\nexpect car.z > 5\n",
+                           "expect save.carEventData " +
+                               lists +
+                               "\n"
+                               "click PlayButton\nseconds 2\nexpect car.z > 5\n",
                            "without curl"),
             0)
       << out.str();
 
   const std::string log = LogOf(folder);
-  const std::string reason = "HTTP is unavailable, the game plays offline: cannot load libbrindlemoor-no-such-curl.so.4";
+  const std::string reason =
+      "HTTP is unavailable, the game plays offline: cannot load libbrindlemoor-no-such-curl.so.4";
   const size_t first = log.find(reason);
   if (!GetParam().networkFeeds) {
     EXPECT_EQ(first, std::string::npos) << "a feed folder never needs libcurl";
@@ -65,8 +73,7 @@ TEST_P(WithoutCurl, TheGameStartsAndPlays) {
   EXPECT_EQ(log.find(reason, first + 1), std::string::npos) << "logged more than once";
 }
 
-INSTANTIATE_TEST_SUITE_P(Feeds, WithoutCurl,
-                         ::testing::Values(Case{"NetworkFeeds", true}, Case{"BundledFeeds", false}),
+INSTANTIATE_TEST_SUITE_P(Feeds, WithoutCurl, ::testing::Values(Case{"NetworkFeeds", true}, Case{"BundledFeeds", false}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -26,19 +26,32 @@ bool Resolve(void* handle, const char* symbol, Fn& slot, std::string& error) {
   return true;
 }
 
-std::string& SharedName() {
-  static std::string name = CurlLibrary::kName;
-  return name;
+struct SharedSlot {
+  std::mutex mutex;
+  std::string name = CurlLibrary::kName;
+  std::shared_ptr<CurlLibrary> library;  // made by the first Shared() after the name was set
+};
+
+SharedSlot& Slot() {
+  static SharedSlot slot;
+  return slot;
 }
 
 }  // namespace
 
 std::shared_ptr<CurlLibrary> CurlLibrary::Shared() {
-  static const std::shared_ptr<CurlLibrary> library = std::make_shared<CurlLibrary>(SharedName());
-  return library;
+  SharedSlot& slot = Slot();
+  const std::lock_guard lock(slot.mutex);
+  if (!slot.library) slot.library = std::make_shared<CurlLibrary>(slot.name);
+  return slot.library;
 }
 
-void CurlLibrary::SetSharedNameForTests(std::string name) { SharedName() = std::move(name); }
+void CurlLibrary::SetSharedNameForTests(std::string name) {
+  SharedSlot& slot = Slot();
+  const std::lock_guard lock(slot.mutex);
+  slot.name = std::move(name);
+  slot.library.reset();  // clients made before keep the one they have
+}
 
 CurlLibrary::CurlLibrary(std::string name, std::shared_future<void> gate)
     : name_(std::move(name)), gate_(std::move(gate)) {}

@@ -42,8 +42,8 @@ class CurlLibrary {
   // GameApp); an http(s) request that finds it idle starts it too, unless it is held back.
   // file:// reads never need it.
   static std::shared_ptr<CurlLibrary> Shared();
-  // Tests: the file Shared() opens, when called before its first use (the game on a machine
-  // without libcurl).
+  // Tests: the file the next Shared() opens (the game on a machine without libcurl). The one
+  // made before is let go; the clients made with it keep it.
   static void SetSharedNameForTests(std::string name);
 
   // A library by another name (tests: one that does not exist). When `gate` is given, the
