@@ -34,8 +34,8 @@ std::unique_ptr<HttpRequest> SendFeedRequest(HttpClient& client, const std::stri
 }
 
 size_t LinesWith(const std::vector<std::string>& lines, const std::string& part) {
-  return static_cast<size_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                           [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
 
 // A library whose loading thread is held until the test lets it go.
@@ -116,8 +116,8 @@ TEST_F(LateLibraryTest, SendWaitsForTheLibraryWhenAskedTo) {
   CurlLibrary::SetSendWaitsForLibrary(true);
   HttpClient client({}, library_);
   LocalServer server;
-  server.Routes().Get("/feed.json",
-                      [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  server.Routes().Get(
+      "/feed.json", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
   server.Start();
   auto request = client.Get(server.Url("/feed.json"));
   // The library is let go only after Send has started waiting for it.
@@ -141,8 +141,9 @@ TEST(MissingLibraryTest, EveryRequestFailsWithTheReasonLoggedOnce) {
     auto library = std::make_shared<CurlLibrary>(kMissingLibrary);
     HttpClient client({}, library);
     LocalServer server;
-    server.Routes().Get("/feed.json",
-                        [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.Routes().Get("/feed.json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("{}", "application/json");
+    });
     server.Start();
     std::vector<std::unique_ptr<HttpRequest>> requests;
     requests.push_back(SendFeedRequest(client, server.Url("/feed.json")));

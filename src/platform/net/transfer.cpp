@@ -9,9 +9,9 @@
 
 #include <cctype>
 #include <cerrno>
-#include <optional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/net/http_client.hpp"
