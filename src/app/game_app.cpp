@@ -122,11 +122,7 @@ void GameApp::Frame(float dt) {
   if (curlHeldBack_) {
     // The hook has shown the first frame.
     curlHeldBack_ = false;
-    if (NetworkFeeds()) {
-      net::CurlLibrary::Shared()->StartLoading();
-    } else {
-      net::CurlLibrary::Shared()->HoldBack(false);
-    }
+    ReleaseCurl();
   }
 #endif
 }
@@ -140,15 +136,24 @@ void GameApp::FeedsOnTheClock(bool onTheClock) {
   curlHeldBack_ = !onTheClock;
 #ifndef __EMSCRIPTEN__
   net::CurlLibrary::SetSendWaitsForLibrary(onTheClock);
-  if (!onTheClock) {
+  if (onTheClock) {
+    ReleaseCurl();
+  } else {
     net::CurlLibrary::Shared()->HoldBack(true);
-  } else if (NetworkFeeds()) {
+  }
+#endif
+}
+
+#ifndef __EMSCRIPTEN__
+void GameApp::ReleaseCurl() const {
+  // Loaded now for feeds over the network; otherwise left for a request that needs it.
+  if (NetworkFeeds()) {
     net::CurlLibrary::Shared()->StartLoading();
   } else {
     net::CurlLibrary::Shared()->HoldBack(false);
   }
-#endif
 }
+#endif
 
 void GameApp::Restart() {
   if (observer_) observer_->BeforeRestart();

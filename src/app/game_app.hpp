@@ -79,6 +79,7 @@ class GameApp {
   engine::Scene scene_;
   std::function<void()> frameHook_;
   bool NetworkFeeds() const;  // the feed host is http(s), not a folder
+  void ReleaseCurl() const;   // libcurl no longer held back: loads now if the feeds need it
   bool curlHeldBack_ = false;
   FrameObserver* observer_ = nullptr;
   audio::WavRecorder* recorder_ = nullptr;  // the installed device, while --audio-out records
