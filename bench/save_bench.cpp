@@ -1,7 +1,7 @@
 // Load() and Save() of the save record: the stream alone, and through the file.
 #include "platform/storage/data_folder.hpp"
-#include "progression/nrbf_save_stream.hpp"
-#include "progression/save_system.hpp"
+#include "save/nrbf_save_stream.hpp"
+#include "save/save_system.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -17,7 +17,7 @@
 #include "platform/net/json_error.hpp"
 #include "platform/settings/settings.hpp"
 #include "platform/storage/data_folder.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 #include "services/feed_documents.hpp"
 #include "services/new_json_reader.hpp"
 #include "services/prevent_screen_capture.hpp"

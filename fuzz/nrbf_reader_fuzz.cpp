@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_save_stream.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);

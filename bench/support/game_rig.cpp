@@ -21,8 +21,8 @@
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/settings/settings.hpp"
 #include "platform/storage/data_folder.hpp"
-#include "progression/save_system.hpp"
 #include "road/level_generator.hpp"
+#include "save/save_system.hpp"
 #include "services/service_settings.hpp"
 #include "vehicle/car_controller.hpp"
 

@@ -10,10 +10,10 @@
 #include "platform/engine/log.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/sdk/ad_config.hpp"
-#include "progression/save_system.hpp"
 #include "progression/upgrade_system.hpp"
 #include "road/blocker_engine.hpp"
 #include "road/obstacle_engine.hpp"
+#include "save/save_system.hpp"
 #include "vehicle/car_controller.hpp"
 
 namespace bm {

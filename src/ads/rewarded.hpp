@@ -12,7 +12,7 @@
 #include "platform/engine/component.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/sdk/ad_mediation.hpp"
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 
 namespace bm {
 

@@ -9,9 +9,9 @@
 #include "app/state_dump.hpp"
 #include "game/garage_script.hpp"
 #include "platform/engine/game_object.hpp"
-#include "progression/nrbf_save_stream.hpp"
-#include "progression/save_system.hpp"
 #include "progression/upgrade_system.hpp"
+#include "save/nrbf_save_stream.hpp"
+#include "save/save_system.hpp"
 
 namespace bm::app {
 namespace {

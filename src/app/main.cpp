@@ -11,10 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/autoplay.hpp"
-#include "app/balance.hpp"
 #include "app/desktop_hooks.hpp"
-#include "app/economy_file.hpp"
 #include "app/game_app.hpp"
 #include "app/replay_player.hpp"
 #include "app/replay_recorder.hpp"
@@ -22,6 +19,9 @@
 #include "content/main_scene.hpp"
 #include "platform/engine/log.hpp"
 #include "progression/economy.hpp"
+#include "tools/balance/balance.hpp"
+#include "tools/balance/economy_file.hpp"
+#include "tools/bot/autoplay.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/engine/random.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/ui/widgets.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 
 namespace bm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "audio/music_player_script.hpp"
 #include "audio/mute_toggle.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 
 namespace bm {
 

@@ -4,7 +4,7 @@
 
 #include "platform/engine/component.hpp"
 #include "platform/engine/object_ref.hpp"
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 
 namespace bm {
 

@@ -4,7 +4,7 @@
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/ui/widgets.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 
 namespace bm::mute_toggle {
 

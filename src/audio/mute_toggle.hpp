@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/engine/object_ref.hpp"
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 
 namespace bm {
 

@@ -5,7 +5,7 @@
 #include "content/car_models.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/renderers.hpp"
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 
 namespace bm::content {
 namespace {

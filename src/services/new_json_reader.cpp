@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/engine/log.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 #include "services/feed_request.hpp"
 
 namespace bm {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/engine/component.hpp"
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 #include "services/feed_documents.hpp"
 
 namespace bm {

@@ -5,7 +5,7 @@
 
 #include "platform/android/activity.hpp"
 #include "platform/engine/log.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 #include "services/feed_request.hpp"
 
 namespace bm {

@@ -9,7 +9,7 @@
 #include "platform/engine/component.hpp"
 #include "platform/engine/object_ref.hpp"
 #include "platform/engine/process_value.hpp"
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 #include "services/feed_documents.hpp"
 
 namespace bm {

@@ -15,7 +15,7 @@
 #include "platform/engine/scene.hpp"
 #include "platform/storage/prefs.hpp"
 #include "platform/ui/widgets.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 #include "support/temp_data_folder.hpp"
 
 namespace bm {

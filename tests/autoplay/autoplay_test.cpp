@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay.hpp"
 #include "app/game_app.hpp"
 #include "content/main_scene.hpp"
 #include "platform/engine/log.hpp"
@@ -23,6 +22,7 @@
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/storage/prefs.hpp"
 #include "support/temp_folder.hpp"
+#include "tools/bot/autoplay.hpp"
 
 namespace bm::app {
 namespace {

@@ -17,9 +17,9 @@
 
 #include <game_version.hpp>
 
-#include "app/balance.hpp"
-#include "app/balance_charts.hpp"
 #include "support/temp_folder.hpp"
+#include "tools/balance/balance.hpp"
+#include "tools/balance/balance_charts.hpp"
 
 namespace bm::app {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "app/collider_bounds.hpp"
 #include "platform/engine/scene.hpp"
+#include "tools/bot/collider_bounds.hpp"
 
 namespace bm::app {
 namespace {

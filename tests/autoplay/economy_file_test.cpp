@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/economy_file.hpp"
 #include "platform/engine/process_value.hpp"
 #include "progression/economy.hpp"
-#include "progression/save_data.hpp"
 #include "progression/upgrade_prices.hpp"
+#include "save/save_data.hpp"
+#include "tools/balance/economy_file.hpp"
 
 namespace bm::app {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/autoplay.hpp"
+#include "tools/bot/autoplay.hpp"
 
 namespace bm::app {
 namespace {

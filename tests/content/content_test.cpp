@@ -8,10 +8,10 @@
 #include "content/road_templates.hpp"
 #include "platform/engine/collider.hpp"
 #include "platform/engine/renderers.hpp"
-#include "progression/save_data.hpp"
 #include "road/blocker_engine.hpp"
 #include "road/obstacle_engine.hpp"
 #include "road/prop_engine.hpp"
+#include "save/save_data.hpp"
 #include "support/scene_steps.hpp"
 #include "vehicle/on_earned_anim_script.hpp"
 

@@ -20,8 +20,8 @@
 
 #include "helper/churn_record.hpp"
 #include "platform/storage/data_folder.hpp"
-#include "progression/nrbf_save_stream.hpp"
-#include "progression/save_system.hpp"
+#include "save/nrbf_save_stream.hpp"
+#include "save/save_system.hpp"
 
 extern char** environ;
 

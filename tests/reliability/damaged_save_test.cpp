@@ -15,9 +15,9 @@
 #include "helper/churn_record.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/storage/data_folder.hpp"
-#include "progression/nrbf_save_stream.hpp"
-#include "progression/save_system.hpp"
 #include "save/byte_builder.hpp"
+#include "save/nrbf_save_stream.hpp"
+#include "save/save_system.hpp"
 
 namespace bm {
 namespace {

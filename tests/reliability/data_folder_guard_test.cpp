@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/storage/data_folder.hpp"
-#include "progression/save_system.hpp"
 #include "reliability/game_process.hpp"
+#include "save/save_system.hpp"
 #include "support/temp_folder.hpp"
 
 namespace bm {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_save_stream.hpp"
 
 namespace bm {
 namespace {

@@ -24,7 +24,7 @@
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/storage/prefs.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 #include "services/cmp_manager.hpp"
 #include "services/feed_documents.hpp"
 #include "services/new_json_reader.hpp"

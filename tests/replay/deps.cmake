@@ -7,4 +7,4 @@ endfunction()
 # test_replay is made after this file is read.
 cmake_language(DEFER CALL bm_replay_wiring)
 
-set(_deps bm_app)
+set(_deps bm_app bm_bot bm_balance)

@@ -8,9 +8,9 @@
 #include <functional>
 #include <sstream>
 
-#include "app/autoplay.hpp"
 #include "app/replay_player.hpp"
 #include "replay_world.hpp"
+#include "tools/bot/autoplay.hpp"
 
 namespace bm::app {
 namespace {

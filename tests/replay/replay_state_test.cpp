@@ -14,7 +14,7 @@
 #include "platform/engine/scene.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/ui/widgets.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 #include "support/temp_folder.hpp"
 
 namespace bm::app {

@@ -1,7 +1,7 @@
 // The default car tables and the safe way game code reads them.
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 
 #include <gtest/gtest.h>
 

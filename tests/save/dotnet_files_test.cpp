@@ -1,7 +1,7 @@
 // Files written by the .NET binary serializer for the same record (data/make_dotnet_files.cs):
 // the game reads them, and writes the same record back to the very same bytes.
-#include "progression/nrbf_save_stream.hpp"
-#include "progression/nrbf_writer.hpp"
+#include "save/nrbf_save_stream.hpp"
+#include "save/nrbf_writer.hpp"
 
 #include <gtest/gtest.h>
 

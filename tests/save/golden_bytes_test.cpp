@@ -1,7 +1,7 @@
 // The default record's bytes, assembled here step by step from the file layout, compared with
 // what the game writes.
 #include "byte_builder.hpp"
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_save_stream.hpp"
 
 #include <gtest/gtest.h>
 

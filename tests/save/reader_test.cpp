@@ -1,8 +1,8 @@
 // Streams of other writers: the reader matches members by name, fills what is missing with zero
 // values, and follows every object and null form of the format.
 #include "byte_builder.hpp"
-#include "progression/nrbf_reader.hpp"
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_reader.hpp"
+#include "save/nrbf_save_stream.hpp"
 
 #include <gtest/gtest.h>
 

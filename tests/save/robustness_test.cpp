@@ -2,7 +2,7 @@
 // the buffer (the asan preset checks that), recursing without bound or allocating far beyond
 // the input's size.
 #include "byte_builder.hpp"
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_save_stream.hpp"
 
 #include <gtest/gtest.h>
 

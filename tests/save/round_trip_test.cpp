@@ -1,5 +1,5 @@
 // What the writer puts down, the reader gives back, member for member.
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_save_stream.hpp"
 
 #include <gtest/gtest.h>
 

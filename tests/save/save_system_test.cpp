@@ -1,12 +1,12 @@
 // The save file on disk: first start, replacement that survives interruption, and recovery
 // from an unreadable file without losing its bytes.
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/storage/durable_file.hpp"
 #include "platform/storage/prefs.hpp"
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_save_stream.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // general object-table reader otherwise. The two must never disagree: for every stream the single
 // pass takes, the general reader gives the very same record.
 #include "byte_builder.hpp"
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_save_stream.hpp"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@
 #include "platform/settings/settings.hpp"
 #include "platform/storage/data_folder.hpp"
 #include "platform/storage/prefs.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 #include "services/service_settings.hpp"
 #include "support/temp_folder.hpp"
 

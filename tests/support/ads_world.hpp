@@ -20,8 +20,8 @@
 #include "platform/sdk/ad_network.hpp"
 #include "platform/storage/prefs.hpp"
 #include "platform/ui/widgets.hpp"
-#include "progression/save_system.hpp"
 #include "progression/upgrade_system.hpp"
+#include "save/save_system.hpp"
 #include "support/temp_data_folder.hpp"
 #include "vehicle/car_controller.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 
 namespace bm::test {
 

@@ -18,7 +18,7 @@
 
 #include "churn_record.hpp"
 #include "platform/storage/data_folder.hpp"
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "progression/save_system.hpp"
+#include "save/save_system.hpp"
 
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/storage/data_folder.hpp"
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_save_stream.hpp"
 
 #include "platform/storage/durable_file.hpp"
 

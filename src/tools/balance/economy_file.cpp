@@ -1,4 +1,4 @@
-#include "app/economy_file.hpp"
+#include "tools/balance/economy_file.hpp"
 
 #include <toml++/toml.h>
 

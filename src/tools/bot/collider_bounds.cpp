@@ -1,4 +1,4 @@
-#include "app/collider_bounds.hpp"
+#include "tools/bot/collider_bounds.hpp"
 
 #include <cstring>
 

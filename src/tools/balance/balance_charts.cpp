@@ -1,4 +1,4 @@
-#include "app/balance_charts.hpp"
+#include "tools/balance/balance_charts.hpp"
 
 #include <algorithm>
 #include <cstdio>

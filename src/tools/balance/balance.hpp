@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/economy_file.hpp"
+#include "tools/balance/economy_file.hpp"
 
 namespace bm::app {
 

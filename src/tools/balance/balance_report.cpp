@@ -1,4 +1,4 @@
-#include "app/balance.hpp"
+#include "tools/balance/balance.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 
 #include <game_version.hpp>
 
-#include "app/balance_charts.hpp"
-#include "app/balance_stats.hpp"
 #include "progression/upgrade_prices.hpp"
+#include "tools/balance/balance_charts.hpp"
+#include "tools/balance/balance_stats.hpp"
 
 namespace bm::app {
 namespace {

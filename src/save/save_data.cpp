@@ -1,4 +1,4 @@
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"

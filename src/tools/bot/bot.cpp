@@ -1,4 +1,4 @@
-#include "app/bot.hpp"
+#include "tools/bot/bot.hpp"
 
 #include <algorithm>
 #include <cctype>

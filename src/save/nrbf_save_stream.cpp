@@ -1,8 +1,8 @@
-#include "progression/nrbf_save_stream.hpp"
+#include "save/nrbf_save_stream.hpp"
 
-#include "progression/nrbf_cursor.hpp"
-#include "progression/nrbf_reader.hpp"
-#include "progression/nrbf_writer.hpp"
+#include "save/nrbf_cursor.hpp"
+#include "save/nrbf_reader.hpp"
+#include "save/nrbf_writer.hpp"
 
 #include <algorithm>
 #include <array>

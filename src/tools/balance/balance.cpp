@@ -1,4 +1,4 @@
-#include "app/balance.hpp"
+#include "tools/balance/balance.hpp"
 
 #include <unistd.h>
 
@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/balance_workers.hpp"
 #include "app/game_app.hpp"
+#include "tools/balance/balance_workers.hpp"
 
 namespace bm::app {
 

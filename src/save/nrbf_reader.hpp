@@ -4,7 +4,7 @@
 // null runs, inline or referenced objects, single and multi-dimensional arrays. Every length
 // and count is checked against the bytes left, nesting is bounded, and the memory used stays
 // proportional to the input.
-#include "progression/nrbf_records.hpp"
+#include "save/nrbf_records.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/collider_bounds.hpp"
 #include "app/game_app.hpp"
 #include "platform/engine/object_ref.hpp"
+#include "tools/bot/collider_bounds.hpp"
 
 namespace bm {
 class LevelGenerator;

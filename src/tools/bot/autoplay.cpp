@@ -1,4 +1,4 @@
-#include "app/autoplay.hpp"
+#include "tools/bot/autoplay.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BM_ADDRESS_SANITIZER 1
@@ -34,9 +34,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/engine/log.hpp"
 #include "platform/net/reachability.hpp"
 #include "platform/sdk/ad_network.hpp"
-#include "progression/nrbf_save_stream.hpp"
-#include "progression/save_system.hpp"
 #include "progression/upgrade_prices.hpp"
+#include "save/nrbf_save_stream.hpp"
+#include "save/save_system.hpp"
 
 namespace bm::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "progression/nrbf_writer.hpp"
+#include "save/nrbf_writer.hpp"
 
 namespace bm::nrbf {
 

@@ -1,4 +1,4 @@
-#include "app/balance_workers.hpp"
+#include "tools/balance/balance_workers.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

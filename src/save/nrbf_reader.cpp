@@ -1,6 +1,6 @@
-#include "progression/nrbf_reader.hpp"
+#include "save/nrbf_reader.hpp"
 
-#include "progression/nrbf_cursor.hpp"
+#include "save/nrbf_cursor.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/balance.hpp"
+#include "tools/balance/balance.hpp"
 
 namespace bm::app::balance {
 

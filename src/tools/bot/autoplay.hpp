@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/bot.hpp"
 #include "app/game_app.hpp"
+#include "tools/bot/bot.hpp"
 
 namespace bm::app {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Appends MS-NRBF primitives and records to a byte buffer. Knows the format, not the save record.
-#include "progression/nrbf_records.hpp"
+#include "save/nrbf_records.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -7,7 +7,7 @@
 // readable. An unreadable file is never overwritten: its bytes are kept as svd.qnd.corrupt-<n>
 // (what is not a regular file there is moved aside as it is). The file operations themselves
 // are the storage module's; this is the policy.
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 
 #include <functional>
 #include <optional>

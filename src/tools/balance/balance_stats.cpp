@@ -1,4 +1,4 @@
-#include "app/balance_stats.hpp"
+#include "tools/balance/balance_stats.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // The save record as one MS-NRBF stream: a "SaveData" class record with its arrays. Works on
 // memory buffers so that the file code, fuzzing and benchmarks share it.
-#include "progression/save_data.hpp"
+#include "save/save_data.hpp"
 
 #include <cstdint>
 #include <optional>
