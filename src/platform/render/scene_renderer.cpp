@@ -152,8 +152,24 @@ void SceneRenderer::Draw(int width, int height) {
   glViewport(0, 0, width, height);
   glClear(GL_DEPTH_BUFFER_BIT);
 
-  Frame f;
   engine::Camera* camera = FindCamera();
+  const Frame f = SetUpFrame(camera, width, height);
+  if (!camera) {
+    DrawSky(f);
+    gl::DepthMask(true);
+    drawCalls_ = static_cast<size_t>(gl::Counters().drawCalls - callsBefore);
+    return;
+  }
+  CollectVisible(f);
+  SortBatches();
+  UploadInstances();
+  DrawPasses(f);
+  drawCalls_ = static_cast<size_t>(gl::Counters().drawCalls - callsBefore);
+  if (frames_ % 600 == 0) meshes_.Sweep();
+}
+
+SceneRenderer::Frame SceneRenderer::SetUpFrame(const engine::Camera* camera, int width, int height) const {
+  Frame f;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   f.viewportHeight = static_cast<float>(height);
   if (camera) {
@@ -175,13 +191,10 @@ void SceneRenderer::Draw(int width, int height) {
     f.projection = glm::perspectiveLH_NO(glm::radians(60.0f), aspect, 0.3f, 200.0f);
   }
   f.viewProjection = f.projection * f.view;
-  if (!camera) {
-    DrawSky(f);
-    gl::DepthMask(true);
-    drawCalls_ = static_cast<size_t>(gl::Counters().drawCalls - callsBefore);
-    return;
-  }
+  return f;
+}
 
+void SceneRenderer::CollectVisible(const Frame& f) {
   visible_.clear();
   index_.Collect(Frustum(f.viewProjection), f.eye, visible_);
 
@@ -201,11 +214,14 @@ void SceneRenderer::Draw(int width, int height) {
       AddInstance(clear ? translucent_ : opaque_, r->mesh, item.world, r->tint, item.distance);
     }
   }
-  // One draw per distinct mesh (and winding) for what is opaque, near to far: its instances in
-  // that order and the draws in the order of their nearest, so what stands in front fills the
-  // depth buffer first and the pixels hidden behind it fail the depth test before they are shaded.
-  // What is see-through goes far to near, with runs of one mesh drawn together.
-  // (Ties go by the order found, without the buffer a stable sort would allocate.)
+}
+
+// One draw per distinct mesh (and winding) for what is opaque, near to far: its instances in
+// that order and the draws in the order of their nearest, so what stands in front fills the
+// depth buffer first and the pixels hidden behind it fail the depth test before they are shaded.
+// What is see-through goes far to near, with runs of one mesh drawn together.
+// (Ties go by the order found, without the buffer a stable sort would allocate.)
+void SceneRenderer::SortBatches() {
   std::sort(opaque_.begin(), opaque_.end(), [](const Batched& a, const Batched& b) {
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
@@ -226,26 +242,31 @@ void SceneRenderer::Draw(int width, int height) {
   std::sort(translucent_.begin(), translucent_.end(), [](const Batched& a, const Batched& b) {
     return a.distance != b.distance ? a.distance > b.distance : a.instance < b.instance;
   });
+}
 
-  // Every instance of the frame in one buffer, opaque first.
+// Every instance of the frame in one buffer, opaque first.
+void SceneRenderer::UploadInstances() {
   upload_.clear();
   for (const Run& run : opaqueRuns_) {
     for (size_t i = run.begin; i < run.end; ++i) upload_.push_back(instances_[opaque_[i].instance]);
   }
   for (const Batched& b : translucent_) upload_.push_back(instances_[b.instance]);
-  if (!upload_.empty()) {
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    const auto bytes = static_cast<GLsizeiptr>(upload_.size() * sizeof(MeshInstance));
-    if (bytes > instanceCapacity_) {
-      instanceCapacity_ = std::max<GLsizeiptr>(bytes, instanceCapacity_ * 2);
-      glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
-    } else {
-      // Orphaned first, so the driver need not wait for last frame's draws to finish with it.
-      glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, upload_.data());
+  if (upload_.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  const auto bytes = static_cast<GLsizeiptr>(upload_.size() * sizeof(MeshInstance));
+  if (bytes > instanceCapacity_) {
+    instanceCapacity_ = std::max<GLsizeiptr>(bytes, instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
+  } else {
+    // Orphaned first, so the driver need not wait for last frame's draws to finish with it.
+    glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
   }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, upload_.data());
+}
 
+// Opaque near to far, then the sky where no opaque mesh stands, then the see-through pieces
+// blended over both, then the labels.
+void SceneRenderer::DrawPasses(const Frame& f) {
   gl::Enable(GL_DEPTH_TEST, true);
   glDepthFunc(GL_LEQUAL);
   gl::Enable(GL_CULL_FACE, true);
@@ -257,7 +278,6 @@ void SceneRenderer::Draw(int width, int height) {
     DrawRun(opaque_[run.begin], run.end - run.begin, first);
     first += run.end - run.begin;
   }
-  // The sky where no opaque mesh stands; the see-through pieces blend over both.
   gl::DepthMask(false);
   DrawSky(f);
   meshProgram_.Use();
@@ -274,8 +294,6 @@ void SceneRenderer::Draw(int width, int height) {
   }
   gl::DepthMask(true);
   gl::Enable(GL_BLEND, false);
-  drawCalls_ = static_cast<size_t>(gl::Counters().drawCalls - callsBefore);
-  if (frames_ % 600 == 0) meshes_.Sweep();
 }
 
 void SceneRenderer::AddInstance(std::vector<Batched>& list, const engine::MeshPtr& mesh, const glm::mat4& world,

@@ -67,6 +67,13 @@ class SceneRenderer {
   engine::Camera* FindCamera() const;
   static constexpr float kLandscapeWidthDegrees = 72.0f;
   static glm::mat4 DrawnProjection(const engine::Camera& camera, float aspect);
+  // The steps of Draw, in order: the frame's matrices, what the view volume holds, the batches
+  // sorted, their instances uploaded, then the passes.
+  Frame SetUpFrame(const engine::Camera* camera, int width, int height) const;
+  void CollectVisible(const Frame& f);
+  void SortBatches();
+  void UploadInstances();
+  void DrawPasses(const Frame& f);
   void DrawSky(const Frame& f);
   void BeginMeshes(const Frame& f);
   void AddInstance(std::vector<Batched>& list, const engine::MeshPtr& mesh, const glm::mat4& world,
