@@ -37,8 +37,26 @@ constexpr float kHorizon = 55.0f;
 constexpr float kCruise = 32.2f;
 constexpr float kSideSpeed = 9.0f;
 constexpr float kMaxOffset = 5.0f;
-// Fire a boost when a blocker in the car's way is this close (world units ahead of the car).
+// Fire a boost when a blocker in the car's way is this close (world units ahead of the car),
+// or, with a boost to spare, an obstacle this close.
 constexpr float kBoostAt = 9.0f;
+constexpr float kBoostThroughObstacleAt = 4.0f;
+// How the planner weighs each kind of object: what touching it is worth (fading with its
+// distance ahead over `fade` units) and the sideways margin kept from it. Obstacles cost far
+// more than props bring; blockers are priced apart, by whether a boost is left to break them.
+struct Weighing {
+  float worth;
+  float fade;
+  float margin;
+};
+constexpr Weighing kPropWeighing{1.0f, 15.0f, -0.1f};
+constexpr Weighing kObstacleWeighing{60.0f, 30.0f, 0.35f};
+constexpr Weighing kBlockerWeighing{0.0f, 1.0f, 0.3f};
+constexpr float kBlockerCostWithBoost = 25.0f;
+constexpr float kBlockerCost = 400.0f;
+// A lane costs this much per unit away from the car, and per unit away from the lane held.
+constexpr float kSwerveCost = 0.05f;
+constexpr float kLaneChangeCost = 0.02f;
 // Presses of a video button per offer before the player gives up on it.
 constexpr int kVideoTries = 3;
 
@@ -307,6 +325,41 @@ void Bot::Stuck() {
   lastAction_ = app_.scene().time().time;
 }
 
+std::optional<PurchaseSeen> ChoosePurchase(SpendPolicy policy, const ShopPrices& prices) {
+  using Kind = PurchaseSeen::Kind;
+  std::optional<PurchaseSeen> choice;
+  // The cheapest of those considered that the Gold covers; the first considered wins a tie.
+  auto consider = [&](Kind kind, const std::optional<int64_t>& price) {
+    if (!price || *price > prices.gold) return;
+    if (!choice || *price < choice->price) choice = PurchaseSeen{kind, *price};
+  };
+  switch (policy) {
+    case SpendPolicy::Cheapest:
+      consider(Kind::Boost, prices.boost);
+      consider(Kind::Distance, prices.distance);
+      consider(Kind::Car, prices.car);
+      break;
+    case SpendPolicy::Car:
+      if (prices.car) {
+        consider(Kind::Car, prices.car);  // or save up for it
+      } else if (prices.nextCarExists) {
+        consider(Kind::Distance, prices.distance);  // the next car needs more FUEL
+      } else {
+        consider(Kind::Boost, prices.boost);
+        consider(Kind::Distance, prices.distance);
+      }
+      break;
+    case SpendPolicy::Distance:
+      consider(Kind::Distance, prices.distance);
+      if (!choice) {
+        consider(Kind::Boost, prices.boost);
+        consider(Kind::Car, prices.car);
+      }
+      break;
+  }
+  return choice;
+}
+
 // ---- the menu ---------------------------------------------------------------------------------
 
 void Bot::Menu() {
@@ -337,21 +390,19 @@ void Bot::Shop() {
 }
 
 bool Bot::BuyOnce() {
+  ShopPrices prices;
   const std::optional<int64_t> gold = NumberIn(On::totalPointsText);
-  std::optional<int64_t> boostPrice;
-  if (Shown(On::buyBoostButton)) boostPrice = NumberIn(On::buyBoostButtonLabel);
-  std::optional<int64_t> distancePrice;
-  if (Shown(On::buyDistanceButton)) distancePrice = NumberIn(On::buyDistanceButtonLabel);
+  if (Shown(On::buyBoostButton)) prices.boost = NumberIn(On::buyBoostButtonLabel);
+  if (Shown(On::buyDistanceButton)) prices.distance = NumberIn(On::buyDistanceButtonLabel);
   if (!gold) return false;
+  prices.gold = *gold;
 
   // A look at the next car: the garage shows a buy button when it is for sale.
-  std::optional<int64_t> carPrice;
   bool nextCarShown = false;
-  bool nextCarExists = false;
   if (Shown(On::nextCarButton) && Press(On::nextCarButton)) {
     nextCarShown = true;
-    nextCarExists = true;
-    if (Shown(On::buyCarButton)) carPrice = NumberIn(On::carCostText);
+    prices.nextCarExists = true;
+    if (Shown(On::buyCarButton)) prices.car = NumberIn(On::carCostText);
   }
   auto back = [&] {
     if (nextCarShown) Press(On::previousCarButton);
@@ -359,49 +410,21 @@ bool Bot::BuyOnce() {
   };
 
   using Kind = PurchaseSeen::Kind;
-  std::optional<std::pair<Kind, int64_t>> choice;
-  auto consider = [&](Kind kind, const std::optional<int64_t>& price) {
-    if (!price || *price > *gold) return;
-    if (!choice || *price < choice->second) choice = std::make_pair(kind, *price);
-  };
-  switch (options_.policy) {
-    case SpendPolicy::Cheapest:
-      consider(Kind::Boost, boostPrice);
-      consider(Kind::Distance, distancePrice);
-      consider(Kind::Car, carPrice);
-      break;
-    case SpendPolicy::Car:
-      if (carPrice) {
-        consider(Kind::Car, carPrice);  // or save up for it
-      } else if (nextCarExists) {
-        consider(Kind::Distance, distancePrice);  // the next car needs more FUEL
-      } else {
-        consider(Kind::Boost, boostPrice);
-        consider(Kind::Distance, distancePrice);
-      }
-      break;
-    case SpendPolicy::Distance:
-      consider(Kind::Distance, distancePrice);
-      if (!choice) {
-        consider(Kind::Boost, boostPrice);
-        consider(Kind::Car, carPrice);
-      }
-      break;
-  }
+  const std::optional<PurchaseSeen> choice = ChoosePurchase(options_.policy, prices);
   if (!choice) {
     back();
     return false;
   }
-  if (choice->first != Kind::Car) back();
+  if (choice->kind != Kind::Car) back();
   if (events_.beforePurchase) events_.beforePurchase();
-  const On button = choice->first == Kind::Boost      ? On::buyBoostButton
-                    : choice->first == Kind::Distance ? On::buyDistanceButton
-                                                      : On::buyCarButton;
+  const On button = choice->kind == Kind::Boost      ? On::buyBoostButton
+                    : choice->kind == Kind::Distance ? On::buyDistanceButton
+                                                     : On::buyCarButton;
   if (!Press(button)) {
     back();
     return false;
   }
-  if (events_.purchased) events_.purchased(PurchaseSeen{choice->first, choice->second});
+  if (events_.purchased) events_.purchased(*choice);
   return true;
 }
 
@@ -446,15 +469,15 @@ void Bot::Drive() {
   if (boostsAtStart_ < 0) boostsAtStart_ = boostsLeft_;
   run_.boostsUsed = std::max(run_.boostsUsed, boostsAtStart_ - boostsLeft_);
 
-  bool boostNow = false;
   const double now = scene.time().time;
   if (options_.lapsesPerMinute > 0.0 && now >= lapseUntil_ &&
       std::uniform_real_distribution<double>(0.0, 1.0)(lapses_) < options_.lapsesPerMinute / 3600.0) {
     lapseUntil_ = now + 0.8;
   }
   if (now >= lapseUntil_) {
-    lane_ = PlanLane(p.x, p.z, boostsLeft_, boostNow);
-    if (boostNow && boostsLeft_ > 0) Press(On::boostButton);
+    const LanePlan plan = PlanLane(p.x, p.z, boostsLeft_);
+    lane_ = plan.lane;
+    if (plan.boost && boostsLeft_ > 0) Press(On::boostButton);
   }
   Steer(p.x, lane_);
   lastCarX_ = p.x;
@@ -496,55 +519,63 @@ bool Bot::OnRoadInSight(const engine::GameObject& o, float carZ, Seen& seen) {
   return col && col->enabled() && InSight(bounds, carZ, seen);
 }
 
-float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
-  engine::Scene& scene = app_.scene();
+Bot::LanePlan Bot::PlanLane(float carX, float carZ, int boostsLeft) {
   LookAhead(carZ);
-  const std::vector<Seen>& props = props_;
-  const std::vector<Seen>& obstacles = obstacles_;
-  const std::vector<Seen>& blockers = blockers_;
-  float carHalf = 0.7f;
-  float carFront = 1.4f;
-  float carBack = 1.4f;
-  if (engine::GameObject* car = scene.FindWithTag("Car")) {
-    if (auto* col = car->GetComponent<engine::Collider>()) {
+  const CarSpan car = MeasureCar(carX, carZ);
+  PlanObjects(car);
+  ScoreLanes(car, boostsLeft);
+  const float lane = PickLane(carX);
+  return {lane, BoostNow(car, lane, boostsLeft)};
+}
+
+Bot::CarSpan Bot::MeasureCar(float carX, float carZ) {
+  CarSpan car{carX, carZ, 0.7f, 1.4f, 1.4f};
+  if (engine::GameObject* o = app_.scene().FindWithTag("Car")) {
+    if (auto* col = o->GetComponent<engine::Collider>()) {
       const engine::Aabb b = col->WorldBounds();
-      carHalf = (b.max.x - b.min.x) * 0.5f;
-      carFront = b.max.z - carZ;
-      carBack = carZ - b.min.z;
+      car.half = (b.max.x - b.min.x) * 0.5f;
+      car.front = b.max.z - carZ;
+      car.back = carZ - b.min.z;
     }
   }
+  return car;
+}
 
-  // Whether the car, on its way to lane x, sweeps through the object while they are side by
-  // side: from when its front reaches the object until its back has passed it. Both halves of
-  // the test only turn one way as the lane moves right (the car's path moves right with it), so
-  // the lanes that touch an object are a run of them, found by halving.
-  auto reachesRight = [&](float lane, const Planned& p, float margin) {
-    const float x0 = carX + std::clamp(lane - carX, -p.reach0, p.reach0);
-    const float x1 = carX + std::clamp(lane - carX, -p.reach1, p.reach1);
-    return std::max(x0, x1) + carHalf + margin > p.s.minX;
-  };
-  auto reachesLeft = [&](float lane, const Planned& p, float margin) {
-    const float x0 = carX + std::clamp(lane - carX, -p.reach0, p.reach0);
-    const float x1 = carX + std::clamp(lane - carX, -p.reach1, p.reach1);
-    return std::min(x0, x1) - carHalf - margin < p.s.maxX;
-  };
-  auto hits = [&](float lane, const Planned& p, float margin) {
-    return reachesRight(lane, p, margin) && reachesLeft(lane, p, margin);
-  };
+// Whether the car, on its way to lane x, sweeps through the object while they are side by
+// side: from when its front reaches the object until its back has passed it. Both halves of
+// the test only turn one way as the lane moves right (the car's path moves right with it), so
+// the lanes that touch an object are a run of them, found by halving.
+bool Bot::ReachesRight(const CarSpan& car, float lane, const Planned& p, float margin) {
+  const float x0 = car.x + std::clamp(lane - car.x, -p.reach0, p.reach0);
+  const float x1 = car.x + std::clamp(lane - car.x, -p.reach1, p.reach1);
+  return std::max(x0, x1) + car.half + margin > p.s.minX;
+}
+
+bool Bot::ReachesLeft(const CarSpan& car, float lane, const Planned& p, float margin) {
+  const float x0 = car.x + std::clamp(lane - car.x, -p.reach0, p.reach0);
+  const float x1 = car.x + std::clamp(lane - car.x, -p.reach1, p.reach1);
+  return std::min(x0, x1) - car.half - margin < p.s.maxX;
+}
+
+bool Bot::Hits(const CarSpan& car, float lane, const Planned& p) {
+  return ReachesRight(car, lane, p, 0.0f) && ReachesLeft(car, lane, p, 0.0f);
+}
+
+void Bot::PlanObjects(const CarSpan& car) {
   const std::vector<float>& lanes = Lanes();
   const int laneCount = static_cast<int>(lanes.size());
   // How far sideways the car can get, on its way to a lane, by the time its front reaches an
   // object and by the time its back has passed it: the same for every lane, so worked out once.
-  auto plan = [&](const std::vector<Seen>& seen, std::vector<Planned>& out, float scale, float divisor, float margin) {
+  auto plan = [&](const std::vector<Seen>& seen, std::vector<Planned>& out, const Weighing& w) {
     out.clear();
     for (const Seen& s : seen) {
-      const float reach0 = kSideSpeed * std::max(0.0f, (s.minZ - carZ - carFront) / kCruise);
-      const float reach1 = kSideSpeed * std::max(0.0f, (s.maxZ - carZ + carBack) / kCruise);
-      Planned p{s, reach0, reach1, scale / (1.0f + (s.minZ - carZ) / divisor), 0, -1};
+      const float reach0 = kSideSpeed * std::max(0.0f, (s.minZ - car.z - car.front) / kCruise);
+      const float reach1 = kSideSpeed * std::max(0.0f, (s.maxZ - car.z + car.back) / kCruise);
+      Planned p{s, reach0, reach1, w.worth / (1.0f + (s.minZ - car.z) / w.fade), 0, -1};
       int lo = 0, hi = laneCount;  // the first lane that reaches its right side
       while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (reachesRight(lanes[mid], p, margin)) {
+        if (ReachesRight(car, lanes[mid], p, w.margin)) {
           hi = mid;
         } else {
           lo = mid + 1;
@@ -554,7 +585,7 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
       hi = laneCount;  // the first lane past the last that reaches its left side
       while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (reachesLeft(lanes[mid], p, margin)) {
+        if (ReachesLeft(car, lanes[mid], p, w.margin)) {
           lo = mid + 1;
         } else {
           hi = mid;
@@ -564,14 +595,19 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
       out.push_back(p);
     }
   };
-  plan(props, plannedProps_, 1.0f, 15.0f, -0.1f);
-  plan(obstacles, plannedObstacles_, 60.0f, 30.0f, 0.35f);
-  plan(blockers, plannedBlockers_, 0.0f, 1.0f, 0.3f);
-  // Each lane's score: its distance terms, then what touching each object is worth, added in the
-  // objects' order (so every lane sums the same terms in the same order as lane by lane).
+  plan(props_, plannedProps_, kPropWeighing);
+  plan(obstacles_, plannedObstacles_, kObstacleWeighing);
+  plan(blockers_, plannedBlockers_, kBlockerWeighing);
+}
+
+// Each lane's score: its distance terms, then what touching each object is worth, added in the
+// objects' order (so every lane sums the same terms in the same order as lane by lane).
+void Bot::ScoreLanes(const CarSpan& car, int boostsLeft) {
+  const std::vector<float>& lanes = Lanes();
+  const int laneCount = static_cast<int>(lanes.size());
   scores_.resize(lanes.size());
   for (int i = 0; i < laneCount; ++i) {
-    scores_[i] = -0.05f * std::fabs(lanes[i] - carX) - 0.02f * std::fabs(lanes[i] - lane_);
+    scores_[i] = -kSwerveCost * std::fabs(lanes[i] - car.x) - kLaneChangeCost * std::fabs(lanes[i] - lane_);
   }
   for (const Planned& p : plannedProps_) {
     for (int i = p.first; i <= p.last; ++i) scores_[i] += p.value;
@@ -579,32 +615,38 @@ float Bot::PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow) {
   for (const Planned& p : plannedObstacles_) {
     for (int i = p.first; i <= p.last; ++i) scores_[i] -= p.value;
   }
-  const float blocked = boostsLeft > 0 ? 25.0f : 400.0f;
+  const float blocked = boostsLeft > 0 ? kBlockerCostWithBoost : kBlockerCost;
   for (const Planned& p : plannedBlockers_) {
     for (int i = p.first; i <= p.last; ++i) scores_[i] -= blocked;
   }
+}
+
+// The best-scored lane; the leftmost of equals.
+float Bot::PickLane(float carX) const {
+  const std::vector<float>& lanes = Lanes();
   float best = carX;
   float bestScore = -std::numeric_limits<float>::infinity();
-  for (int i = 0; i < laneCount; ++i) {
+  for (size_t i = 0; i < lanes.size(); ++i) {
     if (scores_[i] > bestScore) {
       bestScore = scores_[i];
       best = lanes[i];
     }
   }
-
-  // Boost through what stands in the way and cannot be steered around any more.
-  boostNow = false;
-  for (const Planned& p : plannedBlockers_) {
-    const float gap = p.s.minZ - (carZ + carFront);
-    if (gap > 0.0f && gap < kBoostAt && hits(best, p, 0.0f)) boostNow = true;
-  }
-  if (!boostNow && boostsLeft > 1) {
-    for (const Planned& p : plannedObstacles_) {
-      const float gap = p.s.minZ - (carZ + carFront);
-      if (gap > 0.0f && gap < 4.0f && hits(best, p, 0.0f)) boostNow = true;
-    }
-  }
   return best;
+}
+
+// Boost through what stands in the way and cannot be steered around any more.
+bool Bot::BoostNow(const CarSpan& car, float lane, int boostsLeft) const {
+  for (const Planned& p : plannedBlockers_) {
+    const float gap = p.s.minZ - (car.z + car.front);
+    if (gap > 0.0f && gap < kBoostAt && Hits(car, lane, p)) return true;
+  }
+  if (boostsLeft <= 1) return false;
+  for (const Planned& p : plannedObstacles_) {
+    const float gap = p.s.minZ - (car.z + car.front);
+    if (gap > 0.0f && gap < kBoostThroughObstacleAt && Hits(car, lane, p)) return true;
+  }
+  return false;
 }
 
 void Bot::Steer(float carX, float targetX) {

@@ -63,6 +63,18 @@ struct PurchaseSeen {
   int64_t price = 0;
 };
 
+// The shop as the player sees it on the main menu.
+struct ShopPrices {
+  int64_t gold = 0;
+  std::optional<int64_t> boost;     // the boost upgrade's price, when its button is shown
+  std::optional<int64_t> distance;  // FUEL's price, when its button is shown
+  std::optional<int64_t> car;       // the next car's price, when it is for sale
+  bool nextCarExists = false;       // there is a next car, for sale or not
+};
+// What a player of this policy buys next, if anything: the cheapest of what the policy
+// considers that the Gold covers.
+std::optional<PurchaseSeen> ChoosePurchase(SpendPolicy policy, const ShopPrices& prices);
+
 class Bot {
  public:
   struct Options {
@@ -153,7 +165,12 @@ class Bot {
   void Drive();
   void Steer(float carX, float targetX);
   void ReleaseFinger();
-  float PlanLane(float carX, float carZ, int boostsLeft, bool& boostNow);
+  // Where to steer, and whether to boost now.
+  struct LanePlan {
+    float lane;
+    bool boost;
+  };
+  LanePlan PlanLane(float carX, float carZ, int boostsLeft);
   // Fills props_, obstacles_ and blockers_ with what lies in sight ahead of the car.
   void LookAhead(float carZ);
   // Whether a road object's switched-on collider lies in sight, and what of it.
@@ -209,6 +226,20 @@ class Bot {
     float value;           // what touching it is worth to the planner
     int first, last;       // the lanes (by number) in which the car touches it
   };
+  // The car as the planner sees it: where it is and how far its collider reaches around that.
+  struct CarSpan {
+    float x, z;
+    float half, front, back;
+  };
+  CarSpan MeasureCar(float carX, float carZ);
+  static bool ReachesRight(const CarSpan& car, float lane, const Planned& p, float margin);
+  static bool ReachesLeft(const CarSpan& car, float lane, const Planned& p, float margin);
+  static bool Hits(const CarSpan& car, float lane, const Planned& p);
+  // PlanLane's steps: each object's reach and lanes, each lane's score, the best lane, the boost.
+  void PlanObjects(const CarSpan& car);
+  void ScoreLanes(const CarSpan& car, int boostsLeft);
+  float PickLane(float carX) const;
+  bool BoostNow(const CarSpan& car, float lane, int boostsLeft) const;
   std::vector<Planned> plannedProps_, plannedObstacles_, plannedBlockers_;
   std::vector<float> scores_;  // by lane
   ColliderBounds bounds_;      // of the road's objects, until the next load
