@@ -339,54 +339,67 @@ std::string TimeCell(double v, int decimals, const char* unit) {
   return std::isfinite(v) ? Num(v, decimals) + unit : std::string("–");
 }
 
-}  // namespace
+// The page as it is written: the simulation, what is worked out from it once, and one writer a
+// section, in the page's order.
+struct Report {
+  Report(const Simulation& s, const Milestones& m) : sim(s), o(s.options), milestones(m) {}
+  ReportFiles Build();
+  void WriteHeader();
+  void WriteVerdict();
+  void WriteFlags();
+  void WriteAtAGlance();
+  void WriteGoldFlow();
+  void WriteTimeToGoals();
+  void WriteProgress();
+  void WriteMilestones();
+  void WritePointsAndCrashes();
+  void WritePriceCurves();
+  void WriteExport();
 
-ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
-  const BalanceOptions& o = sim.options;
+  const Simulation& sim;
+  const BalanceOptions& o;
+  const Milestones& milestones;
   Page page;
-  page.stem = std::filesystem::path(o.out).stem().string();
   std::ostringstream& h = page.h;
-  const size_t nv = sim.variants.size();
+  json& J = page.files.json;
+  size_t nv = 0;
   std::vector<std::vector<PlayerRuns>> played;
   size_t longest = 0;
-  for (const Variant& v : sim.variants) {
-    played.push_back(Played(v));
-    longest = std::max(longest, LongestRun(played.back()));
-  }
-  json& J = page.files.json;
-  J["version"] = kGameVersion;
-  J["date"] = sim.date;
-  J["command"] = sim.command;
-  J["options"] = {{"players", o.players},         {"runs", o.runs},           {"policy", o.policy},
-                  {"videos", o.videos},           {"lapses", o.lapses},       {"seed", o.seed},
-                  {"sessionRuns", o.sessionRuns}, {"stallRuns", o.stallRuns}, {"cliffFactor", o.cliffFactor}};
-  J["interrupted"] = sim.interrupted;
+  std::vector<Goal> goals;
+  std::vector<std::vector<GoalTimes>> times;
+  std::vector<std::vector<Projection>> projections;
+  std::vector<GoldFlow> flows;
+};
 
-  h << "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Brindlemoor balance report</title><style>"
-       "body{font:14px/1.45 system-ui,sans-serif;margin:24px auto;max-width:1300px;color:#1d2330;background:#fbfbfd}"
-       "h1{margin:0 0 4px}h2{margin:28px 0 8px;border-bottom:1px solid #d8dce6;padding-bottom:4px}"
-       ".sub{color:#5a6273;margin:0 0 16px}.cards{display:flex;flex-wrap:wrap;gap:10px}"
-       ".card{background:#fff;border:1px solid #dde1ea;border-radius:8px;padding:10px 14px;min-width:150px}"
-       ".card b{display:block;font-size:22px}.card span{color:#5a6273;font-size:12px}"
-       ".grid2{display:flex;flex-wrap:wrap;gap:12px}figure{margin:0;background:#fff;border:1px solid "
-       "#dde1ea;border-radius:8px}"
-       "svg text{font:11px "
-       "system-ui,sans-serif;fill:#3b4252}.title{font-size:14px!important;font-weight:600;text-anchor:middle}"
-       ".xtick{text-anchor:middle}.ytick{text-anchor:end}.xlabel{text-anchor:middle;font-size:12px!important}"
-       ".ylabel{text-anchor:middle;font-size:12px!important}.empty{text-anchor:middle}"
-       ".grid "
-       "line,.gridline{stroke:#e6e9f0}.axis{stroke:#8a93a6}.band{opacity:.22}.line{fill:none;stroke-width:2.2}.dashed{"
-       "stroke-dasharray:6 4}.points circle:hover{r:5}"
-       ".bar{fill:#4c7bd9}.whisker{stroke:#1d2330;stroke-width:1.5}"
-       "table{border-collapse:collapse;background:#fff;margin:0 12px 12px 0;font-size:13px}"
-       "caption{font-weight:600;text-align:left;padding:4px 0}td,th{border:1px solid #dde1ea;padding:3px "
-       "8px;text-align:right}"
-       ".tables{display:flex;flex-wrap:wrap;align-items:flex-start}.note{color:#5a6273}.warn{background:#fff4e5;"
-       "border:1px solid #f0b35a;padding:8px 12px;border-radius:6px}.bad{background:#fdecec;border:1px solid #e08585;"
-       "padding:8px 12px;border-radius:6px}.meta{color:#5a6273;font-size:12px}.flag{background:#fff8e1;border-left:4px "
-       "solid #f0b35a;"
-       "padding:4px 10px;margin:4px 0}.verdict{font-size:15px;margin:2px 0}.proj{color:#8a5a2b;font-style:italic}"
-       "figcaption{font-size:12px;padding:2px 8px 6px}</style></head><body>";
+// The page's style sheet.
+constexpr const char* kStyle =
+    "body{font:14px/1.45 system-ui,sans-serif;margin:24px auto;max-width:1300px;color:#1d2330;background:#fbfbfd}"
+    "h1{margin:0 0 4px}h2{margin:28px 0 8px;border-bottom:1px solid #d8dce6;padding-bottom:4px}"
+    ".sub{color:#5a6273;margin:0 0 16px}.cards{display:flex;flex-wrap:wrap;gap:10px}"
+    ".card{background:#fff;border:1px solid #dde1ea;border-radius:8px;padding:10px 14px;min-width:150px}"
+    ".card b{display:block;font-size:22px}.card span{color:#5a6273;font-size:12px}"
+    ".grid2{display:flex;flex-wrap:wrap;gap:12px}figure{margin:0;background:#fff;border:1px solid "
+    "#dde1ea;border-radius:8px}"
+    "svg text{font:11px "
+    "system-ui,sans-serif;fill:#3b4252}.title{font-size:14px!important;font-weight:600;text-anchor:middle}"
+    ".xtick{text-anchor:middle}.ytick{text-anchor:end}.xlabel{text-anchor:middle;font-size:12px!important}"
+    ".ylabel{text-anchor:middle;font-size:12px!important}.empty{text-anchor:middle}"
+    ".grid "
+    "line,.gridline{stroke:#e6e9f0}.axis{stroke:#8a93a6}.band{opacity:.22}.line{fill:none;stroke-width:2.2}.dashed{"
+    "stroke-dasharray:6 4}.points circle:hover{r:5}"
+    ".bar{fill:#4c7bd9}.whisker{stroke:#1d2330;stroke-width:1.5}"
+    "table{border-collapse:collapse;background:#fff;margin:0 12px 12px 0;font-size:13px}"
+    "caption{font-weight:600;text-align:left;padding:4px 0}td,th{border:1px solid #dde1ea;padding:3px "
+    "8px;text-align:right}"
+    ".tables{display:flex;flex-wrap:wrap;align-items:flex-start}.note{color:#5a6273}.warn{background:#fff4e5;"
+    "border:1px solid #f0b35a;padding:8px 12px;border-radius:6px}.bad{background:#fdecec;border:1px solid #e08585;"
+    "padding:8px 12px;border-radius:6px}.meta{color:#5a6273;font-size:12px}.flag{background:#fff8e1;border-left:4px "
+    "solid #f0b35a;"
+    "padding:4px 10px;margin:4px 0}.verdict{font-size:15px;margin:2px 0}.proj{color:#8a5a2b;font-style:italic}"
+    "figcaption{font-size:12px;padding:2px 8px 6px}";
+
+// The title, what was played and how, and who stopped early.
+void Report::WriteHeader() {
   h << "<h1>Brindlemoor balance report</h1>";
   h << "<p class=\"meta\">Brindlemoor " << kGameVersion << " · made " << Escape(sim.date) << " · <code>"
     << Escape(sim.command) << "</code></p>";
@@ -446,19 +459,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     for (const std::string& f : failures) h << "<li>" << Escape(f) << "</li>";
     h << "</ul></div>";
   }
+}
 
-  // Goals, their times and projections, per economy.
-  const std::vector<Goal> goals = Goals(nv ? sim.variants[0].file.economy : economy::BuiltIn(), milestones);
-  std::vector<std::vector<GoalTimes>> times(nv);
-  std::vector<std::vector<Projection>> projections(nv);
-  for (size_t k = 0; k < nv; ++k) {
-    for (const Goal& g : goals) {
-      times[k].push_back(TimeToGoal(played[k], g.key, g.threshold, o.sessionRuns));
-      projections[k].push_back(std::isfinite(times[k].back().runs.median)
-                                   ? Projection{}
-                                   : Project(sim.variants[k].file.economy, g, played[k], o.sessionRuns));
-    }
-  }
+// With several economies: the median run of each goal under each, side by side.
+void Report::WriteVerdict() {
   auto runText = [&](size_t k, size_t gi) {
     const Reach& r = times[k][gi].runs;
     if (std::isfinite(r.median)) return "run " + Num(r.median);
@@ -478,8 +482,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     h << "<p class=\"note\">Median run at which each goal is reached, in the order of the economies above.</p>";
     J["verdicts"] = verdicts;
   }
+}
 
-  // Flags.
+// Stalls and price cliffs, per economy.
+void Report::WriteFlags() {
   h << "<h2>Flags</h2>";
   bool anyFlag = false;
   for (size_t k = 0; k < nv; ++k) {
@@ -498,8 +504,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     << "buys nothing on offer. A cliff: a price more than ×" << Num(o.cliffFactor, 1)
     << " the one before it, or a later level cheaper than an earlier one (up to one level beyond the players' "
        "reach).</p>";
+}
 
-  // At a glance.
+// A few headline measures: cards for one economy, a table of differences for several.
+void Report::WriteAtAGlance() {
   struct Measure {
     std::string what;
     std::vector<double> values;
@@ -512,8 +520,6 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     for (size_t k = 0; k < nv; ++k) m.values.push_back(f(k));
     measures.push_back(m);
   };
-  std::vector<GoldFlow> flows;
-  for (size_t k = 0; k < nv; ++k) flows.push_back(FlowOf(played[k]));
   auto rate = [&](size_t k, auto count) {
     double n = 0, hits = 0;
     for (const PlayerRuns& p : played[k]) {
@@ -580,8 +586,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     json& at = J["variants"][k]["atAGlance"];
     for (const Measure& m : measures) at[m.what] = std::isfinite(m.values[k]) ? json(m.values[k]) : json();
   }
+}
 
-  // Sources and sinks.
+// Where Gold comes from and where it goes.
+void Report::WriteGoldFlow() {
   h << "<h2>Where Gold comes from and where it goes</h2><div class=\"tables\">";
   for (size_t k = 0; k < nv; ++k) {
     const GoldFlow& f = flows[k];
@@ -635,8 +643,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     page.Chart(c, "solid: sources; dashed: sinks, bought just before the run");
   }
   h << "</div>";
+}
 
-  // Time to goals.
+// Time to each goal, reached or projected.
+void Report::WriteTimeToGoals() {
   h << "<h2>Time to each goal</h2><table><tr><th style=\"text-align:left\">goal</th>";
   for (size_t k = 0; k < nv; ++k) {
     const std::string suffix = nv > 1 ? "<br>" + Escape(sim.variants[k].name) : "";
@@ -675,8 +685,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
        "median "
        "player has not reached: the Gold still needed for the FUEL and cars on the way, at the median earnings per run "
        "of the last 10 runs (boosts bought meanwhile would make it later).</p>";
+}
 
-  // Progress charts.
+// Progress charts against runs.
+void Report::WriteProgress() {
   auto overRuns = [&](const char* key, const std::string& name, const char* color) {
     std::vector<Band> bands;
     for (size_t k = 0; k < nv; ++k) {
@@ -696,8 +708,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
   page.Chart({"chart-cars", "Cars owned after each run", "run", "cars owned", false, true, true,
               overRuns("carsAfter", "cars", "#4c7bd9")});
   h << "</div>";
+}
 
-  // Milestones.
+// Runs needed for each car tier and milestone.
+void Report::WriteMilestones() {
   const int maxX = static_cast<int>(std::max<size_t>(longest, 1));
   auto rows = [&](size_t from, size_t to) {
     std::vector<BarRow> out;
@@ -721,8 +735,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
   page.Chart(BarChart{"chart-milestones-cars", "Cars-owned milestones of the events feed", "run",
                       rows(distanceEnd, goals.size()), maxX});
   h << "</div>";
+}
 
-  // Points and crashes by level.
+// Points and crashes by distance level, and crash and revive rates.
+void Report::WritePointsAndCrashes() {
   std::vector<Band> points, crashesAt;
   for (size_t k = 0; k < nv; ++k) {
     std::map<int64_t, std::vector<double>> byLevel, crashByLevel;
@@ -773,8 +789,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
   page.Chart({"chart-crashes-level", "Crashes per run by distance level", "distance level of the run",
               "crashes per run", false, true, false, crashesAt});
   h << "</div>";
+}
 
-  // Price curves, up to one step beyond the players' reach.
+// Price curves, up to one step beyond the players' reach.
+void Report::WritePriceCurves() {
   Reached reach{0, 0, 0};
   for (size_t k = 0; k < nv; ++k) {
     const Reached r = ReachOf(played[k], sim.variants[k].file.economy);
@@ -822,7 +840,10 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
               false, true, true, boostCurves});
   page.Chart({"chart-price-cars", "Car prices", "car", "price (Gold)", false, true, true, carCurves});
   h << "</div>";
+}
 
+// Where the numbers are, and every variant's whole result in the JSON.
+void Report::WriteExport() {
   h << "<h2>Export</h2><p class=\"note\">Every chart's numbers are in a CSV file beside this page (the link under each "
        "chart); the whole result, every player's runs included, is in <a href=\""
     << Escape(page.stem + ".json") << "\">" << Escape(page.stem + ".json") << "</a>.</p></body></html>\n";
@@ -833,9 +854,58 @@ ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) {
     v["economy"] = PrintEconomyFile(sim.variants[k].file, sim.variants[k].name);
     for (const PlayerRuns& p : sim.variants[k].players) v["players"].push_back(PlayerJson(p));
   }
+}
+
+}  // namespace
+
+ReportFiles Report::Build() {
+  page.stem = std::filesystem::path(o.out).stem().string();
+  nv = sim.variants.size();
+  for (const Variant& v : sim.variants) {
+    played.push_back(Played(v));
+    longest = std::max(longest, LongestRun(played.back()));
+  }
+  J["version"] = kGameVersion;
+  J["date"] = sim.date;
+  J["command"] = sim.command;
+  J["options"] = {{"players", o.players},         {"runs", o.runs},           {"policy", o.policy},
+                  {"videos", o.videos},           {"lapses", o.lapses},       {"seed", o.seed},
+                  {"sessionRuns", o.sessionRuns}, {"stallRuns", o.stallRuns}, {"cliffFactor", o.cliffFactor}};
+  J["interrupted"] = sim.interrupted;
+
+  // Goals, their times and projections, per economy.
+  goals = Goals(nv ? sim.variants[0].file.economy : economy::BuiltIn(), milestones);
+  times.resize(nv);
+  projections.resize(nv);
+  for (size_t k = 0; k < nv; ++k) {
+    for (const Goal& g : goals) {
+      times[k].push_back(TimeToGoal(played[k], g.key, g.threshold, o.sessionRuns));
+      projections[k].push_back(std::isfinite(times[k].back().runs.median)
+                                   ? Projection{}
+                                   : Project(sim.variants[k].file.economy, g, played[k], o.sessionRuns));
+    }
+  }
+  for (size_t k = 0; k < nv; ++k) flows.push_back(FlowOf(played[k]));
+
+  h << "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+       "<title>Brindlemoor balance report</title><style>"
+    << kStyle << "</style></head><body>";
+  WriteHeader();
+  WriteVerdict();
+  WriteFlags();
+  WriteAtAGlance();
+  WriteGoldFlow();
+  WriteTimeToGoals();
+  WriteProgress();
+  WriteMilestones();
+  WritePointsAndCrashes();
+  WritePriceCurves();
+  WriteExport();
   page.files.html = h.str();
   return std::move(page.files);
 }
+
+ReportFiles BuildReport(const Simulation& sim, const Milestones& milestones) { return Report(sim, milestones).Build(); }
 
 std::string BalanceReportHtml(const BalanceOptions& options, const std::vector<PlayerRuns>& players,
                               const Milestones& milestones, bool interrupted) {
