@@ -279,25 +279,30 @@ void BM_WindowedRun(benchmark::State& state) {
 using namespace bm::bench;
 // Software rendering is slow: a fixed number of frames keeps the run short.
 // Arguments: distance level, multisampling, and what else is in sight (0 nothing, 1 smashes, 2
-// the consent screen).
-BENCHMARK(BM_RenderedFrame)
-    ->ArgNames({"level", "msaa", "extra"})
-    ->Args({50, 4, 0})
-    ->Args({10000, 4, 0})
-    ->Args({50, 4, 1})
-    ->Args({50, 4, 2})
-    ->Args({50, 2, 0})
-    ->Args({50, 0, 0})
-    ->Iterations(120)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK(BM_RenderFloor)
-    ->ArgNames({"level", "msaa"})
-    ->Args({50, 4})
-    ->Args({10000, 4})
-    ->Args({50, 2})
-    ->Args({50, 0})
-    ->Iterations(120)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+// the consent screen). Each floor runs straight after the frames it is the floor of, so a goal's
+// two sides see the same moment of the machine.
+#define BM_FRAME(level, msaa, extra)         \
+  BENCHMARK(BM_RenderedFrame)                \
+      ->ArgNames({"level", "msaa", "extra"}) \
+      ->Args({level, msaa, extra})           \
+      ->Iterations(120)                      \
+      ->Unit(benchmark::kMillisecond)        \
+      ->UseManualTime()
+#define BM_FLOOR(level, msaa)         \
+  BENCHMARK(BM_RenderFloor)           \
+      ->ArgNames({"level", "msaa"})   \
+      ->Args({level, msaa})           \
+      ->Iterations(120)               \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseManualTime()
+BM_FRAME(50, 4, 0);
+BM_FRAME(50, 4, 1);
+BM_FLOOR(50, 4);
+BM_FRAME(50, 4, 2);
+BM_FRAME(10000, 4, 0);
+BM_FLOOR(10000, 4);
+BM_FRAME(50, 2, 0);
+BM_FLOOR(50, 2);
+BM_FRAME(50, 0, 0);
+BM_FLOOR(50, 0);
 BENCHMARK(BM_WindowedRun)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Prints the benchmark table and the goals from the JSON files of one bench run.
 
-Each figure is the fastest repetition of its benchmark (the least disturbed by whatever else the
-machine was doing), road generation the median one; counters come from that same repetition.
-Single-threaded work is timed in the process's CPU time, which a busy machine disturbs least; the
-rendered frame (Mesa draws on several threads) and the whole run (game seconds per wall second)
-in real time.
+A bench run is several rounds; in each round every program runs once, and a goal's two sides
+(the game and its floor, level 10000 and level 50) run one straight after the other. Files named
+NAME.rK.json belong to round K; files without a round (peak memory) belong to every round.
+
+Within a round, each figure is the fastest repetition of its benchmark (the least disturbed by
+whatever else the machine was doing), road generation the median one; counters come from that
+same repetition. A figure in the table is the median of its rounds, with the fastest and slowest
+round beside it. A goal is worked out in every round from that round's two sides, and judged on
+the median of those ratios; their min / median / max are printed, so a goal that sits near its
+limit shows it. Single-threaded work is timed in the process's CPU time, which a busy machine
+disturbs least; the rendered frame (Mesa draws on several threads) and the whole run (game
+seconds per wall second) in real time.
 """
 import json
 import os
 import re
+import statistics
 import sys
 
 FRAME_MS = 16.7
@@ -27,14 +35,30 @@ def time_field(name):
     return "real_time" if name.endswith("/real_time") or name.endswith("/manual_time") else "cpu_time"
 
 
-def load_runs(folder):
-    runs = {}
-    skipped = {}
-    medians = {}
+def round_files(folder):
+    """The JSON files of each round (in round order), the files without a round in every one."""
+    rounds = {}
+    shared = []
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".json"):
             continue
-        with open(os.path.join(folder, name)) as f:
+        m = re.match(r"^(.+)\.r(\d+)\.json$", name)
+        path = os.path.join(folder, name)
+        if m:
+            rounds.setdefault(int(m.group(2)), []).append(path)
+        else:
+            shared.append(path)
+    if not rounds:
+        return [shared]
+    return [rounds[k] + shared for k in sorted(rounds)]
+
+
+def load_runs(paths):
+    runs = {}
+    skipped = {}
+    medians = {}
+    for path in paths:
+        with open(path) as f:
             try:
                 doc = json.load(f)
             except json.JSONDecodeError:
@@ -83,11 +107,23 @@ class Table:
         self.rows.append((what, value, note))
 
     def goal(self, what, ratio, limit, text, higher_is_better=False):
-        if ratio is None:
-            self.goals.append((what, "n/a", "SKIP", text))
-            return
-        ok = ratio >= limit if higher_is_better else ratio <= limit
-        self.goals.append((what, f"{ratio:.3g}", "PASS" if ok else "FAIL", text))
+        self.goals.append((what, ratio, limit, text, higher_is_better))
+
+
+def median_run(key, reps):
+    """The round whose figure is the median of the rounds' (the lower one of an even count)."""
+    field = next((c for p, c in FASTEST_LAP_OF.items() if key.startswith(p) and c in reps[0]), None)
+    field = field or time_field(key)
+    reps = sorted(reps, key=lambda r: r.get(field, float("inf")))
+    return reps[(len(reps) - 1) // 2]
+
+
+def spread(values):
+    """min, median, max of the values that are there (None when none are)."""
+    values = [v for v in values if v is not None]
+    if not values:
+        return None
+    return min(values), statistics.median(values), max(values)
 
 
 def fmt_us(us):
@@ -307,32 +343,74 @@ def build(runs, skipped):
     return t
 
 
+def judge(rounds):
+    """Each goal's min / median / max over the rounds and its result on the median."""
+    out = []
+    for i, (what, _, limit, text, higher) in enumerate(rounds[0].goals):
+        s = spread([t.goals[i][1] for t in rounds])
+        if s is None:
+            out.append((what, "n/a", "SKIP", text))
+            continue
+        lo, mid, hi = s
+        ok = mid >= limit if higher else mid <= limit
+        out.append((what, f"{lo:.3g} / {mid:.3g} / {hi:.3g}", "PASS" if ok else "FAIL", text))
+    return out
+
+
 def main():
     folder = sys.argv[1]
     machine = sys.argv[2] if len(sys.argv) > 2 else ""
-    runs, skipped = load_runs(folder)
-    t = build(runs, skipped)
+    loaded = [load_runs(paths) for paths in round_files(folder)]
+    rounds = [build(runs, skipped) for runs, skipped in loaded]
+    # The figures: each benchmark's median round.
+    by_key = {}
+    skipped = {}
+    for runs, skip in loaded:
+        skipped.update(skip)
+        for key, b in runs.items():
+            by_key.setdefault(key, []).append(b)
+    t = build({key: median_run(key, reps) for key, reps in by_key.items()}, skipped)
+    # The rows' values in every round, for the spread beside the median.
+    ranges = []
+    for i, (what, value, note) in enumerate(t.rows):
+        values = [r.rows[i][1] for r in rounds if i < len(r.rows) and r.rows[i][0] == what]
+        numbers = sorted(v for v in (leading_number(v) for v in values) if v is not None)
+        unit = value.split(" ", 1)[1] if " " in value else ""
+        same_unit = all(v.split(" ", 1)[1:] == [unit] for v in values if " " in v)
+        if len(numbers) > 1 and same_unit:
+            ranges.append(f"{numbers[0]:g} to {numbers[-1]:g}")
+        else:
+            ranges.append("")
     w1 = max(len(r[0]) for r in t.rows)
     w2 = max(len(r[1]) for r in t.rows)
+    w3 = max([len(r) for r in ranges] + [len("rounds")])
     if machine:
         print(machine)
-        print()
-    print(f"| {'figure'.ljust(w1)} | {'value'.ljust(w2)} | notes")
-    print(f"|{'-' * (w1 + 2)}|{'-' * (w2 + 2)}|------")
-    for what, value, note in t.rows:
-        print(f"| {what.ljust(w1)} | {value.ljust(w2)} | {note}")
+    print(f"rounds: {len(rounds)}")
     print()
-    g1 = max(len(g[0]) for g in t.goals)
-    print(f"| {'goal'.ljust(g1)} | ratio    | result | limit")
-    print(f"|{'-' * (g1 + 2)}|----------|--------|------")
-    for what, r, result, text in t.goals:
-        print(f"| {what.ljust(g1)} | {r.ljust(8)} | {result.ljust(6)} | {text}")
-    failed = [g for g in t.goals if g[2] == "FAIL"]
-    skipped_goals = [g for g in t.goals if g[2] == "SKIP"]
+    print(f"| {'figure'.ljust(w1)} | {'median'.ljust(w2)} | {'rounds'.ljust(w3)} | notes")
+    print(f"|{'-' * (w1 + 2)}|{'-' * (w2 + 2)}|{'-' * (w3 + 2)}|------")
+    for (what, value, note), r in zip(t.rows, ranges):
+        print(f"| {what.ljust(w1)} | {value.ljust(w2)} | {r.ljust(w3)} | {note}")
     print()
-    print(f"goals: {len(t.goals) - len(failed) - len(skipped_goals)} pass, {len(failed)} fail, "
-          f"{len(skipped_goals)} skipped")
+    goals = judge(rounds)
+    g1 = max(len(g[0]) for g in goals)
+    g2 = max(len(g[1]) for g in goals + [("", "min / median / max")])
+    print(f"| {'goal'.ljust(g1)} | {'min / median / max'.ljust(g2)} | result | limit")
+    print(f"|{'-' * (g1 + 2)}|{'-' * (g2 + 2)}|--------|------")
+    for what, r, result, text in goals:
+        print(f"| {what.ljust(g1)} | {r.ljust(g2)} | {result.ljust(6)} | {text}")
+    failed = [g for g in goals if g[2] == "FAIL"]
+    skipped_goals = [g for g in goals if g[2] == "SKIP"]
+    print()
+    print(f"goals: {len(goals) - len(failed) - len(skipped_goals)} pass, {len(failed)} fail, "
+          f"{len(skipped_goals)} skipped (judged on the median of {len(rounds)} rounds)")
     return 1 if failed else 0
+
+
+def leading_number(text):
+    m = re.match(r"^([0-9.]+(?:e[+-]?[0-9]+)?)", text)
+    return float(m.group(1)) if m else None
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include "app/scenario_runner.hpp"
 #include "content/main_scene.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "progression/economy.hpp"
 #include "tools/balance/balance.hpp"
 #include "tools/balance/economy_file.hpp"
@@ -44,6 +45,7 @@ struct CommandLine {
   std::string resultFile;
   std::optional<bm::app::BalanceOptions> balance;
   std::string record;  // --record: the replay goes here instead of the data folder's replays/
+  bool noRecord = false;
   std::string replay;  // --replay: play this replay back
   bool printEconomy = false;
   std::optional<std::string> planDir;
@@ -103,6 +105,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   cli.add_flag("--soak", line.soak,
                "autoplay: drop the network and fail test videos at random moments, and fail when memory keeps growing");
   cli.add_flag("--json", line.jsonSummary, "autoplay: end with the summary as one JSON line");
+  cli.add_flag("--no-record", line.noRecord, "autoplay: do not record the session (the balance tool's players)");
   cli.add_option("--economy", line.economyFile,
                  "autoplay: play with the economy of this file (a simulation only; see balance --print-economy)")
       ->check(CLI::ExistingFile);
@@ -177,10 +180,13 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   return std::nullopt;
 }
 
-// A fresh folder for a bot's save, so that autoplay never touches the player's own progress.
+// A fresh folder for a bot's save, so that autoplay never touches the player's own progress:
+// under $TMPDIR, or in memory (/dev/shm) where there is one, since a simulated player keeps nothing.
 std::string MakeTempDataDir() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlemoor-autoplay-XXXXXX";
+  std::error_code ec;
+  const std::string base = tmp && *tmp ? tmp : std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+  std::string pattern = base + "/brindlemoor-autoplay-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary data folder in " + pattern);
   return pattern;
 }
@@ -239,6 +245,12 @@ int RunAutoplayMode(CommandLine& line) {
     std::cerr << "--autoplay and --script do not go together\n";
     return 2;
   }
+  if (line.noRecord && !line.record.empty()) {
+    std::cerr << "--no-record and --record do not go together\n";
+    return 2;
+  }
+  // The bot is a simulated player: its files need no protection against a power cut.
+  bm::storage::SetSyncing(false);
   bm::app::LaunchOptions& options = line.options;
   const bool ownFolder = options.dataDir.empty();
   if (ownFolder) options.dataDir = MakeTempDataDir();
@@ -261,7 +273,7 @@ int RunAutoplayMode(CommandLine& line) {
     bm::app::GameApp app(options, bm::content::BuildMainScene);
     // The bot's lines go to stdout; only warnings and errors of the game to the console.
     bm::log::SetConsoleLevel(bm::log::Level::kWarn);
-    auto recording = StartRecording(app, line, "autoplay", false);
+    auto recording = line.noRecord ? nullptr : StartRecording(app, line, "autoplay", false);
     if (recording) autoplay.replayPath = recording->path();
     bm::app::FileSaveView save;
     bm::app::Autoplay bot(app, autoplay, save, result.stream(std::cout), std::cerr);

@@ -1,5 +1,7 @@
 #include "app/replay_state.hpp"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -12,7 +14,9 @@
 #include "platform/engine/bit_cast.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/random.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "platform/ui/widgets.hpp"
+#include "save/save_system.hpp"
 
 namespace bm::app {
 namespace {
@@ -204,6 +208,24 @@ void DropOutsideValues(const std::string& section, nlohmann::json& value) {
   }
 }
 
+// What a file's entry looks like now: a write or a removal by anyone changes it.
+struct FileMark {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified = 0;  // ns
+  int64_t changed = 0;   // ns
+  bool operator==(const FileMark&) const = default;
+
+  static FileMark Of(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    const auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {true, info.st_dev, info.st_ino, info.st_size, ns(info.st_mtim), ns(info.st_ctim)};
+  }
+};
+
 }  // namespace
 
 bool SameJson(const nlohmann::json& a, const nlohmann::json& b) {
@@ -253,12 +275,20 @@ struct ReplayState::Impl {
     uint32_t hash = 0;
   };
   std::vector<Section> last;
+  // The save section is the file's record: while no write went through the storage module since
+  // it was last read and the file at the same path looks the same (inode, size, change times:
+  // something else may have replaced or removed it), it is the same record.
+  size_t saveSection = 0;
+  std::string savePath;
+  uint64_t saveWrites = 0;
+  FileMark saveMark;
   std::optional<DumpScene> survey;  // kept for its storage
 };
 
 ReplayState::ReplayState() : impl_(std::make_unique<Impl>()) {
   AddGameSections(impl_->dump);
   for (const char* name : kSections) {
+    if (std::string_view(name) == "save") impl_->saveSection = impl_->sections.size();
     impl_->sections.emplace_back(name);
     impl_->sectionNames.push_back(std::string("the dump section ") + name);
   }
@@ -342,6 +372,18 @@ void ReplayState::Capture(engine::Scene& scene, std::vector<replay::StateEntry>&
     extra(kName, h.Folded());
   }
   for (size_t i = 0; i < m.sections.size(); ++i) {
+    if (i == m.saveSection) {
+      const uint64_t writes = storage::WriteCount();
+      std::string path = SaveSystem::GetPath();
+      const FileMark mark = FileMark::Of(path);
+      if (m.last[i].filled && writes == m.saveWrites && path == m.savePath && mark == m.saveMark) {
+        extra(m.sectionNames[i], m.last[i].hash);
+        continue;
+      }
+      m.saveWrites = writes;
+      m.savePath = std::move(path);
+      m.saveMark = mark;
+    }
     std::optional<nlohmann::json> value = m.dump.BuildOne(m.sections[i], survey);
     if (!value) {
       extra(m.sectionNames[i], Hasher().Folded());

@@ -174,6 +174,22 @@ TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSav
   EXPECT_TRUE(fs::exists(dir / "data/svd.qnd"));
 }
 
+TEST(AutoplayBinary, ASessionIsRecordedUnlessItIsAskedNotToBe) {
+  const auto replays = [](const fs::path& data) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(data / "replays", ec)) n += entry.path().extension() == ".bmreplay";
+    return n;
+  };
+  TempFolder recorded, unrecorded;
+  ASSERT_EQ(RunGame("--headless --autoplay 1 --seed 3 --data-dir " + (recorded / "data")).code, 0);
+  ASSERT_EQ(RunGame("--headless --autoplay 1 --seed 3 --no-record --data-dir " + (unrecorded / "data")).code, 0);
+  EXPECT_EQ(replays(recorded / "data"), 1);
+  EXPECT_EQ(replays(unrecorded / "data"), 0);
+  EXPECT_TRUE(fs::exists(unrecorded / "data/svd.qnd"));
+  EXPECT_EQ(RunGame("--headless --autoplay 1 --no-record --record " + (unrecorded / "x.bmreplay")).code, 2);
+}
+
 TEST(AutoplayBinary, MomentsOfInattentionCostCrashesAndTheRulesStillHold) {
   const Output careful = RunGame("--headless --autoplay 4 --seed 7 --json");
   const Output careless = RunGame("--headless --autoplay 4 --seed 7 --lapses 30 --json");

@@ -33,6 +33,7 @@ class DurableFileTest : public ::testing::Test {
   void TearDown() override {
     SetFaultHookForTesting(nullptr);
     SetWriteObserver(nullptr);
+    SetSyncing(true);
   }
 
   std::vector<std::string> Files() const {
@@ -132,6 +133,43 @@ TEST_F(DurableFileTest, TheTempFileIsSyncedBeforeTheRenameAndTheFolderAfter) {
   }
   const std::vector<Call> expected = {Call::Open, Call::Sync, Call::Close, Call::Rename, Call::SyncFolder};
   EXPECT_EQ(order, expected);
+}
+
+// A simulated player's files: replaced whole through the temporary file as ever, with nothing
+// waiting for the disk.
+TEST_F(DurableFileTest, WithSyncingOffAReplacementStillGoesThroughTheTempFileButNothingIsSynced) {
+  WriteText(path, "old");
+  std::vector<Call> calls;
+  SetFaultHookForTesting([&](Call call, const std::string&) {
+    if (call != Call::Write) calls.push_back(call);
+    return 0;
+  });
+  SetSyncing(false);
+  FileError error;
+  ASSERT_TRUE(WriteFileDurably(path, "new", error));
+  std::unique_ptr<AppendFile> log = AppendFile::Open(dir / "log", error);
+  ASSERT_TRUE(log && log->Append("line\n", error) && log->Sync(error));
+  SetFaultHookForTesting(nullptr);
+  const std::vector<Call> expected = {Call::Open, Call::Close, Call::Rename, Call::Open};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(ReadText(path), "new");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"file", "log"}));
+}
+
+TEST_F(DurableFileTest, TheWriteCountMovesWithEveryWriteAndNotWithReads) {
+  FileError error;
+  ASSERT_TRUE(WriteFileDurably(path, "x", error));
+  const uint64_t before = WriteCount();
+  EXPECT_EQ(ReadFile(path, 100).status, ReadStatus::Ok);
+  EXPECT_EQ(WriteCount(), before);
+  ASSERT_TRUE(WriteFileDurably(path, "y", error));
+  EXPECT_EQ(WriteCount(), before + 1);
+  SetFaultHookForTesting([](Call call, const std::string&) { return call == Call::Rename ? EIO : 0; });
+  EXPECT_FALSE(WriteFileDurably(path, "z", error));
+  EXPECT_EQ(WriteCount(), before + 2);
+  SetFaultHookForTesting(nullptr);
+  ASSERT_TRUE(Remove(path, error));
+  EXPECT_EQ(WriteCount(), before + 3);
 }
 
 TEST_F(DurableFileTest, AFailingCallLeavesTheOldFileAndNoTemporaryFile) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,11 @@ int Injected(Call call, const std::string& path) {
   return hook ? hook(call, path) : 0;
 }
 
+std::atomic<bool> syncing{true};
+std::atomic<uint64_t> writes{0};
+
 void Tell(const std::string& path, bool ok) {
+  writes.fetch_add(1, std::memory_order_relaxed);
   WriteObserver observer;
   {
     Hooks& h = TheHooks();
@@ -97,6 +102,7 @@ bool WriteAllFd(int fd, std::string_view data, const std::string& path, FileErro
 }
 
 bool SyncFd(int fd, const std::string& path, FileError& error) {
+  if (!Syncing()) return true;
   if (const int e = Injected(Call::Sync, path)) return Fail(error, e, "cannot sync " + path);
   if (::fsync(fd) != 0) return Fail(error, errno, "cannot sync " + path);
   return true;
@@ -127,6 +133,7 @@ bool RequireRegular(int fd, const std::string& path, FileError& error, struct st
 }
 
 bool SyncFolderOf(const std::string& path, FileError& error) {
+  if (!Syncing()) return true;
   const std::string folder = FolderOf(path);
   if (const int e = Injected(Call::SyncFolder, folder)) return Fail(error, e, "cannot sync the folder " + folder);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -456,6 +463,12 @@ int LockFile(const std::string& path, FileError& error) {
   }
   return fd;
 }
+
+// ---- Syncing
+
+void SetSyncing(bool on) { syncing.store(on, std::memory_order_relaxed); }
+bool Syncing() { return syncing.load(std::memory_order_relaxed); }
+uint64_t WriteCount() { return writes.load(std::memory_order_relaxed); }
 
 // ---- Hooks
 

@@ -154,6 +154,20 @@ bool EnsureFolder(const std::string& path, FileError& error);
 // without waiting. The descriptor, or -1: error.code is EWOULDBLOCK when another process holds it.
 int LockFile(const std::string& path, FileError& error);
 
+// ---- Syncing
+
+// On by default. Off for a simulated player's data (autoplay, the balance tool's players), which
+// needs no protection against the machine losing power: files are still replaced whole through a
+// temporary file and a rename, so a process that dies leaves the old bytes or the new, but
+// nothing waits for the disk. Process-wide.
+void SetSyncing(bool on);
+bool Syncing();
+
+// How many replacements, copies, appends, moves and removals this module has completed in this
+// process (successful or not): a reader that holds the bytes of a file read after a given count
+// knows no write through here touched it while the count stays the same.
+uint64_t WriteCount();
+
 // ---- Observer and test hooks
 
 using WriteObserver = std::function<void(const std::string& path, bool ok)>;

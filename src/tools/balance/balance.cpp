@@ -53,12 +53,15 @@ void DrawProgress(std::ostream& err, size_t done, size_t total, size_t playersDo
       << players << std::flush;
 }
 
-// A fresh folder under $TMPDIR (or /tmp) for the players' saves, removed with it.
+// A fresh folder under $TMPDIR (or /dev/shm where there is one, else /tmp) for the players'
+// saves, removed with it: simulated players keep nothing, so their files can stay in memory.
 class ScratchFolder {
  public:
   ScratchFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlemoor-balance-XXXXXX";
+    std::error_code ec;
+    const std::string base = tmp && *tmp ? tmp : fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/brindlemoor-balance-XXXXXX";
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder: " + pattern);
     path_ = pattern;
   }
@@ -219,10 +222,10 @@ PlayerType TypeOf(const BalanceOptions& o, const Variant& v, const PlayerRuns& p
 
 std::vector<std::string> PlayerCommand(const std::string& program, const BalanceOptions& options,
                                        const PlayerType& type, uint64_t seed, const std::string& economyFile) {
-  return {program,     "--headless",         "--autoplay", std::to_string(options.runs),
-          "--seed",    std::to_string(seed), "--policy",   type.policy,
-          "--videos",  type.videos,          "--lapses",   Fixed(type.lapses, 3),
-          "--economy", economyFile,          "--json-runs"};
+  return {program,     "--headless",         "--autoplay",  std::to_string(options.runs),
+          "--seed",    std::to_string(seed), "--policy",    type.policy,
+          "--videos",  type.videos,          "--lapses",    Fixed(type.lapses, 3),
+          "--economy", economyFile,          "--json-runs", "--no-record"};
 }
 
 void WriteReport(const ReportFiles& files, const std::string& out) {
