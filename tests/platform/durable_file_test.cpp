@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "support/temp_dir.hpp"
 
 namespace bm::storage {
+
+// Failures name the call, not its number.
+void PrintTo(Call call, std::ostream* out) { *out << CallName(call); }
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,6 +190,53 @@ TEST_F(DurableFileTest, AFailingCallLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(ReadText(path), "old");
     EXPECT_EQ(Files(), std::vector<std::string>{"file"});
   }
+}
+
+// Only synced bytes may take the target's name: a crash between the rename and the data
+// reaching the disk would otherwise leave an empty or torn file where a good one was.
+TEST_F(DurableFileTest, ATempFileThatWasNotSyncedNeverReplacesTheTarget) {
+  WriteText(path, "old");
+  FileError error;
+  std::unique_ptr<TempFile> temp = TempFile::Create(path, error);
+  ASSERT_TRUE(temp && temp->Write("new", error)) << error.message;
+  EXPECT_FALSE(temp->Replace(error));
+  EXPECT_EQ(error.code, EINVAL);
+  EXPECT_NE(error.message.find("unsynced"), std::string::npos) << error.message;
+  EXPECT_FALSE(temp->Replaced());
+  EXPECT_EQ(ReadText(path), "old");
+  temp.reset();
+  EXPECT_EQ(Files(), std::vector<std::string>{"file"});
+
+  // The same file once synced goes through.
+  temp = TempFile::Create(path, error);
+  ASSERT_TRUE(temp && temp->Write("new", error) && temp->Sync(error)) << error.message;
+  EXPECT_TRUE(temp->Replace(error)) << error.message;
+  EXPECT_EQ(ReadText(path), "new");
+}
+
+TEST_F(DurableFileTest, ACopyIsSyncedBeforeItIsClosedAndItsFolderAfter) {
+  std::vector<std::pair<Call, std::string>> calls;
+  SetFaultHookForTesting([&](Call call, const std::string& at) {
+    if (call != Call::Write) calls.emplace_back(call, at);
+    return 0;
+  });
+  FileError error;
+  ASSERT_TRUE(CreateWithBytes(dir / "copy", "bytes", error)) << error.message;
+  SetFaultHookForTesting(nullptr);
+  const std::vector<std::pair<Call, std::string>> expected = {{Call::Open, dir / "copy"},
+                                                              {Call::Sync, dir / "copy"},
+                                                              {Call::Close, dir / "copy"},
+                                                              {Call::SyncFolder, dir.path()}};
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(DurableFileTest, ACopyWhoseSyncFailsIsRefusedAndLeavesNothing) {
+  SetFaultHookForTesting([](Call call, const std::string&) { return call == Call::Sync ? EIO : 0; });
+  FileError error;
+  EXPECT_FALSE(CreateWithBytes(dir / "copy", "bytes", error));
+  SetFaultHookForTesting(nullptr);
+  EXPECT_EQ(error.code, EIO);
+  EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(DurableFileTest, TemporaryFilesAreUniqueSoOneWriterNeverRemovesAnothersFile) {

@@ -139,11 +139,11 @@ TEST_F(FeedReaderTest, DocumentVariantsThatStore) {
   std::string thousandLists = R"({"Events":[)";
   for (int i = 0; i < 1000; ++i) thousandLists += (i ? ",{\"Values\":[" : "{\"Values\":[") + std::to_string(i) + "]}";
   thousandLists += "]}";
-  // The longest list a feed may hold.
+  // The longest list a feed may hold: 1,000 entries.
   std::string longest = R"({"Events":[{"Values":[)";
-  for (size_t i = 0; i < services::kMaxFeedListEntries; ++i) longest += (i ? "," : "") + std::to_string(i);
+  for (int i = 0; i < 1000; ++i) longest += (i ? "," : "") + std::to_string(i);
   longest += R"(]},{"Values":[1]}]})";
-  std::vector<int32_t> longestValues(services::kMaxFeedListEntries);
+  std::vector<int32_t> longestValues(1000);
   for (size_t i = 0; i < longestValues.size(); ++i) longestValues[i] = static_cast<int32_t>(i);
   const Case cases[] = {
       {"third list ignored",
@@ -192,9 +192,9 @@ TEST_F(FeedReaderTest, AnswersThatStoreNothing) {
   // A valid document padded with spaces to 1 MiB and one byte.
   std::string overByOne = kFeed;
   overByOne.resize(1024 * 1024 + 1, ' ');
-  // One entry more than a feed list may hold, in either list.
+  // 1,001 entries: one more than a feed list may hold, in either list.
   std::string tooLong = "[";
-  for (size_t i = 0; i <= services::kMaxFeedListEntries; ++i) tooLong += (i ? ",7" : "7");
+  for (int i = 0; i < 1001; ++i) tooLong += (i ? ",7" : "7");
   tooLong += "]";
   const Case cases[] = {
       {"error status with a valid document", {404, kFeed}, "Failed: HTTP status 404"},
@@ -258,14 +258,15 @@ TEST_F(FeedReaderTest, FeedBodiesInTheLogAreShortAndValidUtf8) {
   struct Case {
     const char* what;
     std::string body;
+    size_t shown;  // bytes of the body in the line; 0: the line is not checked whole
   };
   const Case cases[] = {
-      {"1 MiB that does not parse", std::string(1024 * 1024 - 1, 'x')},
-      {"1 MiB of a text never closed", "{\"Events\":\"" + std::string(1024 * 1024 - 20, 'x')},
-      {"1 MiB of a document padded with spaces", std::string(kFeed) + std::string(1024 * 1024 - 100, ' ')},
-      {"invalid UTF-8", std::string("{\"Events\":[{\"Values\":[1]},{\"Values\":[2]}],\"n\":\"\xff\xfe\xc3\"}")},
-      {"a character cut at the prefix",
-       std::string(services::kLoggedFeedBytes - 1, 'a') + "\xe2\x82\xac" + std::string(500, 'b')},
+      {"1 MiB that does not parse", std::string(1024 * 1024 - 1, 'x'), 200},
+      {"1 MiB of a text never closed", "{\"Events\":\"" + std::string(1024 * 1024 - 20, 'x'), 200},
+      {"1 MiB of a document padded with spaces", std::string(kFeed) + std::string(1024 * 1024 - 100, ' '), 200},
+      {"invalid UTF-8", std::string("{\"Events\":[{\"Values\":[1]},{\"Values\":[2]}],\"n\":\"\xff\xfe\xc3\"}"), 0},
+      // A three-byte character over the 200th byte is left out whole.
+      {"a character cut at the prefix", std::string(199, 'a') + "\xe2\x82\xac" + std::string(500, 'b'), 199},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -285,19 +286,21 @@ TEST_F(FeedReaderTest, FeedBodiesInTheLogAreShortAndValidUtf8) {
     const int success = LogIndex("Success: ");
     ASSERT_GE(success, 0);
     const std::string& line = Log()[static_cast<size_t>(success)];
-    if (c.body.size() > services::kLoggedFeedBytes) {
-      EXPECT_NE(line.find("... (" + std::to_string(c.body.size()) + " bytes in all)"), std::string::npos) << line;
+    if (c.shown > 0) {
+      EXPECT_EQ(line,
+                "Success: " + c.body.substr(0, c.shown) + "... (" + std::to_string(c.body.size()) + " bytes in all)");
     }
   }
 }
 
 TEST(FeedLogText, IsCutAtACharacterAndEscapesControls) {
   EXPECT_EQ(services::LogSafe("a\nb\tc\x01"), "a\\nb\\tc\\x01");
-  const std::string euro = std::string(services::kLoggedFeedBytes - 1, 'a') + "\xe2\x82\xac" + "tail";
-  EXPECT_EQ(services::LogSafe(euro), std::string(services::kLoggedFeedBytes - 1, 'a') + "... (" +
-                                         std::to_string(euro.size()) + " bytes in all)");
-  const std::string exact(services::kLoggedFeedBytes, 'z');
+  // 200 bytes are shown whole; from 201 on, the first 200 and the length.
+  const std::string exact(200, 'z');
   EXPECT_EQ(services::LogSafe(exact), exact);
+  EXPECT_EQ(services::LogSafe(std::string(201, 'z')), exact + "... (201 bytes in all)");
+  const std::string euro = std::string(199, 'a') + "\xe2\x82\xac" + "tail";
+  EXPECT_EQ(services::LogSafe(euro), std::string(199, 'a') + "... (206 bytes in all)");
 }
 
 TEST_F(FeedReaderTest, ANewCreationFetchesAgainAfterAFailure) {

@@ -15,6 +15,14 @@ std::string Threshold(int value) {
   return R"({"CaptureDisabler":[{"name":"unsecure","Value":)" + std::to_string(value) + "}]}";
 }
 
+// A list of `entries` thresholds, the first of them `first`.
+std::string Thresholds(int first, int entries) {
+  std::string body = R"({"CaptureDisabler":[)";
+  for (int i = 0; i < entries; ++i)
+    body += std::string(i ? "," : "") + R"({"Value":)" + std::to_string(i ? 1 : first) + "}";
+  return body + "]}";
+}
+
 class CaptureGuardTest : public test::ServicesTest {
  protected:
   CaptureGuardTest() {
@@ -168,6 +176,7 @@ TEST_F(CaptureGuardTest, FeedsThatFailKeepTheThresholdAndTheWindow) {
       {"CaptureDisabler of the wrong type", 200, R"({"CaptureDisabler":{"Value":10}})"},
       {"nested far too deep", 200, std::string(100000, '[') + std::string(100000, ']')},
       {"body one byte over the cap", 200, Threshold(10) + std::string(1024 * 1024 + 1 - Threshold(10).size(), ' ')},
+      {"a list of 1,001 entries", 200, Thresholds(10, 1001)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,6 +195,26 @@ TEST_F(CaptureGuardTest, FeedsThatFailKeepTheThresholdAndTheWindow) {
     EXPECT_FALSE(guard_->flagSecureSet);
     EXPECT_FALSE(Secure());
   }
+}
+
+TEST_F(CaptureGuardTest, AListOfAThousandEntriesIsUsedAndOneMoreIsRefused) {
+  SaveLevel(50);
+  PublishFeed(Threshold(80));
+  MakeGuard();
+  Fetch();
+  ASSERT_FALSE(Secure());
+
+  PublishFeed(Thresholds(90, 1001));
+  ClearLog();
+  Fetch();
+  EXPECT_TRUE(Logged("Failed: the capture-guard feed holds a list of 1001 entries, more than 1000; nothing is used"));
+  EXPECT_EQ(PreventScreenCapture::unsecureValue.get(), 80);
+  EXPECT_FALSE(Secure());
+
+  PublishFeed(Thresholds(10, 1000));
+  Fetch();
+  EXPECT_EQ(PreventScreenCapture::unsecureValue.get(), 10);
+  EXPECT_TRUE(Secure());
 }
 
 TEST_F(CaptureGuardTest, OnlyTheFirstEntryCountsAndAMissingValueSwitchesTheRuleOff) {
