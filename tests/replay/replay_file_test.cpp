@@ -2,12 +2,14 @@
 // truncated, oversized, of a newer format or no file at all is refused with a clear error,
 // never read past its end.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/replay/replay_file.hpp"
 #include "support/temp_folder.hpp"
@@ -117,7 +119,7 @@ TEST(ReplayFile, EveryCutOffFileIsRefused) {
   }
 }
 
-std::string Refusal(const std::string& bytes) {
+std::string Refusal(std::string_view bytes) {
   try {
     ParseReplay(bytes);
   } catch (const ReplayError& e) {
@@ -180,11 +182,60 @@ TEST(ReplayFile, DamageIsRefusedWithItsReason) {
   }
 }
 
+TEST(ReplayFile, AFileStartsWithTheMagicAndFormatOne) {
+  EXPECT_EQ(EncodeFileStart(), std::string("BMREPLAY\x01\x00\x00\x00", 12));
+}
+
+// A count is refused as soon as the bytes left cannot hold that many of its smallest items, so
+// a small file can never make the reader reserve room for millions of them.
+TEST(ReplayFile, ACountIsCheckedAgainstTheBytesLeftInItsRecord) {
+  const std::string good = EncodeReplay(Sample());
+  const std::string head = good.substr(0, sizeof kMagic + 4 + EncodeHeader(Sample().header).size());
+  // A check record: second 0, frame 0, not final, then what follows.
+  auto check = [&head](const std::string& rest) {
+    const std::string payload = std::string("\x00\x00\x00", 3) + rest;
+    return head + "\x40" + static_cast<char>(payload.size()) + payload + EncodeMarker(Tag::End);
+  };
+  // An entry at its smallest: key 0, generation 0, an empty name, a 4-byte hash.
+  const std::string entry("\x00\x00\x00\x01\x02\x03\x04", 7);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"one entry and nothing removed", check(std::string("\x01", 1) + entry + std::string("\x00", 1)), "(read)"},
+      // Seven bytes left hold one entry: the count passes, the missing removed count does not.
+      {"one entry in exactly its seven bytes", check(std::string("\x01", 1) + entry), "a record ends early"},
+      {"two entries in the room of one", check(std::string("\x02", 1) + entry + std::string("\x00", 1)),
+       "a count of 2 does not fit"},
+      {"two removed slots in one byte", check(std::string("\x00\x02\x05", 3)), "a count of 2 does not fit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string reason = Refusal(c.bytes);
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+}
+
+// 256 MiB is the largest replay read; the bytes are mapped, not allocated, so this costs nothing.
+TEST(ReplayFile, TwoHundredFiftySixMebibytesAreReadAndOneByteMoreIsNot) {
+  const size_t limit = 268435456;
+  void* mapped = ::mmap(nullptr, limit + 1, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const std::string_view zeros(static_cast<const char*>(mapped), limit + 1);
+  const std::string atTheLimit = Refusal(zeros.substr(0, limit));
+  EXPECT_EQ(atTheLimit.find("too large"), std::string::npos) << atTheLimit;
+  const std::string pastIt = Refusal(zeros);
+  EXPECT_NE(pastIt.find("too large"), std::string::npos) << pastIt;
+  ::munmap(mapped, limit + 1);
+}
+
 TEST(ReplayFile, WhatCannotBeAReplayIsRefusedUnread) {
   test::TempFolder folder("replay-file");
   const std::string big = folder / "big.bmreplay";
   { std::ofstream out(big); }
-  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxFileBytes + 1)), 0);  // sparse: costs nothing
+  ASSERT_EQ(::truncate(big.c_str(), 268435457), 0);  // 256 MiB and a byte, sparse: costs nothing
   ASSERT_EQ(::symlink(big.c_str(), (folder / "link.bmreplay").c_str()), 0);
   struct Case {
     std::string path;

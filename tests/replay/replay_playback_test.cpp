@@ -116,6 +116,39 @@ TEST(ReplayPlayback, OneChangedInputIsCaughtAtTheSecondItTakesEffect) {
   }
 }
 
+// A press that cannot be made again names the second it fell in: the first second is second 1.
+TEST(ReplayPlayback, APressThatCannotBeMadeNamesTheSecondItFellIn) {
+  struct Case {
+    const char* script;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"click TutorialCloseButton\nseconds 1\n", "at second 1 (after frame 0): the button \"TutorialCloseButton\""},
+      {"seconds 1.5\nclick TutorialCloseButton\nseconds 1\n",
+       "at second 2 (after frame 90): the button \"TutorialCloseButton\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    RecordedWorld world;
+    ASSERT_EQ(world.Script(c.script), 0);
+    world.Finish();
+    replay::Replay r = replay::ReadReplayFile(world.replayPath);
+    bool moved = false;
+    for (replay::Record& rec : r.records) {
+      if (rec.tag != replay::Tag::Input || rec.input.kind != engine::TapeKind::Click) continue;
+      rec.input.object.index = 999999;  // a slot no object holds
+      moved = true;
+    }
+    ASSERT_TRUE(moved) << "no press in the recording";
+    const std::string changed = world.folder / "changed.bmreplay";
+    RecordedWorld::WriteText(changed, replay::EncodeReplay(r));
+    const Played p = Play(changed);
+    EXPECT_EQ(p.code, 1) << p.message;
+    EXPECT_NE(p.message.find(c.where), std::string::npos) << p.message;
+    EXPECT_NE(p.message.find("cannot be pressed"), std::string::npos) << p.message;
+  }
+}
+
 // The record as the file holds it, with Gold off by 7 once a run has been banked.
 class BentGold final : public SaveView {
  public:
