@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/mesh_builder.hpp"
@@ -203,6 +204,35 @@ TEST(RenderIndex, ChildrenMoveWithTheirParent) {
   for (int frame = 0; frame < 10 && seen.empty(); ++frame) seen = See(index, 1000.0f);
   ASSERT_EQ(Names(seen), std::vector<std::string>{"body"});
   EXPECT_FLOAT_EQ(seen[0].world[3].z, 1020.0f);
+}
+
+// Moves the object 4 units along Z in every physics step.
+class StepMover final : public engine::Component {
+  BM_COMPONENT(StepMover)
+ public:
+  void FixedUpdate() override { transform().Translate({0.0f, 0.0f, 4.0f}, engine::Space::World); }
+};
+
+// Between two physics steps the index hands out where the object is drawn, half way from 20 to
+// 24 after 1.5 steps of time, not where the latest step left it.
+TEST(RenderIndex, AMovingObjectIsDrawnBetweenItsLastTwoSteps) {
+  for (const bool indexedBefore : {true, false}) {
+    SCOPED_TRACE(indexedBefore ? "indexed before it moved" : "indexed after it moved");
+    engine::Scene scene;
+    auto& box = AddBox(scene, {5, 0, 20}, "box");
+    box.AddComponent<StepMover>();
+    std::unique_ptr<RenderIndex> index;
+    if (indexedBefore) {
+      index = std::make_unique<RenderIndex>(scene);
+      ASSERT_EQ(See(*index, 0.0f).size(), 1u);
+    }
+    scene.RunFrame(0.03f);
+    ASSERT_EQ(box.transform().position().z, 24.0f);
+    if (!indexedBefore) index = std::make_unique<RenderIndex>(scene);
+    const auto seen = See(*index, 0.0f);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(seen[0].world[3].z, 22.0f, 1e-3f);
+  }
 }
 
 TEST(RenderIndex, DestroyedObjectsAreDropped) {

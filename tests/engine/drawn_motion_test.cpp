@@ -57,6 +57,29 @@ TEST(DrawnMotion, AnObjectMovedEveryStepIsDrawnFurtherOnInEveryFrame) {
   EXPECT_NEAR(w.object->transform().position().z, 100.0f, 0.5f);
 }
 
+// However often a step moves an object, it is drawn from where the step found it: 1.5 steps of
+// time run one step and leave the clock half way to the next.
+TEST(DrawnMotion, MovesWithinOneStepBlendFromWhereTheStepBegan) {
+  const struct {
+    const char* what;
+    int moves;  // of 1 unit each, in the one step
+    float drawnZ;
+  } cases[] = {{"one move", 1, 0.5f}, {"two moves", 2, 1.0f}, {"three moves", 3, 1.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    const int moves = c.moves;
+    w.mover->onStep = [moves](Mover& m) {
+      for (int i = 0; i < moves; ++i) m.transform().Translate({0.0f, 0.0f, 1.0f}, Space::World);
+    };
+    w.scene.RunFrame(0.03f);
+    ASSERT_EQ(w.scene.time().stepCount, 1);
+    EXPECT_NEAR(w.scene.drawAlpha(), 0.5f, 1e-4f);
+    EXPECT_EQ(w.object->transform().position().z, static_cast<float>(c.moves));
+    EXPECT_NEAR(w.object->transform().drawnPosition().z, c.drawnZ, 1e-4f);
+  }
+}
+
 TEST(DrawnMotion, StillAndTeleportedObjectsAreDrawnWhereTheyAre) {
   const struct {
     const char* what;
