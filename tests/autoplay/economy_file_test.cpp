@@ -10,6 +10,7 @@
 #include "progression/economy.hpp"
 #include "progression/upgrade_prices.hpp"
 #include "save/save_data.hpp"
+#include "tools/balance/balance.hpp"
 #include "tools/balance/economy_file.hpp"
 
 namespace bm::app {
@@ -54,6 +55,10 @@ TEST(EconomyFile, AnUnusableFileIsRefusedNamingItsLine) {
       {"[prices]\nboost_markup = \"x\"\n", "bad.toml:2: prices.boost_markup must be a number"},
       {"[prices]\nboost_divisor = 0\n", "bad.toml:2: prices.boost_divisor must be greater than 0"},
       {"[prices]\nmultiplier = [[200, 30], [100, 60]]\n", "bad.toml:2: prices.multiplier levels must rise"},
+      {"[prices]\nmultiplier = [[200, 30], [200, 60]]\n", "bad.toml:2: prices.multiplier levels must rise"},
+      {"[prices]\nratio = [[100, 1.5],\n [100, 2.0]]\n", "bad.toml:3: prices.ratio levels must rise"},
+      {"[cars]\ntiers = [[1, 0], [5, 60], [5, 80]]\n", "bad.toml:2: cars.tiers first cars must rise"},
+      {"[cars]\ntiers = [[1, 0], [5, 60], [4, 80]]\n", "bad.toml:2: cars.tiers first cars must rise"},
       {"[cars]\nprices = [1, 2, 3]\n", "bad.toml:2: cars.prices must list 70 prices"},
       {"[cars]\ntiers = [[2, 50]]\n", "bad.toml:2: cars.tiers must start at car 1"},
       {"[props]\nvalues = [[1, 2, 3, 4, 5, 6]]\n", "bad.toml:2: props.values must have 6 rows"},
@@ -75,6 +80,17 @@ TEST(EconomyFile, AnUnusableFileIsRefusedNamingItsLine) {
   EXPECT_THROW(LoadEconomyFile("/nonexistent/economy.toml"), EconomyFileError);
 }
 
+// Levels one apart are the closest steps allowed; equal or falling ones are refused above.
+TEST(EconomyFile, StepsOneLevelApartAreAccepted) {
+  const EconomyFile f = ParseEconomyFile(
+      "[prices]\nmultiplier = [[200, 30], [201, 60]]\nratio = [[100, 1.5], [101, 2.0]]\n"
+      "[cars]\ntiers = [[1, 0], [2, 60]]\n",
+      "x.toml");
+  EXPECT_EQ(f.economy.multiplier, (std::vector<economy::Step<int32_t>>{{200, 30}, {201, 60}}));
+  EXPECT_EQ(f.economy.ratio, (std::vector<economy::Step<float>>{{100, 1.5f}, {101, 2.0f}}));
+  EXPECT_EQ(f.economy.carTiers, (std::vector<economy::CarTier>{{1, 0}, {2, 60}}));
+}
+
 TEST(EconomyFile, ASweepChangesOneConstant) {
   const EconomyFile base;
   EconomyFile changed = WithConstant(base, "prices.fixed_price", "800");
@@ -87,6 +103,12 @@ TEST(EconomyFile, ASweepChangesOneConstant) {
   EXPECT_EQ(changed.economy.carPrices[2], base.economy.carPrices[2]);
   EXPECT_FLOAT_EQ(WithConstant(base, "prices.boost_markup", "2").economy.boostMarkup, 2.0f);
 
+  // The last car of the 70 can be swept; there is no 71st.
+  changed = WithConstant(base, "cars.prices[70]", "4000000");
+  EXPECT_EQ(changed.economy.carPrices[69], 4000000);
+  changed.economy.carPrices[69] = base.economy.carPrices[69];
+  EXPECT_EQ(changed, base);
+
   for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"prices.nothing", "1"},
                                                                                    {"fixed_price", "1"},
                                                                                    {"cars.prices[71]", "1"},
@@ -96,6 +118,32 @@ TEST(EconomyFile, ASweepChangesOneConstant) {
                                                                                    {"start.gold", "1\nx = 2"},
                                                                                    {"cars.prices", "3"}}) {
     EXPECT_THROW(WithConstant(base, key, value), EconomyFileError) << key << "=" << value;
+  }
+}
+
+// A sweep compares values of one constant, so one value alone is no sweep; two are.
+TEST(BalancePlan, ASweepTakesAtLeastTwoValues) {
+  BalanceOptions options;
+  options.players = 2;
+  options.sweep = "prices.fixed_price=800";
+  try {
+    PlanVariants(options);
+    ADD_FAILURE() << "a sweep of one value was planned";
+  } catch (const EconomyFileError& e) {
+    EXPECT_EQ(std::string(e.what()), "--sweep prices.fixed_price=800: give at least two values");
+  }
+  options.sweep = "prices.fixed_price=800,900";
+  const std::vector<Variant> variants = PlanVariants(options);
+  ASSERT_EQ(variants.size(), 2u);
+  EXPECT_EQ(variants[0].name, "prices.fixed_price = 800");
+  EXPECT_EQ(variants[0].file.economy.fixedPrice, 800);
+  EXPECT_EQ(variants[1].name, "prices.fixed_price = 900");
+  EXPECT_EQ(variants[1].file.economy.fixedPrice, 900);
+  // The same players under both.
+  for (const Variant& v : variants) {
+    ASSERT_EQ(v.players.size(), 2u);
+    EXPECT_EQ(v.players[0].seed, 1u);
+    EXPECT_EQ(v.players[1].seed, 2u);
   }
 }
 
