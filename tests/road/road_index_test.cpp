@@ -76,6 +76,45 @@ TEST_F(IndexedRoad, AQueryReturnsEverythingThatReachesIntoTheRange) {
   EXPECT_TRUE(Near(200, 300).empty());
 }
 
+// A box reaching out of its tile one way only: a query in the tile it reaches into finds it,
+// whichever way it reaches.
+TEST(RoadIndexReach, AnObjectIsFoundFromTheTileItsBoxReachesInto) {
+  struct Case {
+    const char* what;
+    float z;       // the object's own place, in tile 4 (z 30 to 40)
+    float offset;  // of its 14-unit-deep box along Z
+    float queryZ;
+  };
+  const Case cases[] = {
+      {"back into the tile before (24 to 38)", 31.0f, 0.0f, 25.0f},
+      {"back two tiles (18 to 32)", 31.0f, -6.0f, 19.0f},
+      {"on into the tile after (32 to 46)", 39.0f, 0.0f, 45.0f},
+      {"on two tiles (38 to 52)", 39.0f, 6.0f, 51.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Scene scene;
+    RoadIndex index;
+    index.Reset(-10.0f, 10.0f);
+    engine::ObjectId reaching;
+    for (int t = 0; t < 8; ++t) {
+      index.BeginTile(1, 0);
+      engine::GameObject& tile = scene.CreateObject("Tile");
+      tile.transform().SetPosition(glm::vec3(0.0f, 0.0f, -10.0f + 10.0f * static_cast<float>(t)));
+      index.SetTileObject(tile);
+      if (t != 4) continue;
+      engine::GameObject& o = scene.CreateObject("Long");
+      o.transform().SetPosition(glm::vec3(5.0f, 0.0f, c.z));
+      engine::Collider::AddBox(o, glm::vec3(1.0f, 1.0f, 14.0f), glm::vec3(0.0f, 0.0f, c.offset));
+      index.Add(o, RoadKind::Blocker);
+      reaching = o.id();
+    }
+    std::vector<uint32_t> found;
+    index.ForEachNear(c.queryZ, c.queryZ, [&](const RoadIndex::Entry& e) { found.push_back(e.id.index); });
+    EXPECT_NE(std::find(found.begin(), found.end(), reaching.index), found.end());
+  }
+}
+
 TEST_F(IndexedRoad, EntriesKeepTheirTileSetAndVariantInCreationOrder) {
   const auto& entries = index.entries();
   for (size_t i = 0; i < entries.size(); ++i) {
