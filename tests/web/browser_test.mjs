@@ -8,16 +8,22 @@
 // feed host that sends no CORS permission is logged as blocked, a page without IndexedDB plays
 // and says progress cannot be kept, and a browser without WebGL2 gets a clear message only.
 //
-// Measured and printed (goals, not failures, except the download size): the gzip size of the
-// site's files, the time from navigation to the first playable frame, and the time inside the
-// frame function while cruising. A phone screenshot is kept in build/web/test-artifacts/.
+// Loading: a first visit on a slow phone network (service worker blocked) downloads under 1 MB
+// with a loading bar that fills by bytes; the first visit with the service worker downloads nothing
+// twice; a repeat visit downloads under 50 KB; once visited, a server that answers 503 or hangs
+// still lets the game start from the cache. The site's icons are the sizes the manifest says, and
+// the maskable one keeps its picture inside the central circle.
+//
+// Measured and printed (goals, not failures, except the bytes downloaded): the bytes of each
+// visit, the time from navigation to the first playable frame (on the slow network with the CPU
+// slowed 4x, and unthrottled), and the time inside the frame function while cruising. Phone
+// screenshots, the loading screen's among them, are kept in build/web/test-artifacts/.
 //
 //   node tests/web/browser_test.mjs [SITE_DIR] [ARTIFACT_DIR]
 import assert from 'node:assert/strict';
-import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
@@ -30,7 +36,10 @@ const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 
 const FEED_EVENTS = { Events: [{ name: 0, Values: [120, 240, 360] }, { name: 1, Values: [3, 6, 9] }] };
 const GUARD_FEED = { CaptureDisabler: [{ name: 'unsecure', Value: 80 }] };
-const DOWNLOAD_LIMIT = 3 * 1024 * 1024;
+const FIRST_VISIT_LIMIT = 1000 * 1000;
+const REPEAT_VISIT_LIMIT = 50 * 1000;
+// A slow 4G phone: 150 ms round trips, 1.6 Mbit/s down.
+const SLOW_4G = { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 93750 };
 
 const results = {};
 let step = '';
@@ -68,7 +77,18 @@ function feedRoutes(withCors) {
 }
 
 let feedHost = '';
+// 'up', or a server in trouble: '503' answers every request so, 'hang' never answers.
+let siteMode = 'up';
+const hanging = [];
 const siteRoutes = async (req, res) => {
+  if (siteMode === '503') {
+    res.writeHead(503, { 'Content-Type': 'text/plain', 'Retry-After': '60' }).end('down for maintenance\n');
+    return true;
+  }
+  if (siteMode === 'hang') {
+    hanging.push(res);
+    return true;
+  }
   if (req.url.split('?')[0] !== '/settings.toml') return false;
   res.writeHead(200, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-store' })
     .end(`[feeds]\nhost = "${feedHost}"\ntimeout_s = 10\n`);
@@ -77,17 +97,34 @@ const siteRoutes = async (req, res) => {
 
 // ---- Page helpers
 
+const untilReady = (page) => page.evaluate(() => Promise.race([
+  window.brindlemoor.ready,
+  new Promise((_, reject) => setTimeout(() => reject(new Error('the scene was not ready in 20 s')), 20000)),
+]));
+
 async function openGame(context) {
   const page = await context.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`pageerror: ${e.message}`));
   await page.goto(site.origin + '/');
-  await page.evaluate(() => Promise.race([
-    window.brindlemoor.ready,
-    new Promise((_, reject) => setTimeout(() => reject(new Error('the scene was not ready in 20 s')), 20000)),
-  ]));
+  await untilReady(page);
   return { page, log };
+}
+
+// The bytes a page downloads, as the browser counts them (compressed, headers included).
+async function countBytes(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Network.enable');
+  const counter = { bytes: 0, files: {} };
+  cdp.on('Network.responseReceived', (e) => { counter.files[e.requestId] = { url: e.response.url, bytes: 0 }; });
+  cdp.on('Network.loadingFinished', (e) => {
+    counter.bytes += e.encodedDataLength;
+    if (counter.files[e.requestId]) counter.files[e.requestId].bytes = e.encodedDataLength;
+  });
+  counter.cdp = cdp;
+  counter.byFile = () => Object.fromEntries(Object.values(counter.files).map((f) => [new URL(f.url).pathname, f.bytes]));
+  return counter;
 }
 
 const dump = (page) => page.evaluate(() => window.brindlemoor.dump());
@@ -158,19 +195,6 @@ async function canvasColours(page) {
   });
 }
 
-async function siteDownloadBytes() {
-  const sizes = {};
-  const walk = async (dir, prefix) => {
-    for (const entry of await readdir(dir, { withFileTypes: true })) {
-      const path = join(dir, entry.name);
-      if (entry.isDirectory()) await walk(path, `${prefix}${entry.name}/`);
-      else sizes[prefix + entry.name] = gzipSync(await readFile(path), { level: 9 }).length;
-    }
-  };
-  await walk(siteDir, '');
-  return sizes;
-}
-
 // ---- The test
 
 const site = await listen(siteDir, siteRoutes);
@@ -181,20 +205,58 @@ let failed = false;
 try {
   await mkdir(artifactDir, { recursive: true });
 
-  begin('the download is under 3 MB gzipped');
-  const sizes = await siteDownloadBytes();
-  const total = Object.values(sizes).reduce((a, b) => a + b, 0);
-  results.downloadGzipBytes = total;
-  results.downloadGzipByFile = sizes;
-  assert.ok(total < DOWNLOAD_LIMIT, `the site is ${total} bytes gzipped`);
-
   const phone = { viewport: { width: 360, height: 740 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
   feedHost = `${feeds.origin}/feeds`;
+
+  begin('a first visit on a slow phone network downloads under 1 MB, the bar filling by bytes');
+  {
+    const slow = await browser.newContext({ ...phone, serviceWorkers: 'block' });
+    const page = await slow.newPage();
+    const counter = await countBytes(page);
+    await counter.cdp.send('Network.emulateNetworkConditions', SLOW_4G);
+    await counter.cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await page.goto(site.origin + '/', { waitUntil: 'commit' });
+    const bar = [];
+    let shotTaken = false;
+    while (!(await page.evaluate(() => window.brindlemoorReadyAt !== undefined))) {
+      const state = await page.evaluate(() => {
+        const loading = document.getElementById('loading');
+        const fill = document.getElementById('loading-fill');
+        return loading && fill && !loading.hidden
+          ? { text: document.getElementById('loading-text').textContent, width: fill.style.width } : null;
+      });
+      if (state) {
+        bar.push(state);
+        if (!shotTaken && parseInt(state.width, 10) >= 30) {
+          shotTaken = true;
+          await page.screenshot({ path: join(artifactDir, 'phone-loading.png') });
+        }
+      }
+      await page.waitForTimeout(100);
+    }
+    results.slowFirstVisit = { firstPlayableFrameMs: await page.evaluate(() => window.brindlemoorReadyAt),
+      bytes: counter.bytes, byFile: counter.byFile() };
+    assert.ok(counter.bytes < FIRST_VISIT_LIMIT, `the first visit downloaded ${counter.bytes} bytes`);
+    assert.deepEqual([...new Set(bar.map((b) => b.text))], ['Loading…'], 'the loading text changed');
+    const widths = bar.map((b) => parseInt(b.width || '0', 10));
+    assert.ok(widths.every((w, i) => i === 0 || w >= widths[i - 1]), `the bar went back: ${widths.join(' ')}`);
+    assert.ok(widths.some((w) => w > 10 && w < 90), `the bar jumped: ${widths.join(' ')}`);
+    await slow.close();
+  }
+
   const context = await browser.newContext(phone);
 
-  begin('the page loads and the scene is ready');
+  begin('the page loads and the scene is ready, and the service worker downloads nothing twice');
+  const sentBefore = site.server.bytesSent();
   let { page, log } = await openGame(context);
   results.firstPlayableFrameMs = await page.evaluate(() => window.brindlemoorReadyAt);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  // The worker installs from what the page kept: nothing more comes from the server.
+  await page.waitForTimeout(300);
+  results.firstVisitBytesSent = site.server.bytesSent() - sentBefore;
+  assert.ok(results.firstVisitBytesSent < FIRST_VISIT_LIMIT,
+    `the first visit with the service worker took ${results.firstVisitBytesSent} bytes from the server`);
+
   assert.equal(await page.evaluate(() => document.scrollingElement.scrollHeight <= window.innerHeight), true,
     'the page scrolls');
   await command(page, 'ads fill off');
@@ -285,6 +347,57 @@ try {
   assert.ok(!log.some((l) => l.includes('save failed')), 'a save failed');
 
   begin('after a reload the Gold, the purchase and the switches are still there');
+  begin("the site's icons are the sizes the manifest says, the maskable one inside its circle");
+  results.icons = await page.evaluate(async () => {
+    const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+    const load = (src) => new Promise((resolve, reject) => {
+      const image = new Image();
+      image.onload = () => resolve(image);
+      image.onerror = () => reject(new Error(`${src} did not load`));
+      image.src = src;
+    });
+    const out = { id: manifest.id, orientation: manifest.orientation, screenshots: manifest.screenshots.length, icons: [] };
+    for (const icon of [...manifest.icons, { src: document.querySelector('link[rel=apple-touch-icon]').href,
+      sizes: '180x180', purpose: 'apple-touch' }]) {
+      if (icon.sizes === 'any') continue;
+      const image = await load(new URL(icon.src, location.href).href);
+      const entry = { purpose: icon.purpose, sizes: icon.sizes, drawn: `${image.naturalWidth}x${image.naturalHeight}` };
+      if (icon.purpose === 'maskable') {
+        // Outside the circle of 80% of the width: the plain background only. Inside: the picture.
+        const c = document.createElement('canvas');
+        c.width = image.naturalWidth;
+        c.height = image.naturalHeight;
+        const g = c.getContext('2d');
+        g.drawImage(image, 0, 0);
+        const px = g.getImageData(0, 0, c.width, c.height).data;
+        const back = [px[0], px[1], px[2]];
+        const r = 0.4 * c.width;
+        let outsideOther = 0;
+        const insideColours = new Set();
+        for (let y = 0; y < c.height; ++y) {
+          for (let x = 0; x < c.width; ++x) {
+            const i = 4 * (y * c.width + x);
+            const same = px[i] === back[0] && px[i + 1] === back[1] && px[i + 2] === back[2] && px[i + 3] === 255;
+            if (Math.hypot(x + 0.5 - c.width / 2, y + 0.5 - c.height / 2) > r) outsideOther += same ? 0 : 1;
+            else insideColours.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+          }
+        }
+        entry.outsideOther = outsideOther;
+        entry.insideColours = insideColours.size;
+      }
+      out.icons.push(entry);
+    }
+    return out;
+  });
+  assert.equal(results.icons.orientation, 'portrait');
+  assert.ok(results.icons.id, 'the manifest has no id');
+  assert.ok(results.icons.screenshots >= 1, 'the manifest has no screenshot');
+  for (const icon of results.icons.icons) assert.equal(icon.drawn, icon.sizes, `the ${icon.purpose} icon`);
+  assert.deepEqual(results.icons.icons.map((i) => i.sizes).sort(), ['180x180', '192x192', '512x512', '512x512']);
+  const maskable = results.icons.icons.find((i) => i.purpose === 'maskable');
+  assert.equal(maskable.outsideOther, 0, 'the maskable picture reaches outside its circle');
+  assert.ok(maskable.insideColours > 50, 'the maskable icon is empty');
+
   // Every durable write is flushed to IndexedDB; wait for the last flush to land.
   await page.waitForTimeout(500);
   await page.reload();
@@ -321,6 +434,31 @@ try {
   assert.ok(files.some((f) => f.startsWith('svd.qnd.corrupt-')), `no copy kept aside in ${files.join(', ')}`);
   assert.notEqual(d.save, null, 'no readable save after the recovery');
   assert.ok(d.save.totalPoints >= 0);
+
+  begin('a repeat visit downloads under 50 KB');
+  {
+    const sent = site.server.bytesSent();
+    const counter = await countBytes(page);
+    await page.reload();
+    await untilReady(page);
+    results.repeatVisit = { bytes: counter.bytes, bytesSent: site.server.bytesSent() - sent, byFile: counter.byFile() };
+    await counter.cdp.detach();
+    assert.ok(results.repeatVisit.bytes < REPEAT_VISIT_LIMIT, `the repeat visit downloaded ${results.repeatVisit.bytes} bytes`);
+    assert.ok(results.repeatVisit.bytesSent < REPEAT_VISIT_LIMIT,
+      `the repeat visit took ${results.repeatVisit.bytesSent} bytes from the server`);
+  }
+
+  begin('with the server answering 503, or not at all, the game starts from the cache');
+  for (const mode of ['503', 'hang']) {
+    siteMode = mode;
+    const started = Date.now();
+    await page.reload({ waitUntil: 'commit' });
+    await untilReady(page);
+    results[`startedWhenServer${mode}Ms`] = Date.now() - started;
+    assert.equal((await dump(page)).save.distanceLevel, kept.distanceLevel, `the save with the server ${mode}`);
+    siteMode = 'up';
+    for (const res of hanging.splice(0)) res.destroy();
+  }
   await page.close();
   await context.close();
 
@@ -369,13 +507,29 @@ if (!failed) {
   }
 }
 
+for (const res of hanging.splice(0)) res.destroy();
 site.server.close();
 feeds.server.close();
 noCors.server.close();
 await writeFile(join(artifactDir, 'results.json'), JSON.stringify(results, null, 2));
-console.log(`browser test: download ${(results.downloadGzipBytes / 1024).toFixed(0)} KiB gzipped (goal < 3072 KiB)`);
+const kb = (bytes) => `${(bytes / 1000).toFixed(1)} KB`;
+if (results.slowFirstVisit) {
+  console.log(`browser test: first visit on slow 4G (150 ms, 1.6 Mbit/s), CPU slowed 4x: ${kb(results.slowFirstVisit.bytes)} ` +
+    `(goal < 1000 KB), first playable frame ${results.slowFirstVisit.firstPlayableFrameMs.toFixed(0)} ms (goal < 5000 ms)`);
+}
+if (results.firstVisitBytesSent !== undefined) {
+  console.log(`browser test: first visit with the service worker: ${kb(results.firstVisitBytesSent)} from the server (goal < 1000 KB)`);
+}
+if (results.repeatVisit) {
+  console.log(`browser test: repeat visit: ${kb(results.repeatVisit.bytes)} downloaded, ${kb(results.repeatVisit.bytesSent)} ` +
+    'from the server (goal < 50 KB)');
+}
 if (results.firstPlayableFrameMs !== undefined) {
   console.log(`browser test: first playable frame ${results.firstPlayableFrameMs.toFixed(0)} ms after navigation (goal < 3000 ms)`);
+}
+for (const mode of ['503', 'hang']) {
+  const ms = results[`startedWhenServer${mode}Ms`];
+  if (ms !== undefined) console.log(`browser test: started from the cache with the server ${mode === '503' ? 'answering 503' : 'hanging'}: ${ms} ms`);
 }
 if (results.cruiseFrame) {
   for (const [part, f] of Object.entries(results.cruiseFrame)) {

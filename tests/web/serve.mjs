@@ -1,8 +1,11 @@
 // A static file server for the built site (scripts/web and the browser test use it). Loopback
-// only; paths are resolved inside the root and never leave it.
+// only; paths are resolved inside the root and never leave it. A file with a content hash in its
+// name is kept by browsers for a year; any other is checked again on each use (ETag and
+// Last-Modified, answered with 304). Where FILE.gz lies beside a file and the browser takes gzip,
+// that is sent instead.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { basename, extname, join, normalize, resolve, sep } from 'node:path';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -33,6 +36,28 @@ export function fileFor(root, urlPath) {
   return full === base || full.startsWith(base + sep) ? full : null;
 }
 
+// A name as the site's build step gives it: NAME.HASH.EXT, ten hex digits of the content's hash.
+export function isHashedName(name) {
+  return /\.[0-9a-f]{10}\.[a-z0-9]+$/.test(name);
+}
+
+// Whether Accept-Encoding takes gzip: named (or *) without q=0.
+export function takesGzip(acceptEncoding) {
+  return (acceptEncoding || '').split(',').some((item) => {
+    const [coding, ...params] = item.split(';').map((p) => p.trim().toLowerCase());
+    const q = params.find((p) => p.startsWith('q='));
+    return (coding === 'gzip' || coding === '*') && !(q && Number(q.slice(2)) === 0);
+  });
+}
+
+// Whether the browser's copy (its If-None-Match, else its If-Modified-Since) is still this one.
+function stillFresh(req, etag, modified) {
+  const match = req.headers['if-none-match'];
+  if (match !== undefined) return match.split(',').some((t) => t.trim().replace(/^W\//, '') === etag);
+  const since = Date.parse(req.headers['if-modified-since'] || '');
+  return !Number.isNaN(since) && Math.floor(modified / 1000) * 1000 <= since;
+}
+
 // Serves root on host:port. `routes` may answer a path first: (req, res) => true when it did.
 export function serve(root, { host = '127.0.0.1', port = 8000, routes = null, log = null } = {}) {
   const server = createServer(async (req, res) => {
@@ -48,19 +73,45 @@ export function serve(root, { host = '127.0.0.1', port = 8000, routes = null, lo
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
         return;
       }
-      const body = await readFile(file);
-      res.writeHead(200, {
+      const packed = takesGzip(req.headers['accept-encoding']) ? await stat(`${file}.gz`).catch(() => null) : null;
+      const sent = packed && packed.isFile() ? { path: `${file}.gz`, info: packed } : { path: file, info };
+      const gzip = sent.path !== file;
+      const etag = `"${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}${gzip ? '-gz' : ''}"`;
+      const headers = {
         'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
-        'Content-Length': body.length,
-        'Cache-Control': 'no-cache',
-      });
+        'Cache-Control': isHashedName(basename(file)) ? 'public, max-age=31536000, immutable' : 'no-cache',
+        ETag: etag,
+        'Last-Modified': new Date(info.mtimeMs).toUTCString(),
+        Vary: 'Accept-Encoding',
+      };
+      if (stillFresh(req, etag, info.mtimeMs)) {
+        delete headers['Content-Type'];
+        res.writeHead(304, headers).end();
+        if (log) log(`${req.method} ${req.url} 304`);
+        return;
+      }
+      const body = await readFile(sent.path);
+      if (gzip) headers['Content-Encoding'] = 'gzip';
+      headers['Content-Length'] = body.length;
+      res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
-      if (log) log(`${req.method} ${req.url} 200`);
+      if (log) log(`${req.method} ${req.url} 200${gzip ? ' gzip' : ''}`);
     } catch (e) {
       res.writeHead(500).end();
       if (log) log(`${req.method} ${req.url} failed: ${e.message}`);
     }
   });
+  // Every byte written to the sockets, headers too: what the browsers downloaded from here.
+  let closedBytes = 0;
+  const open = new Set();
+  server.on('connection', (socket) => {
+    open.add(socket);
+    socket.on('close', () => {
+      closedBytes += socket.bytesWritten;
+      open.delete(socket);
+    });
+  });
+  server.bytesSent = () => closedBytes + [...open].reduce((sum, socket) => sum + socket.bytesWritten, 0);
   return new Promise((resolveListen, reject) => {
     server.once('error', reject);
     server.listen(port, host, () => resolveListen(server));

@@ -1,5 +1,5 @@
-// Loads the game into the page: checks for WebGL2 and storage, shows the loading bar while the
-// files arrive, loads the data folder from IndexedDB before the game starts, and offers the test
+// Loads the game into the page: checks for WebGL2 and storage, fetches the module's files at once
+// with a loading bar by bytes, loads the data folder from IndexedDB before the game starts, and offers the test
 // hook window.brindlemoor = { ready, dump(), command(line) }.
 'use strict';
 
@@ -63,42 +63,63 @@
     return;
   }
 
-  // ---- Loading bar: the module's wasm (counted here) and its data file (counted by the module)
+  // ---- The module's three files, fetched at once; the bar counts their bytes as they arrive
 
-  const progress = { wasm: 0, data: 0 };
+  const files = JSON.parse($('site-files').textContent);
+  const received = { js: 0, wasm: 0, data: 0 };
+  const totalBytes = files.js.size + files.wasm.size + files.data.size;
   function drawProgress() {
-    const share = 0.75 * progress.wasm + 0.25 * progress.data;
+    const share = (received.js + received.wasm + received.data) / totalBytes;
     fill.style.width = `${Math.round(100 * Math.min(1, share))}%`;
   }
 
-  async function fetchWithProgress(url) {
+  // Until a service worker looks after the page, the page keeps what it fetched for it: the worker
+  // then installs from these copies instead of downloading everything again.
+  const keeping = [];
+  function keep(url, response) {
+    if (navigator.serviceWorker && navigator.serviceWorker.controller) return;
+    if (typeof caches === 'undefined' || !window.isSecureContext) return;
+    const copy = response.clone();
+    keeping.push(caches.open(files.cache).then((cache) => cache.put(url, copy)).catch(() => {}));
+  }
+
+  // The body of a response, counted into received[part] as it streams.
+  function counted(response, part) {
+    if (!response.body || typeof TransformStream === 'undefined') return response;
+    const counter = new TransformStream({
+      transform(chunk, controller) {
+        received[part] += chunk.byteLength;
+        drawProgress();
+        controller.enqueue(chunk);
+      },
+    });
+    // The body arrives decoded: only its type goes with it.
+    const type = response.headers.get('Content-Type') || 'application/octet-stream';
+    return new Response(response.body.pipeThrough(counter), { headers: { 'Content-Type': type } });
+  }
+
+  async function fetchFile(part) {
+    const { url } = files[part];
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
-    const total = Number(response.headers.get('Content-Length')) || 0;
-    if (!response.body || !total) {
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      progress.wasm = 1;
-      drawProgress();
-      return bytes;
-    }
-    const reader = response.body.getReader();
-    const chunks = [];
-    let received = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      received += value.length;
-      progress.wasm = Math.min(1, received / total);
-      drawProgress();
-    }
-    const bytes = new Uint8Array(received);
-    let at = 0;
-    for (const chunk of chunks) {
-      bytes.set(chunk, at);
-      at += chunk.length;
-    }
+    keep(url, response);
+    return counted(response, part);
+  }
+
+  async function bytesOf(response, part) {
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    received[part] = files[part].size;
+    drawProgress();
     return bytes;
+  }
+
+  // Compiled while it streams where the browser can (the answer must say application/wasm).
+  async function instantiate(responsePromise, imports) {
+    const response = await responsePromise;
+    if (WebAssembly.instantiateStreaming && response.headers.get('Content-Type') === 'application/wasm') {
+      return WebAssembly.instantiateStreaming(response, imports);
+    }
+    return WebAssembly.instantiate(await bytesOf(response, 'wasm'), imports);
   }
 
   // An operator's settings.toml beside the page (optional): the same keys as on desktop.
@@ -153,31 +174,42 @@
   // ---- The module
 
   async function start() {
-    const [wasm, settings] = await Promise.all([fetchWithProgress('brindlemoor.wasm'), fetchSettings()]);
+    const wasm = fetchFile('wasm');
+    const data = fetchFile('data').then((r) => bytesOf(r, 'data'));
+    const js = fetchFile('js').then((r) => bytesOf(r, 'js'));
+    const settings = fetchSettings();
+    // One failure stops the load; the others must not be left unhandled.
+    for (const p of [wasm, data, js]) p.catch(() => {});
+    const failed = (e) => {
+      showMessage('Brindlemoor could not load', `The game files did not arrive (${e.message || e}). Check the connection and reload.`);
+      rejectReady(e);
+    };
+    const settingsText = await settings;
     window.Module = {
       canvas: $('canvas'),
-      wasmBinary: wasm,
+      instantiateWasm(imports, done) {
+        instantiate(wasm, imports).then((result) => done(result.instance, result.module), failed);
+        return {};
+      },
       bmStorage: storage,
       preRun: [() => {
         loadDataFolder();
-        if (settings !== null) {
+        if (settingsText !== null) {
           FS.mkdir('/site');
-          FS.writeFile('/site/settings.toml', settings);
+          FS.writeFile('/site/settings.toml', settingsText);
         }
+        // The fonts where the text renderer looks for them.
+        addRunDependency('fonts');
+        data.then((bytes) => {
+          for (const f of files.data.files) {
+            FS.mkdirTree(f.path.slice(0, f.path.lastIndexOf('/')));
+            FS.writeFile(f.path, bytes.subarray(f.offset, f.offset + f.size));
+          }
+          removeRunDependency('fonts');
+        }, failed);
       }],
-      setStatus(text) {
-        const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-        if (m) {
-          progress.data = Number(m[1]) / Number(m[2]);
-          drawProgress();
-        }
-        if (text) loadingText.textContent = text.replace(/\s*\(.*\)$/, '…');
-      },
       onRuntimeInitialized() {
         running = true;
-        progress.data = 1;
-        drawProgress();
-        loadingText.textContent = 'Starting…';
       },
       bmReady() {
         loading.hidden = true;
@@ -205,26 +237,29 @@
       print(text) { console.log(text); },
       printErr(text) { console.warn(text); },
     };
+    // The module's script from the bytes already fetched (a script element would fetch it again).
+    const source = URL.createObjectURL(new Blob([await js], { type: 'text/javascript' }));
     const script = document.createElement('script');
-    script.src = 'brindlemoor.js';
-    script.onerror = () => {
-      showMessage('Brindlemoor could not load', 'The game files did not arrive. Check the connection and reload.');
-      rejectReady(new Error('brindlemoor.js did not load'));
-    };
+    script.src = source;
+    script.onload = () => URL.revokeObjectURL(source);
+    script.onerror = () => failed(new Error('brindlemoor.js would not run'));
     document.body.appendChild(script);
+    await Promise.all([wasm, data]);
   }
 
-  start().catch((e) => {
+  // Installable, and playable offline once loaded: the worker comes once every file is here and
+  // kept, so that it downloads nothing twice.
+  function registerServiceWorker() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    Promise.all(keeping)
+      .then(() => navigator.serviceWorker.register('sw.js'))
+      .catch((e) => console.warn(`service worker: ${e.message || e}`));
+  }
+
+  start().then(registerServiceWorker, (e) => {
     showMessage('Brindlemoor could not load', `The game files did not arrive (${e.message || e}). Check the connection and reload.`);
     rejectReady(e);
   });
-
-  // Installable, and playable offline once loaded.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`service worker: ${e.message || e}`));
-    });
-  }
 
   // No pinch zoom or double-tap zoom on browsers that ignore the viewport's user-scalable.
   document.addEventListener('gesturestart', (e) => e.preventDefault());

@@ -1,6 +1,8 @@
 // Build step: draws the game's first car from the roster as the scene renders it, and writes the
-// application icon at the usual hicolor sizes: DIR/NxN/apps/NAME.png. Runs without a display
-// (SDL's offscreen video driver) as well as under X.
+// application icon at the usual hicolor sizes: DIR/NxN/apps/NAME.png. With --web, the web site's
+// icons instead: DIR/icon-192.png, icon-512.png, icon-maskable-512.png (the picture inside the
+// circle a launcher may cut it to) and apple-touch-icon.png (180 px, square: iOS rounds it). Runs
+// without a display (SDL's offscreen video driver) as well as under X.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -89,15 +91,68 @@ PixelImage Shrink(const PixelImage& src, int size) {
   return out;
 }
 
+// The square picture on a solid colour, as a whole: iOS shows transparent pixels black.
+PixelImage Opaque(const PixelImage& src, glm::u8vec3 back) {
+  PixelImage out = src;
+  for (size_t i = 0; i < out.rgba.size(); i += 4) {
+    const unsigned a = out.rgba[i + 3];
+    for (int c = 0; c < 3; ++c)
+      out.rgba[i + c] = static_cast<uint8_t>((out.rgba[i + c] * a + back[c] * (255 - a) + 127) / 255);
+    out.rgba[i + 3] = 255;
+  }
+  return out;
+}
+
+// A maskable icon: the solid colour to every edge and the rounded picture in the middle, small
+// enough that even its corners stay inside the central circle of 80% of the width.
+PixelImage Maskable(const PixelImage& rounded, int size, glm::u8vec3 back) {
+  // The corner arcs of a square of side s with radius 0.18 s reach 0.6325 s from its centre.
+  const int side = static_cast<int>(std::floor(0.4 * size / 0.6325)) & ~1;
+  const PixelImage art = Shrink(rounded, side);
+  PixelImage out;
+  out.width = out.height = size;
+  out.rgba.resize(static_cast<size_t>(size) * size * 4);
+  for (size_t i = 0; i < out.rgba.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) out.rgba[i + c] = back[c];
+    out.rgba[i + 3] = 255;
+  }
+  const int at = (size - side) / 2;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const uint8_t* p = art.At(x, y);
+      uint8_t* q = out.rgba.data() + (static_cast<size_t>(y + at) * size + (x + at)) * 4;
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>((p[c] * p[3] + q[c] * (255 - p[3]) + 127) / 255);
+    }
+  }
+  return out;
+}
+
+bool Write(const PixelImage& image, const fs::path& path) {
+  std::string why;
+  if (bm::render::WritePng(image, path.string(), &why)) return true;
+  std::cerr << "make_icons: " << why << '\n';
+  return false;
+}
+
+// The page's theme colour, behind the maskable and the touch icons.
+constexpr glm::u8vec3 kWebBackground{0x10, 0x18, 0x20};
+
+bool WriteWebIcons(const PixelImage& square, const PixelImage& rounded, const fs::path& dir) {
+  return Write(Shrink(rounded, 192), dir / "icon-192.png") && Write(Shrink(rounded, 512), dir / "icon-512.png") &&
+         Write(Maskable(rounded, 512, kWebBackground), dir / "icon-maskable-512.png") &&
+         Write(Opaque(Shrink(square, 180), kWebBackground), dir / "apple-touch-icon.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool web = argc == 3 && std::string(argv[1]) == "--web";
   if (argc != 3) {
-    std::cerr << "usage: make_icons DIR NAME\n";
+    std::cerr << "usage: make_icons DIR NAME | make_icons --web DIR\n";
     return 2;
   }
-  const fs::path dir = argv[1];
-  const std::string name = argv[2];
+  const fs::path dir = web ? argv[2] : argv[1];
+  const std::string name = web ? "" : argv[2];
   std::error_code ec;
   // The front end keeps its screenshots and log in a data folder: a throw-away one.
   const fs::path data = dir / ".data";
@@ -128,8 +183,10 @@ int main(int argc, char** argv) {
     std::cerr << "make_icons: the drawn frame is " << frame.width << "x" << frame.height << ", not square\n";
     return 1;
   }
+  const PixelImage square = frame;
   RoundCorners(frame);
   for (int size : kSizes) {
+    if (web) break;
     const std::string px = std::to_string(size);
     const fs::path folder = dir / (px + "x" + px) / "apps";
     fs::create_directories(folder, ec);
@@ -138,6 +195,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (web && !WriteWebIcons(square, frame, dir)) return 1;
   scene.Clear();
   fe.reset();
   fs::remove_all(data, ec);
