@@ -25,6 +25,7 @@
 #include "platform/render/mesh_shader.hpp"
 #include "platform/sdk/consent_tool.hpp"
 #include "support/alloc_counter.hpp"
+#include "support/floor_scene.hpp"
 #include "support/game_rig.hpp"
 
 namespace bm::bench {
@@ -208,30 +209,14 @@ void BM_RenderFloor(benchmark::State& state) {
   const render::GpuMesh& gpu = meshes.Get(cube);
   const int64_t perCube = gpu.indexCount / 3;
   const int64_t count = std::max<int64_t>(1, triangles / std::max<int64_t>(perCube, 1));
-  // Small cubes spread down the view, little of them behind one another: the least filling the
-  // triangles can cost.
   std::vector<render::MeshInstance> instances;
-  const auto rows = std::max<int64_t>(1, count / 24);
-  for (int64_t i = 0; i < count; ++i) {
-    const auto row = static_cast<float>(i / 24);
-    const glm::vec3 at(-6.0f + 0.75f * static_cast<float>(i % 24), 0.2f + 3.0f * (row / static_cast<float>(rows)),
-                       4.0f + 150.0f * row / static_cast<float>(rows));
+  for (const glm::vec3& at : FloorBoxPlaces(count)) {
     instances.push_back(render::MeshInstance::Of(glm::translate(glm::mat4(1.0f), at), glm::vec4(1.0f)));
   }
   GLuint buffer = 0;
   glGenBuffers(1, &buffer);
-  const glm::vec3 eye(5.0f, 4.0f, -8.0f);
-  const glm::mat4 view = glm::lookAtLH(eye, eye + glm::vec3(0.0f, -0.2f, 1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-  const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(60.0f), 540.0f / 960.0f, 0.3f, 220.0f);
   program.Use();
-  program.Set("uViewProjection", proj * view);
-  program.Set("uToLight", glm::normalize(glm::vec3(0.35f, 0.85f, -0.40f)));
-  program.Set("uLightColor", glm::vec3(0.62f, 0.60f, 0.55f));
-  program.Set("uAmbientSky", glm::vec3(0.62f, 0.66f, 0.72f));
-  program.Set("uAmbientGround", glm::vec3(0.42f, 0.40f, 0.38f));
-  program.Set("uEye", eye);
-  program.Set("uFogColor", glm::vec3(0.8f, 0.9f, 0.97f));
-  program.Set("uFog", glm::vec2(100.0f, 215.0f));
+  SetFloorUniforms(program);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     window.BeginFrame();

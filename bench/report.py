@@ -206,9 +206,7 @@ def build(runs, skipped):
 
     # The game as a program (process_bench).
     starts = {}
-    for key, what in (("StartHelp", "start-up: --help"), ("StartHeadless", "start-up to the first menu frame, headless"),
-                      ("StartWindowed", "start-up to the first menu frame, windowed"),
-                      ("WindowFloor", "floor: a window and its first frame")):
+    for key, what in (("StartHelp", "start-up: --help"), ("StartHeadless", "start-up to the first menu frame, headless")):
         name = f"BM_{key}/iterations:3/manual_time"
         b = t.get(name)
         if b:
@@ -216,17 +214,50 @@ def build(runs, skipped):
             t.row(what, fmt_us(starts[key]), f"fastest of 5 starts; {b.get('cpu_ms', 0):.1f} ms CPU")
         else:
             t.row(what, "skipped", t.why_missing(name))
+    first = {}
+    name = "BM_FirstFrame/iterations:1/manual_time"
+    b = t.get(name)
+    if b:
+        rounds = int(b.get("rounds", 0))
+        for key, what in (("game_first_ms", "start-up windowed: spawn to the first frame shown"),
+                          ("floor_first_ms", "first-frame floor: spawn to its frame shown"),
+                          ("game_exit_ms", "start-up windowed: spawn to exit"),
+                          ("floor_exit_ms", "first-frame floor: spawn to exit")):
+            t.row(what, f"{b[key + '_median']:.1f} ms",
+                  f"median of {rounds} starts taking turns; {b[key + '_min']:.1f} to {b[key + '_max']:.1f} ms"
+                  + (f"; {int(b.get('triangles', 0))} triangles in the first frame" if key == "floor_first_ms" else ""))
+        for key in ("first_ratio", "exit_ratio"):
+            first[key] = b[key + "_median"]
+        t.row("start-up windowed / floor, per start", f"{b['first_ratio_median']:.3g}",
+              f"first frame {b['first_ratio_min']:.3g} to {b['first_ratio_max']:.3g}; exit {b['exit_ratio_median']:.3g} "
+              f"({b['exit_ratio_min']:.3g} to {b['exit_ratio_max']:.3g})")
+    else:
+        t.row("start-up windowed: spawn to the first frame shown", "skipped", t.why_missing(name))
     autoplay = None
+    recorder = None
     b = t.get("BM_Autoplay/iterations:1/manual_time")
     if b:
         wall_s = to_us(b) / 1e6
         game_s = b.get("game_seconds", 0.0)
         autoplay = game_s / wall_s if wall_s > 0 else None
         cpu_s = b.get("cpu_seconds", 0.0)
-        t.row("autoplay, 30 runs (seed 5)", f"{autoplay:.0f}x real time",
-              f"{game_s:.1f} game s in {fmt_us(to_us(b))} wall ({game_s / cpu_s if cpu_s else 0:.0f}x per CPU second)")
+        recorder = b.get("recorder_share")
+        t.row("autoplay, 30 runs (seed 5), data folder on disk", f"{autoplay:.0f}x real time",
+              f"{game_s:.1f} game s in {fmt_us(to_us(b))} wall ({game_s / cpu_s if cpu_s else 0:.0f}x per CPU second), "
+              f"median of 3; {b.get('unrecorded_seconds', 0) * 1e3:.1f} ms without recording")
+        if recorder is not None:
+            t.row("the recorder's share of an autoplay session", f"{recorder * 100:.1f} %",
+                  "1 - unrecorded / recorded wall time, median of 3 pairs")
     else:
-        t.row("autoplay, 30 runs (seed 5)", "missing", t.why_missing("BM_Autoplay/iterations:1/manual_time"))
+        t.row("autoplay, 30 runs (seed 5), data folder on disk", "missing",
+              t.why_missing("BM_Autoplay/iterations:1/manual_time"))
+    balance = None
+    b = t.get("BM_Balance/iterations:1/manual_time")
+    if b:
+        balance = to_us(b) / 1e6
+        t.row("balance, 50 players x 200 runs, 6 workers", f"{balance:.2f} s wall", "")
+    else:
+        t.row("balance, 50 players x 200 runs, 6 workers", "missing", t.why_missing("BM_Balance/iterations:1/manual_time"))
 
     # Whole runs.
     speed = {}
@@ -332,11 +363,15 @@ def build(runs, skipped):
            "at least 40 (measured in this run)", higher_is_better=True)
     t.goal("simulated run at 50, game s per wall s", speed.get(50), 1000.0, "over 1000",
            higher_is_better=True)
-    t.goal("autoplay, game s per wall s", autoplay, 2000.0, "at least 2000", higher_is_better=True)
+    t.goal("autoplay on disk, game s per wall s", autoplay, 2000.0, "at least 2000", higher_is_better=True)
+    t.goal("the recorder's share of an autoplay session", recorder, 0.10, "at most 10%")
+    t.goal("balance 50 x 200 on 6 workers / 12 s", ratio(balance, 12.0), 1.0, "at most 12 s")
     t.goal("start-up headless / --help", ratio(starts.get("StartHeadless"), starts.get("StartHelp")), 2.5,
            "at most 2.5")
-    t.goal("start-up windowed / window floor", ratio(starts.get("StartWindowed"), starts.get("WindowFloor")), 1.3,
-           "at most 1.3")
+    t.goal("start-up windowed, first frame shown / floor's", first.get("first_ratio"), 1.15,
+           "at most 1.15 (median of the starts)")
+    t.goal("start-up windowed, spawn to exit / floor's", first.get("exit_ratio"), 1.5,
+           "at most 1.5 (median of the starts)")
     t.goal(f"generation per tile, longest road / 50",
            ratio(per_tile.get(LONGEST_LEVEL), per_tile.get(50)), 1.2, "at most 1.2")
     t.goal("peak memory, longest road", ratio(peak.get(LONGEST_LEVEL), 500.0), 1.0, "under 500 MB")
