@@ -1,6 +1,7 @@
 #include "progression/economy.hpp"
 
 #include "platform/engine/process_value.hpp"
+#include "save/new_record.hpp"
 
 namespace bm::economy {
 namespace {
@@ -18,13 +19,15 @@ Economy MakeBuiltIn() {
   e.multiplier = {{200, 30}, {400, 60}, {700, 90}, {1200, 120}, {1800, 150}};
   e.ratio = {{100, 0.6f}, {200, 1.0f}, {300, 1.5f}, {400, 2.0f}, {500, 2.5f}, {600, 3.0f}, {700, 3.5f}, {800, 4.0f}};
   e.carTiers = {{1, 50}, {13, 200}, {24, 400}, {35, 700}, {46, 1200}, {57, 1800}};
-  e.carPrices = {
-      0,      3000,   4500,   6000,   7500,   9000,   10500,  12000,  13500,  15000,  16500,  18000,  39000,  42000,
-      45000,  48000,  51000,  54000,  57000,  60000,  63000,  66000,  69000,  108000, 112500, 117000, 121500, 126000,
-      130500, 135000, 139500, 144000, 148500, 153000, 210000, 216000, 222000, 228000, 234000, 240000, 246000, 252000,
-      258000, 264000, 270000, 345000, 352500, 360000, 367500, 375000, 382500, 390000, 397500, 405000, 412500, 420000,
-      513000, 522000, 531000, 540000, 549000, 558000, 567000, 576000, 585000, 594000, 603000, 612000, 621000, 630000,
-  };
+  // The record a new player starts with is the save's; the economy plays with the same numbers.
+  const NewRecord& start = BuiltInNewRecord();
+  e.carPrices = start.carPrices;
+  e.startGold = start.gold;
+  e.startBoostLevel = start.boostLevel;
+  e.startBoostPrice = start.boostPrice;
+  e.startDistanceLevel = start.distanceLevel;
+  e.startDistancePrice = start.distancePrice;
+  e.startCars = start.cars;
   return e;
 }
 
@@ -52,8 +55,19 @@ const Economy& Current() { return Simulating() ? Simulated() : BuiltIn(); }
 void SimulateWith(const Economy& economy) {
   Simulated() = economy;
   Simulating() = true;
+  // New records of the simulation start as its economy says.
+  StartNewRecordsWith({.gold = economy.startGold,
+                       .boostLevel = economy.startBoostLevel,
+                       .boostPrice = economy.startBoostPrice,
+                       .distanceLevel = economy.startDistanceLevel,
+                       .distancePrice = economy.startDistancePrice,
+                       .cars = economy.startCars,
+                       .carPrices = economy.carPrices});
 }
 
-void RestoreBuiltIn() { Simulating() = false; }
+void RestoreBuiltIn() {
+  Simulating() = false;
+  RestoreBuiltInNewRecord();
+}
 
 }  // namespace bm::economy

@@ -1,8 +1,10 @@
 #pragma once
-// Every constant of the economy in one place: what a smashed prop is worth, the rules and
-// constants of the upgrade prices, the car tiers and prices, and the record a new player starts
-// with. The game always plays with the built-in values; a simulation (the balance tool's bots)
-// may replace them for its own process to try out other numbers without a rebuild.
+// The economy's constants together: what a smashed prop is worth, the rules and constants of the
+// upgrade prices, the car tiers and prices, and the record a new player starts with. The last two
+// are built in as the save record's own (save/new_record.hpp), so the record needs no economy;
+// they are copied in here so that a simulation replaces them with the rest. The game always plays
+// with the built-in values; a simulation (the balance tool's bots) may replace them for its own
+// process to try out other numbers without a rebuild.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -45,15 +47,15 @@ struct Economy {
   int32_t fixedDistanceLevel = 55;
   int32_t fixedPrice = 500;
   std::vector<CarTier> carTiers;   // by first car, ascending, the first at car 1
-  std::vector<int32_t> carPrices;  // cars 1..70 in roster order
+  std::vector<int32_t> carPrices;  // cars 1..70 in roster order (built in: BuiltInNewRecord's)
 
-  // The record a new player starts with.
+  // The record a new player starts with (built in: BuiltInNewRecord's).
   int32_t startGold = 0;
-  int32_t startBoostLevel = 3;
-  int32_t startBoostPrice = 300;
-  int32_t startDistanceLevel = 50;
-  int32_t startDistancePrice = 300;
-  int32_t startCars = 1;
+  int32_t startBoostLevel = 0;
+  int32_t startBoostPrice = 0;
+  int32_t startDistanceLevel = 0;
+  int32_t startDistancePrice = 0;
+  int32_t startCars = 0;
 
   bool operator==(const Economy&) const = default;
 };

@@ -2,7 +2,6 @@
 
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
-#include "progression/economy.hpp"
 
 #include <array>
 #include <climits>
@@ -11,7 +10,7 @@
 namespace bm {
 namespace {
 
-// Car names 1..70 in roster order; their prices are the economy's.
+// Car names 1..70 in roster order; their prices are the new record's.
 constexpr std::array<std::string_view, kCarCount> kCarNames{{
     "ROAD SERVICE",   "RED SPEEDSTER",     "SNOWMOBILE",
     "STINGER",        "BLUE MUSCLE",       "TAXI DRIVER",
@@ -73,7 +72,7 @@ std::vector<int32_t> DefaultCarCosts() {
   std::vector<int32_t> costs;
   costs.reserve(kCarTableSize);
   costs.push_back(0);
-  const std::vector<int32_t>& prices = economy::Current().carPrices;
+  const std::vector<int32_t>& prices = CurrentNewRecord().carPrices;
   costs.insert(costs.end(), prices.begin(), prices.end());
   return costs;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "progression/economy.hpp"
+#include "save/new_record.hpp"
 
 namespace bm {
 
@@ -14,7 +14,7 @@ inline constexpr int kCarCount = 70;
 // Car tables are indexed by car number 1..70; entry 0 belongs to no car.
 inline constexpr int kCarTableSize = kCarCount + 1;
 
-// The price table the record starts with: the economy's car prices (built in: car n costs n * 1500 * tier, car 1 free).
+// The price table the record starts with (see NewRecord), entry 0 for no car.
 std::vector<int32_t> DefaultCarCosts();
 // The name table the record starts with; entry 0 is absent.
 std::vector<std::optional<std::string>> DefaultCarNames();
@@ -28,12 +28,12 @@ struct SaveData {
   explicit SaveData(ZeroValues);
 
   // Member order is the member order of the file's class record.
-  // A new record starts with the economy's starting values.
-  int32_t totalPoints = economy::Current().startGold;
-  int32_t boostCost = economy::Current().startBoostPrice;
-  int32_t distanceCost = economy::Current().startDistancePrice;
-  int32_t boostLevel = economy::Current().startBoostLevel;
-  int32_t distanceLevel = economy::Current().startDistanceLevel;
+  // A new record starts with the values of CurrentNewRecord.
+  int32_t totalPoints = CurrentNewRecord().gold;
+  int32_t boostCost = CurrentNewRecord().boostPrice;
+  int32_t distanceCost = CurrentNewRecord().distancePrice;
+  int32_t boostLevel = CurrentNewRecord().boostLevel;
+  int32_t distanceLevel = CurrentNewRecord().distanceLevel;
   int32_t muteMusic = 0;
   int32_t muteSounds = 0;
   std::optional<std::vector<int32_t>> eventData;
@@ -41,7 +41,7 @@ struct SaveData {
   std::optional<std::vector<int32_t>> carEventData;
   std::optional<std::vector<bool>> isCarEventOnce;
   int32_t highestScore = 0;
-  int32_t myCars = economy::Current().startCars;
+  int32_t myCars = CurrentNewRecord().cars;
   int32_t currentCar = 1;
   std::vector<int32_t> carCost = DefaultCarCosts();
   std::vector<std::optional<std::string>> carNames = DefaultCarNames();

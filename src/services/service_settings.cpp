@@ -4,7 +4,7 @@
 
 #include "platform/sdk/attribution_sdk.hpp"
 #include "platform/sdk/consent_tool.hpp"
-#include "progression/analytics_events.hpp"
+#include "services/analytics_events.hpp"
 #include "services/feed_request.hpp"
 
 namespace bm::services {

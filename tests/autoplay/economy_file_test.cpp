@@ -159,17 +159,34 @@ TEST(SimulatedEconomy, OnlyASimulationReplacesTheValuesAndANewRecordStartsFromTh
   EXPECT_EQ(&economy::Current(), &economy::BuiltIn());
   economy::Economy e = economy::BuiltIn();
   e.startGold = 777;
+  e.startBoostLevel = 4;
+  e.startBoostPrice = 410;
+  e.startDistanceLevel = 60;
+  e.startDistancePrice = 620;
+  e.startCars = 2;
   e.carPrices[1] = 1234;
   e.propValues[0][0] = 9;
   economy::SimulateWith(e);
   const SaveData fresh;
   EXPECT_EQ(fresh.totalPoints, 777);
+  EXPECT_EQ(fresh.boostLevel, 4);
+  EXPECT_EQ(fresh.boostCost, 410);
+  EXPECT_EQ(fresh.distanceLevel, 60);
+  EXPECT_EQ(fresh.distanceCost, 620);
+  EXPECT_EQ(fresh.myCars, 2);
   EXPECT_EQ(CarCost(fresh, 2), 1234);
   EXPECT_EQ(upgrade_prices::PropValue(1, 0), 9);
   // A new process (or a test's reset) plays the built-in economy again.
   engine::ProcessValues::ResetAll();
   EXPECT_EQ(SaveData().totalPoints, 0);
+  EXPECT_EQ(SaveData().boostLevel, 3);
+  EXPECT_EQ(CarCost(SaveData(), 2), 3000);
   EXPECT_EQ(upgrade_prices::PropValue(1, 0), 5);
+  // So does a simulation put back by hand.
+  economy::SimulateWith(e);
+  economy::RestoreBuiltIn();
+  EXPECT_EQ(SaveData().myCars, 1);
+  EXPECT_EQ(CarCost(SaveData(), 2), 3000);
 }
 
 }  // namespace

@@ -1,1 +1,1 @@
-set(_deps bm_game)
+set(_deps bm_save)

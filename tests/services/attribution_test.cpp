@@ -4,7 +4,7 @@
 
 #include "platform/sdk/ad_mediation.hpp"
 #include "platform/sdk/attribution_tracker.hpp"
-#include "progression/analytics_events.hpp"
+#include "services/analytics_events.hpp"
 #include "services/attribution_starter.hpp"
 #include "services_fixture.hpp"
 

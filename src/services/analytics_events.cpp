@@ -1,4 +1,4 @@
-#include "progression/analytics_events.hpp"
+#include "services/analytics_events.hpp"
 
 #include <utility>
 
