@@ -16,6 +16,8 @@
 #include "platform/desktop/front_end.hpp"
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/process_value.hpp"
+#include "platform/overlay/banner_layer.hpp"
+#include "platform/overlay/screen_frame.hpp"
 #include "platform/render/canvas_layout.hpp"
 #include "platform/render/pixel_image.hpp"
 #include "platform/render/ui_renderer.hpp"
@@ -98,13 +100,19 @@ inline void PushWindowEvent(Uint8 event) {
   SDL_PushEvent(&e);
 }
 
-// Where on the window (pixels, y down) the centre of a canvas object is drawn.
+// Where on the window (pixels, y down) the centre of a canvas object is drawn: above the banner
+// when one shows, as the front end lays it out.
 inline glm::ivec2 WindowPointOf(engine::Scene& scene, const engine::GameObject& object, glm::ivec2 windowSize) {
+  overlay::ScreenShape shape;
+  shape.view = glm::vec2(windowSize);
+  shape.bannerShown = overlay::BannerLayer::BannerShown();
+  const overlay::ScreenFrame frame(shape);
   render::CanvasLayout layout(scene);
+  layout.SetArea(frame.game().size, frame.bleed());
   layout.Update();
   for (const render::CanvasItem& item : layout.items()) {
     if (item.id == object.id()) {
-      const glm::vec2 p = render::CanvasMapping::Fill(glm::vec2(windowSize)).ToTarget(item.rect.centre());
+      const glm::vec2 p = frame.game().ToTarget(item.rect.centre());
       return {static_cast<int>(p.x), windowSize.y - static_cast<int>(p.y)};
     }
   }

@@ -9,7 +9,7 @@
 #include "content/main_scene.hpp"
 #include "desktop_test_support.hpp"
 #include "game_fixture.hpp"
-#include "platform/render/consent_overlay.hpp"
+#include "platform/overlay/consent_layer.hpp"
 #include "platform/render/png_writer.hpp"
 #include "png_reader.hpp"
 
@@ -98,8 +98,8 @@ TEST_F(MainSceneTest, TheMenuThenARunThroughClicksOnTheWindow) {
   // First launch: the tutorial stands in front of the menu.
   ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
   // The consent screen stands over it until the device's answer closes it.
-  for (int i = 0; i < 60 && render::ConsentOverlay::Showing(); ++i) game.Frame();
-  ASSERT_FALSE(render::ConsentOverlay::Showing());
+  for (int i = 0; i < 60 && overlay::ConsentLayer::ScreenUp(); ++i) game.Frame();
+  ASSERT_FALSE(overlay::ConsentLayer::ScreenUp());
   ClickThroughWindow(game, *fe, "TutorialCloseButton");
   ASSERT_TRUE(RunUntilShown(game, "MainMenu", 5));
   for (int i = 0; i < 30; ++i) game.Frame();
@@ -152,7 +152,7 @@ TEST_F(MainSceneTest, TheGarageShowsTheNextCarInTheFrameAfterThePress) {
   BM_OPEN_FRONT_END_OR_SKIP(fe, game.scene());
   game.Start();
   ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
-  for (int i = 0; i < 60 && render::ConsentOverlay::Showing(); ++i) game.Frame();
+  for (int i = 0; i < 60 && overlay::ConsentLayer::ScreenUp(); ++i) game.Frame();
   ClickThroughWindow(game, *fe, "TutorialCloseButton");
   ASSERT_TRUE(RunUntilShown(game, "MainMenu", 5));
   for (int i = 0; i < 30; ++i) game.Frame();
@@ -180,7 +180,7 @@ TEST_F(MainSceneTest, TheDumpGivesWhatTheLastFrameCostToDraw) {
   app::StateDump dump;
   app::AddGameSections(dump);
   ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
-  for (int i = 0; i < 60 && render::ConsentOverlay::Showing(); ++i) game.Frame();
+  for (int i = 0; i < 60 && overlay::ConsentLayer::ScreenUp(); ++i) game.Frame();
   ClickThroughWindow(game, *fe, "TutorialCloseButton");
   ClickThroughWindow(game, *fe, "PlayButton");
   for (int i = 0; i < 150; ++i) {
@@ -249,8 +249,8 @@ TEST_F(MainSceneTest, TheKeyboardAloneGetsFromTheConsentScreenIntoARun) {
   app::GameApp game(options, content::BuildMainScene);
   BM_OPEN_FRONT_END_OR_SKIP(fe, game.scene());
   game.Start();
-  for (int i = 0; i < 300 && !render::ConsentOverlay::Showing(); ++i) game.Frame();
-  ASSERT_TRUE(render::ConsentOverlay::Showing());
+  for (int i = 0; i < 300 && !overlay::ConsentLayer::ScreenUp(); ++i) game.Frame();
+  ASSERT_TRUE(overlay::ConsentLayer::ScreenUp());
   auto press = [&](SDL_Keycode key) {
     test::PushKey(true, key);
     fe->PumpEvents();
@@ -261,7 +261,7 @@ TEST_F(MainSceneTest, TheKeyboardAloneGetsFromTheConsentScreenIntoARun) {
   };
   press(SDLK_RETURN);
   for (int i = 0; i < 10; ++i) game.Frame();
-  EXPECT_FALSE(render::ConsentOverlay::Showing());
+  EXPECT_FALSE(overlay::ConsentLayer::ScreenUp());
   ASSERT_TRUE(RunUntilShown(game, "Tutorial", 600));
   press(SDLK_RETURN);
   ASSERT_TRUE(RunUntilShown(game, "MainMenu", 5));

@@ -13,8 +13,7 @@
 #include "platform/engine/log.hpp"
 #include "platform/engine/render_stats.hpp"
 #include "platform/engine/renderers.hpp"
-#include "platform/render/ad_overlay.hpp"
-#include "platform/render/consent_overlay.hpp"
+#include "platform/overlay/front_end_core.hpp"
 #include "platform/render/gl_state.hpp"
 #include "platform/render/png_writer.hpp"
 #include "platform/render/scene_renderer.hpp"
@@ -31,28 +30,24 @@ struct FrontEnd::Impl {
                              o.rememberPlacement ? LoadWindowPlacement() : std::nullopt}),
         world(s, text),
         ui(text),
-        input(s),
-        ads(s),
+        core(s, overlay::PressRouter::Hover::MovesPointer),
+        input(s, core.input()),
         timePasses(o.timePasses),
         watchOnly(o.watchOnly) {}
 
   void SyncSize() {
-    const glm::ivec2 size = window.windowSize();
+    const glm::ivec2 size = glm::max(window.windowSize(), glm::ivec2(1));
     if (!watchOnly) {
       engine::Screen::width = size.x;
       engine::Screen::height = size.y;
     }
-    input.SetWindowSize(size);
+    overlay::ScreenShape shape;
+    shape.view = glm::vec2(size);
+    shape.pixelRatio = static_cast<float>(window.drawableSize().x) / static_cast<float>(size.x);
+    core.BeginFrame(shape);
   }
   // Watching a replay: only closing the window and resizing it are the window's to handle.
   void PumpWatching();
-  // Presses that belong to the ad overlay; true when it took the event.
-  bool ToOverlay(const SDL_Event& e);
-  // Enter and Escape (or the gamepad buttons for them) on a screen over the game: Enter accepts
-  // the consent screen or collects a finished video, Escape rejects or closes. True while such a
-  // screen shows (it takes every key).
-  bool OverlayKey(const std::string& key);
-  void PressOverlayAt(glm::vec2 canvas);
   // A gamepad's event: its stick and its buttons, as keys, to the game (or the screen over it).
   bool ToGamepads(const SDL_Event& e);
 
@@ -61,97 +56,27 @@ struct FrontEnd::Impl {
   render::TextRenderer text;
   render::SceneRenderer world;
   render::UiRenderer ui;
+  overlay::FrontEndCore core;
   InputRouter input;
-  render::AdOverlay ads;
-  render::ConsentOverlay consent;
   Gamepads pads;
   bool timePasses = false;
   bool soundInstalled = false;
   bool closed = false;
-  bool modalWasShowing = false;
   bool watchOnly = false;
   std::chrono::steady_clock::time_point lastPace = std::chrono::steady_clock::now();
 };
-
-bool FrontEnd::Impl::ToOverlay(const SDL_Event& e) {
-  glm::vec2 windowPoint;
-  int phase;  // 0 down, 1 move, 2 up
-  switch (e.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
-      windowPoint = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
-      phase = e.type == SDL_MOUSEBUTTONDOWN ? 0 : 2;
-      break;
-    case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-      windowPoint = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-      phase = 1;
-      break;
-    case SDL_KEYDOWN: {
-      // A screen over the game takes the keys as a phone's does the back key; releases still
-      // reach the game, so nothing held before it opened stays down. F11 and F12 stay the window's.
-      const SDL_Keycode key = e.key.keysym.sym;
-      if (key == SDLK_F11 || key == SDLK_F12 || e.key.repeat) return false;
-      if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return OverlayKey("return");
-      if (key == SDLK_ESCAPE) return OverlayKey("escape");
-      return ads.videoShowing() || render::ConsentOverlay::Showing();
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      const glm::vec2 size(window.windowSize());
-      windowPoint = {e.tfinger.x * size.x, e.tfinger.y * size.y};
-      phase = e.type == SDL_FINGERDOWN ? 0 : e.type == SDL_FINGERMOTION ? 1 : 2;
-      break;
-    }
-    default: return false;
-  }
-  const glm::vec2 size(window.windowSize());
-  const glm::vec2 canvas = render::CanvasMapping::For(size).ToCanvas({windowPoint.x, size.y - windowPoint.y});
-  // The consent screen stands above everything, the video above the game.
-  if (phase == 0) return consent.PressDown(canvas) || ads.PressDown(canvas);
-  if (phase == 1) return consent.PressMove(canvas) || ads.PressMove(canvas);
-  return consent.PressUp(canvas) || ads.PressUp(canvas);
-}
-
-void FrontEnd::Impl::PressOverlayAt(glm::vec2 canvas) {
-  if (consent.PressDown(canvas) || ads.PressDown(canvas)) {
-    if (!consent.PressUp(canvas)) ads.PressUp(canvas);
-  }
-}
-
-bool FrontEnd::Impl::OverlayKey(const std::string& key) {
-  using render::ConsentOverlay;
-  if (ConsentOverlay::Showing()) {
-    const bool accept = key == "return";
-    if (accept || key == "escape") {
-      PressOverlayAt(accept ? (ConsentOverlay::kAcceptMin + ConsentOverlay::kAcceptMax) * 0.5f
-                            : (ConsentOverlay::kRejectMin + ConsentOverlay::kRejectMax) * 0.5f);
-    }
-    return true;
-  }
-  if (ads.videoShowing()) {
-    // Escape closes at any time (early, without the reward); Enter only once it has paid.
-    if (key == "escape" || (key == "return" && ads.secondsLeft() == 0))
-      PressOverlayAt(render::AdOverlay::CloseButtonCentre());
-    return true;
-  }
-  return false;
-}
 
 bool FrontEnd::Impl::ToGamepads(const SDL_Event& e) {
   std::vector<PadKey> keys;
   std::optional<float> lean;
   if (!pads.Handle(e, &keys, &lean)) return false;
-  const bool modal = ads.videoShowing() || render::ConsentOverlay::Showing();
-  if (lean) scene.input().SetStick(modal ? 0.0f : *lean);
+  overlay::InputCore& in = core.input();
+  if (lean) in.Stick(*lean);
   for (const PadKey& k : keys) {
-    if (k.down && OverlayKey(k.name)) continue;
     if (k.down) {
-      scene.input().KeyDown(k.name);
+      in.KeyDown(k.name);
     } else {
-      scene.input().KeyUp(k.name);
+      in.KeyUp(k.name);
     }
   }
   return true;
@@ -187,7 +112,7 @@ void FrontEnd::Impl::PumpWatching() {
     if (e.type == SDL_QUIT) closed = true;
     if (e.type == SDL_WINDOWEVENT) SyncSize();
   }
-  ads.Update();
+  SyncSize();
 }
 
 bool FrontEnd::PumpEvents() {
@@ -196,15 +121,12 @@ bool FrontEnd::PumpEvents() {
     m.PumpWatching();
     return !m.closed;
   }
-  m.ads.Update();
-  // A screen that opens over the game lets go of whatever the game was holding.
-  const bool modal = m.ads.videoShowing() || render::ConsentOverlay::Showing();
-  if (modal && !m.modalWasShowing) m.input.ReleaseAll();
-  m.modalWasShowing = modal;
+  // Follows the screen and lets go of whatever the game held when a screen opens over it.
+  m.SyncSize();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT) m.SyncSize();
-    if (m.ToGamepads(e) || m.ToOverlay(e)) continue;
+    if (m.ToGamepads(e)) continue;
     switch (m.input.Handle(e)) {
       case WindowAction::Quit: m.closed = true; break;
       case WindowAction::ToggleFullscreen: m.window.ToggleFullscreen(); break;
@@ -247,14 +169,7 @@ void FrontEnd::Draw() {
   DrawFlash(size);
   if (m.timePasses) glFinish();
   const auto sceneDone = Clock::now();
-  m.input.layout().Update();
-  m.ui.Draw(m.input.layout(), m.input.press(), size.x, size.y);
-  m.ads.Update();
-  m.ui.Begin(size.x, size.y);
-  const glm::vec2 target(size);
-  m.ads.Draw(m.ui, render::CanvasMapping::For(target), target);
-  m.consent.Draw(m.ui, render::CanvasMapping::For(target), target);
-  m.ui.End();
+  m.core.DrawInterface(m.ui);
   m.text.EndFrame();
   if (m.timePasses) glFinish();
   const auto interfaceDone = Clock::now();

@@ -32,17 +32,16 @@ WindowAction InputRouter::Handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
       // Touches arrive as finger events too; their mouse copies would count twice.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      if (presses_.MouseDown({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}))
+      if (input_.MouseDown({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}))
         SDL_CaptureMouse(SDL_TRUE);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      presses_.MouseMove({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+      input_.MouseMove({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      if (presses_.MouseUp({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}))
-        SDL_CaptureMouse(SDL_FALSE);
+      if (input_.MouseUp({static_cast<float>(e.button.x), static_cast<float>(e.button.y)})) SDL_CaptureMouse(SDL_FALSE);
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -67,18 +66,18 @@ void InputRouter::HandleKey(const SDL_KeyboardEvent& key, bool down, WindowActio
   }
   const std::string name = KeyName(key.keysym.sym);
   if (down) {
-    scene_.input().KeyDown(name);
+    input_.KeyDown(name);
   } else {
-    scene_.input().KeyUp(name);
+    input_.KeyUp(name);
   }
 }
 
 void InputRouter::HandleFinger(const SDL_TouchFingerEvent& f, Uint32 type) {
-  const glm::vec2 w = glm::vec2(f.x, f.y) * presses_.viewSize();
+  const glm::vec2 w = glm::vec2(f.x, f.y) * input_.frame().view();
   switch (type) {
-    case SDL_FINGERDOWN: presses_.FingerDown(f.fingerId, w); break;
-    case SDL_FINGERMOTION: presses_.FingerMove(f.fingerId, w); break;
-    default: presses_.FingerUp(f.fingerId, w); break;
+    case SDL_FINGERDOWN: input_.FingerDown(f.fingerId, w); break;
+    case SDL_FINGERMOTION: input_.FingerMove(f.fingerId, w); break;
+    default: input_.FingerUp(f.fingerId, w); break;
   }
 }
 
@@ -98,7 +97,6 @@ void InputRouter::HandleWindow(const SDL_WindowEvent& w) {
       if (paused_) scene_.SetPaused(false);
       paused_ = false;
       break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: SetWindowSize({w.data1, w.data2}); break;
     default: break;
   }
 }

@@ -1,14 +1,12 @@
 #pragma once
-// Turns SDL's window events into what the game reads: keys, focus and pause here, and the mouse
-// and fingers through the press rules the browser shares (render::PressRouter).
+// Turns SDL's window events into what the game reads: focus and pause here, and the mouse,
+// fingers and keys through the input path the browser shares (overlay::InputCore).
 #include <SDL.h>
 
 #include <glm/glm.hpp>
 
 #include "platform/engine/scene.hpp"
-#include "platform/render/canvas_layout.hpp"
-#include "platform/render/press_router.hpp"
-#include "platform/render/ui_renderer.hpp"
+#include "platform/overlay/input_core.hpp"
 
 namespace bm::desktop {
 
@@ -17,18 +15,12 @@ enum class WindowAction { None, Quit, ToggleFullscreen, Screenshot };
 
 class InputRouter {
  public:
-  explicit InputRouter(engine::Scene& scene)
-      : scene_(scene), presses_(scene, render::PressRouter::Hover::MovesPointer) {}
+  InputRouter(engine::Scene& scene, overlay::InputCore& input) : scene_(scene), input_(input) {}
 
-  // The window's size in the coordinates its events use.
-  void SetWindowSize(glm::ivec2 size) { presses_.SetViewSize(glm::vec2(glm::max(size, glm::ivec2(1)))); }
   WindowAction Handle(const SDL_Event& event);
 
-  render::PressState press() const { return presses_.press(); }
-  render::CanvasLayout& layout() { return presses_.layout(); }
-
   // Lets go of everything held (focus lost): no stuck drags or half-pressed buttons.
-  void ReleaseAll() { presses_.ReleaseAll(); }
+  void ReleaseAll() { input_.ReleaseAll(); }
 
  private:
   void HandleKey(const SDL_KeyboardEvent& key, bool down, WindowAction& action);
@@ -36,7 +28,7 @@ class InputRouter {
   void HandleWindow(const SDL_WindowEvent& window);
 
   engine::Scene& scene_;
-  render::PressRouter presses_;
+  overlay::InputCore& input_;
   bool paused_ = false;
 };
 

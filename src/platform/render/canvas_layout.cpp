@@ -44,37 +44,52 @@ void CanvasLayout::RefreshRoots() {
   });
 }
 
+void CanvasLayout::SetArea(glm::vec2 canvasSize, const CanvasRect& screen) {
+  areaSet_ = true;
+  canvasSize_ = canvasSize;
+  screen_ = screen;
+}
+
 void CanvasLayout::Update() {
   RefreshRoots();
   items_.clear();
-  // The canvas takes the screen's shape: in landscape it is wider than the reference.
-  const glm::vec2 screen(static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height));
-  const CanvasRect canvas{{0.0f, 0.0f}, ui::CanvasSizeFor(screen)};
+  if (!areaSet_) {
+    // The canvas takes the screen's shape: in landscape it is wider than the reference.
+    const glm::vec2 screen(static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height));
+    canvasSize_ = ui::CanvasSizeFor(screen);
+    screen_ = {{0.0f, 0.0f}, canvasSize_};
+  }
+  const CanvasRect canvas{{0.0f, 0.0f}, canvasSize_};
   for (const engine::ObjectRef& ref : roots_) {
-    if (engine::GameObject* root = ref.get()) Walk(*root, canvas, -1, -1, 0);
+    if (engine::GameObject* root = ref.get()) Walk(*root, canvas, -1, -1, 0, true);
   }
 }
 
 void CanvasLayout::Walk(engine::GameObject& object, const CanvasRect& parentRect, int parent, int buttonOwner,
-                        int depth) {
+                        int depth, bool fullScreen) {
   if (!object.activeInHierarchy() || object.destroyPending()) return;
   CanvasItem item;
   item.id = object.id();
-  item.rect = Place(parentRect, object.GetComponent<ui::Rect>());
+  const ui::Rect* place = object.GetComponent<ui::Rect>();
+  item.rect = Place(parentRect, place);
   item.text = object.GetComponent<ui::Text>();
   item.image = object.GetComponent<ui::Image>();
   item.button = object.GetComponent<ui::Button>();
   item.parent = parent;
   item.depth = depth;
+  // Filling the whole canvas from the root down: a screen's backdrop, out to the screen's edges.
+  fullScreen = fullScreen && (!place || place->stretch);
+  item.bleeds = fullScreen && item.image && !item.text && !item.button;
+  const CanvasRect rect = item.rect;
+  if (item.bleeds) item.rect = screen_;
   const int index = static_cast<int>(items_.size());
   item.buttonOwner = item.button ? index : buttonOwner;
   items_.push_back(item);
-  const CanvasRect rect = item.rect;
   const int owner = items_.back().buttonOwner;
   // No hook runs during the walk, so the children list cannot change under it; by index anyway,
   // without a copy a frame would pay for.
   const std::vector<engine::GameObject*>& children = object.children();
-  for (size_t i = 0; i < children.size(); ++i) Walk(*children[i], rect, index, owner, depth + 1);
+  for (size_t i = 0; i < children.size(); ++i) Walk(*children[i], rect, index, owner, depth + 1, fullScreen);
 }
 
 ui::Button* CanvasLayout::ButtonAt(glm::vec2 p) const {

@@ -6,6 +6,10 @@
 // below one. A Rect places its object relative to the parent's rectangle (anchor, offset, size;
 // stretch fills it); an object without a Rect takes its parent's rectangle, and a root's parent
 // is the whole canvas. Draw order is hierarchy order: parents before children, siblings in order.
+//
+// The canvas may be smaller than the screen (inside a notch's inset, above a banner): full-screen
+// panels (stretched images from the root down) still reach the screen's edges, while everything
+// they hold is laid out on the canvas.
 #include <glm/glm.hpp>
 
 #include <unordered_map>
@@ -33,6 +37,7 @@ struct CanvasItem {
   int parent = -1;       // index of the parent's item, -1 for a root
   int buttonOwner = -1;  // index of the nearest item (itself included) that carries a button
   int depth = 0;
+  bool bleeds = false;  // a full-screen panel drawn out to the screen's edges, past the canvas
 };
 
 class CanvasLayout {
@@ -41,6 +46,9 @@ class CanvasLayout {
 
   explicit CanvasLayout(engine::Scene& scene) : scene_(scene) {}
 
+  // The canvas's size (reference pixels) and the whole screen in its coordinates. Until set, the
+  // canvas is the screen's shape (ui::CanvasSizeFor of engine::Screen) and fills it.
+  void SetArea(glm::vec2 canvasSize, const CanvasRect& screen);
   // Lays out every canvas object that is active in the hierarchy, in draw order.
   void Update();
   const std::vector<CanvasItem>& items() const { return items_; }
@@ -56,11 +64,15 @@ class CanvasLayout {
  private:
   void RefreshRoots();
   bool HasCanvasPart(engine::GameObject& root) const;
-  void Walk(engine::GameObject& object, const CanvasRect& parentRect, int parent, int buttonOwner, int depth);
+  void Walk(engine::GameObject& object, const CanvasRect& parentRect, int parent, int buttonOwner, int depth,
+            bool fullScreen);
 
   engine::Scene& scene_;
   std::vector<CanvasItem> items_;
   std::vector<engine::ObjectRef> roots_;  // roots that hold canvas objects, in scene order
+  bool areaSet_ = false;
+  glm::vec2 canvasSize_{ui::kReferenceWidth, ui::kReferenceHeight};
+  CanvasRect screen_{{0.0f, 0.0f}, {ui::kReferenceWidth, ui::kReferenceHeight}};
   size_t lastCount_ = static_cast<size_t>(-1);
   int lastLoad_ = -1;
 };

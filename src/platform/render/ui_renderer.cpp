@@ -480,13 +480,13 @@ std::pair<std::string, float> UiRenderer::Counted(engine::ObjectId id, const std
   return {std::to_string(shownNow), pop};
 }
 
-void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int width, int height) {
-  const CanvasMapping map = CanvasMapping::Fill({static_cast<float>(width), static_cast<float>(height)});
+void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, const CanvasMapping& map, int width,
+                      int height) {
   const auto& items = layout.items();
   Begin(width, height);
   std::vector<char>& onPanel = onPanel_;  // kept for its capacity: a frame allocates nothing
   onPanel.assign(items.size(), 0);
-  const glm::vec2 canvasSize = map.size;
+  const glm::vec2 canvasSize = map.size;  // full-screen panels bleed past it, to the screen's edges
   for (size_t i = 0; i < items.size(); ++i) {
     const CanvasItem& item = items[i];
     if (!layout.scene().Get(item.id)) continue;
@@ -501,7 +501,7 @@ void UiRenderer::Draw(const CanvasLayout& layout, const PressState& press, int w
     if (item.buttonOwner >= 0) {
       const CanvasItem& owner = items[static_cast<size_t>(item.buttonOwner)];
       dim = !owner.button->interactable || !owner.button->enabled();
-      pressed = !dim && press.held && press.over && owner.id == press.button;
+      pressed = !dim && press.Sunk(owner.id);
     }
     const float s = map.scale;
     const float sink = pressed ? 4.0f * s : 0.0f;

@@ -36,11 +36,32 @@ struct CanvasMapping {
   glm::vec2 ToCanvas(glm::vec2 target) const { return (target - origin) / scale; }
 };
 
-// What the pointer holds down, for the pressed look.
+// The buttons the mouse and fingers hold down, for the pressed look.
 struct PressState {
-  engine::ObjectId button;
-  bool held = false;
-  bool over = false;  // the pointer is over the held button now
+  struct Held {
+    engine::ObjectId button;
+    bool over = false;  // the pointer is over the held button now
+  };
+  static constexpr int kMax = 10;  // more held buttons than fingers on a hand are not drawn sunk
+  std::array<Held, kMax> held{};
+  int count = 0;
+
+  void Add(engine::ObjectId button, bool over) {
+    if (count < kMax) held[static_cast<size_t>(count++)] = {button, over};
+  }
+  bool Holds(engine::ObjectId button) const {
+    for (int i = 0; i < count; ++i) {
+      if (held[static_cast<size_t>(i)].button == button) return true;
+    }
+    return false;
+  }
+  // Held down with the pointer still over it: it sinks.
+  bool Sunk(engine::ObjectId button) const {
+    for (int i = 0; i < count; ++i) {
+      if (held[static_cast<size_t>(i)].button == button && held[static_cast<size_t>(i)].over) return true;
+    }
+    return false;
+  }
 };
 
 class UiRenderer {
@@ -50,8 +71,9 @@ class UiRenderer {
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
-  // Draws the laid-out canvas into the bound framebuffer (width x height pixels).
-  void Draw(const CanvasLayout& layout, const PressState& press, int width, int height);
+  // Draws the laid-out canvas into the bound framebuffer (width x height pixels), the canvas
+  // where `map` puts it (framebuffer pixels).
+  void Draw(const CanvasLayout& layout, const PressState& press, const CanvasMapping& map, int width, int height);
 
   // Drawing primitives, in framebuffer pixels (y up), for overlays of the front end.
   void Begin(int width, int height);

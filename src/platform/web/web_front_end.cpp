@@ -10,8 +10,7 @@
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/renderers.hpp"
-#include "platform/render/ad_overlay.hpp"
-#include "platform/render/consent_overlay.hpp"
+#include "platform/overlay/front_end_core.hpp"
 #include "platform/render/gl.hpp"
 #include "platform/render/scene_renderer.hpp"
 #include "platform/render/text_renderer.hpp"
@@ -35,6 +34,30 @@ EM_JS(void, bm_canvas_box, (const char* selector, double* box), {
   HEAPF64[(box >> 3) + 1] = r.top;
   HEAPF64[(box >> 3) + 2] = r.width;
   HEAPF64[(box >> 3) + 3] = r.height;
+});
+
+// The safe-area insets inside the canvas (top, right, bottom, left, CSS pixels) and whether the
+// page is on a handheld (a coarse pointer). The page may set the insets through --safe-area-*
+// custom properties; otherwise the browser's env(safe-area-inset-*) holds.
+EM_JS(int, bm_safe_insets, (const char* selector, double* out), {
+  let probe = document.getElementById('bm-safe-probe');
+  if (!probe) {
+    probe = document.createElement('div');
+    probe.id = 'bm-safe-probe';
+    probe.style.cssText = 'position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;' +
+      'padding:var(--safe-area-top,env(safe-area-inset-top,0px)) var(--safe-area-right,env(safe-area-inset-right,0px)) ' +
+      'var(--safe-area-bottom,env(safe-area-inset-bottom,0px)) var(--safe-area-left,env(safe-area-inset-left,0px))';
+    document.body.appendChild(probe);
+  }
+  const s = getComputedStyle(probe);
+  const canvas = document.querySelector(UTF8ToString(selector));
+  const r = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0, right: innerWidth, bottom: innerHeight};
+  const px = (v) => parseFloat(v) || 0;
+  HEAPF64[out >> 3] = Math.max(0, px(s.paddingTop) - r.top);
+  HEAPF64[(out >> 3) + 1] = Math.max(0, px(s.paddingRight) - (innerWidth - r.right));
+  HEAPF64[(out >> 3) + 2] = Math.max(0, px(s.paddingBottom) - (innerHeight - r.bottom));
+  HEAPF64[(out >> 3) + 3] = Math.max(0, px(s.paddingLeft) - r.left);
+  return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0;
 });
 // clang-format on
 
@@ -63,37 +86,33 @@ struct WebFrontEnd::Impl {
         context(CreateContext(selector)),
         world(s, text),
         ui(text),
-        input(s, selector),
-        ads(s) {
-    input.SetOverlay(
-        [this](PressPhase phase, glm::vec2 at) {
-          // The consent screen stands above everything, the video above the game.
-          switch (phase) {
-            case PressPhase::Down: return consent.PressDown(at) || ads.PressDown(at);
-            case PressPhase::Move: return consent.PressMove(at) || ads.PressMove(at);
-            case PressPhase::Up: return consent.PressUp(at) || ads.PressUp(at);
-          }
-          return false;
-        },
-        [this] { return ads.videoShowing() || render::ConsentOverlay::Showing(); });
-  }
+        core(s, overlay::PressRouter::Hover::Ignored),
+        input(s, core.input(), selector) {}
   ~Impl() { emscripten_webgl_destroy_context(context); }
 
   void SyncSize() {
     double box[4];
     bm_canvas_box(canvas.c_str(), box);
     const glm::vec2 css(static_cast<float>(std::max(box[2], 1.0)), static_cast<float>(std::max(box[3], 1.0)));
-    input.SetCanvasRect({static_cast<float>(box[0]), static_cast<float>(box[1])}, css);
+    topLeft = {static_cast<float>(box[0]), static_cast<float>(box[1])};
+    input.SetCanvasTopLeft(topLeft);
     engine::Screen::width = static_cast<int>(css.x);
     engine::Screen::height = static_cast<int>(css.y);
     const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
     const glm::ivec2 pixels(std::max(1, static_cast<int>(css.x * ratio + 0.5)),
                             std::max(1, static_cast<int>(css.y * ratio + 0.5)));
-    box_ = {static_cast<float>(box[0]), static_cast<float>(box[1]), css.x, css.y};
     if (pixels != drawable) {
       emscripten_set_canvas_element_size(canvas.c_str(), pixels.x, pixels.y);
       drawable = pixels;
     }
+    double insets[4];
+    overlay::ScreenShape shape;
+    shape.handheld = bm_safe_insets(canvas.c_str(), insets) != 0;
+    shape.insets = {static_cast<float>(insets[0]), static_cast<float>(insets[1]), static_cast<float>(insets[2]),
+                    static_cast<float>(insets[3])};
+    shape.view = css;
+    shape.pixelRatio = static_cast<float>(pixels.x) / css.x;
+    core.BeginFrame(shape);
   }
 
   engine::Scene& scene;
@@ -102,13 +121,11 @@ struct WebFrontEnd::Impl {
   render::TextRenderer text;
   render::SceneRenderer world;
   render::UiRenderer ui;
+  overlay::FrontEndCore core;
   WebInput input;
-  render::AdOverlay ads;
-  render::ConsentOverlay consent;
   glm::ivec2 drawable{0, 0};
-  glm::vec4 box_{0.0f};  // the canvas on the page: left, top, width, height (CSS pixels)
+  glm::vec2 topLeft{0.0f};  // the canvas on the page (CSS pixels)
   bool soundInstalled = false;
-  bool modalWasShowing = false;
 };
 
 WebFrontEnd::WebFrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -133,13 +150,8 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(engine::Scene& scene, const char*
 }
 
 void WebFrontEnd::BeginFrame() {
-  Impl& m = *impl_;
-  m.SyncSize();
-  m.ads.Update();
-  // A screen that opens over the game lets go of whatever the game was holding.
-  const bool modal = m.ads.videoShowing() || render::ConsentOverlay::Showing();
-  if (modal && !m.modalWasShowing) m.input.ReleaseAll();
-  m.modalWasShowing = modal;
+  // Follows the page and lets go of whatever the game held when a screen opens over it.
+  impl_->SyncSize();
 }
 
 void WebFrontEnd::Draw() {
@@ -150,14 +162,7 @@ void WebFrontEnd::Draw() {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m.world.Draw(size.x, size.y);
-  m.input.layout().Update();
-  m.ui.Draw(m.input.layout(), m.input.press(), size.x, size.y);
-  m.ads.Update();
-  m.ui.Begin(size.x, size.y);
-  const glm::vec2 target(size);
-  m.ads.Draw(m.ui, render::CanvasMapping::For(target), target);
-  m.consent.Draw(m.ui, render::CanvasMapping::For(target), target);
-  m.ui.End();
+  m.core.DrawInterface(m.ui);
   m.text.EndFrame();
 }
 
@@ -166,28 +171,9 @@ render::RenderStyle& WebFrontEnd::style() { return impl_->world.style(); }
 std::optional<glm::vec4> WebFrontEnd::ClientBox(const std::string& name) {
   Impl& m = *impl_;
   m.SyncSize();
-  const glm::vec2 size(m.box_.z, m.box_.w);
-  // The consent screen is drawn on the reference canvas, centred; the game's canvas fills the page.
-  const render::CanvasMapping overlayMap = render::CanvasMapping::For(size);
-  const render::CanvasMapping gameMap = render::CanvasMapping::Fill(size);
-  // Canvas corners (y up) to the page's client box (y down).
-  const auto toClient = [&](glm::vec2 min, glm::vec2 max, const render::CanvasMapping& map) {
-    const glm::vec2 a = map.ToTarget(min);
-    const glm::vec2 b = map.ToTarget(max);
-    return glm::vec4(m.box_.x + a.x, m.box_.y + size.y - b.y, b.x - a.x, b.y - a.y);
-  };
-  if (name == "consent.accept" || name == "consent.reject") {
-    if (!render::ConsentOverlay::Showing()) return std::nullopt;
-    return name == "consent.accept"
-               ? toClient(render::ConsentOverlay::kAcceptMin, render::ConsentOverlay::kAcceptMax, overlayMap)
-               : toClient(render::ConsentOverlay::kRejectMin, render::ConsentOverlay::kRejectMax, overlayMap);
-  }
-  m.input.layout().Update();
-  for (const render::CanvasItem& item : m.input.layout().items()) {
-    const engine::GameObject* o = m.scene.Get(item.id);
-    if (o && o->name() == name) return toClient(item.rect.min, item.rect.max, gameMap);
-  }
-  return std::nullopt;
+  std::optional<glm::vec4> box = m.core.Locate(name);
+  if (box) *box += glm::vec4(m.topLeft, 0.0f, 0.0f);
+  return box;
 }
 
 }  // namespace bm::web

@@ -30,9 +30,9 @@ class WebFrontEnd {
   void Draw();
   render::RenderStyle& style();
 
-  // Where the shown canvas object NAME (or the consent screen's "consent.accept" and
-  // "consent.reject") lies on the page: left, top, width and height in CSS client pixels, for
-  // the browser test to tap it as a player would. Empty when it is not on screen.
+  // Where the shown element NAME lies on the page: left, top, width and height in CSS client
+  // pixels (overlay::FrontEndCore::Locate names them), for the browser test to tap it as a
+  // player would. Empty when it is not on screen.
   std::optional<glm::vec4> ClientBox(const std::string& name);
 
  private:

@@ -4,8 +4,6 @@
 
 #include <cctype>
 
-#include "platform/render/canvas_layout.hpp"
-
 namespace bm::web {
 namespace {
 
@@ -60,8 +58,8 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) 
 
 }  // namespace
 
-WebInput::WebInput(engine::Scene& scene, const char* canvasSelector)
-    : scene_(scene), presses_(scene, render::PressRouter::Hover::Ignored), selector_(canvasSelector) {
+WebInput::WebInput(engine::Scene& scene, overlay::InputCore& input, const char* canvasSelector)
+    : scene_(scene), input_(input), selector_(canvasSelector) {
   const char* canvas = selector_.c_str();
   emscripten_set_mousedown_callback(canvas, this, EM_TRUE, &OnMouse);
   // Moves and releases anywhere on the page: a drag may leave the canvas.
@@ -94,16 +92,6 @@ WebInput::~WebInput() {
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
 }
 
-void WebInput::SetOverlay(OverlayFilter filter, KeysTaken keysTaken) {
-  overlay_ = std::move(filter);
-  keysTaken_ = std::move(keysTaken);
-}
-
-void WebInput::SetCanvasRect(glm::vec2 topLeft, glm::vec2 size) {
-  canvasTopLeft_ = topLeft;
-  presses_.SetViewSize(size);
-}
-
 std::string WebInput::KeyName(const std::string& key) {
   if (key == " " || key == "Spacebar") return "space";
   if (key == "Escape" || key == "Esc") return "escape";
@@ -117,87 +105,14 @@ std::string WebInput::KeyName(const std::string& key) {
   return name;
 }
 
-// The SDK stand-ins draw on the 540 x 960 reference, centred; the game's canvas fills the screen.
-bool WebInput::ToOverlay(PressPhase phase, glm::vec2 window) {
-  return overlay_ && overlay_(phase, render::CanvasMapping::For(presses_.viewSize()).ToCanvas(presses_.ToGame(window)));
-}
-
-void WebInput::ReleaseAll() {
-  overlayMouse_ = false;
-  overlayFinger_ = -1;
-  presses_.ReleaseAll();
-}
-
-void WebInput::MouseDown(glm::vec2 client) {
-  const glm::vec2 w = ToWindow(client);
-  if (presses_.MouseBusy() || overlayMouse_) return;
-  if (ToOverlay(PressPhase::Down, w)) {
-    overlayMouse_ = true;
-    return;
-  }
-  presses_.MouseDown(w);
-}
-
-void WebInput::MouseMove(glm::vec2 client) {
-  const glm::vec2 w = ToWindow(client);
-  if (overlayMouse_) {
-    ToOverlay(PressPhase::Move, w);
-  } else {
-    presses_.MouseMove(w);
-  }
-}
-
-void WebInput::MouseUp(glm::vec2 client) {
-  const glm::vec2 w = ToWindow(client);
-  if (overlayMouse_) {
-    overlayMouse_ = false;
-    ToOverlay(PressPhase::Up, w);
-  } else {
-    presses_.MouseUp(w);
-  }
-}
-
-void WebInput::TouchStart(long id, glm::vec2 client) {
-  const glm::vec2 w = ToWindow(client);
-  if (presses_.HasFinger(id)) return;
-  const bool first = presses_.FirstFingerFree() && overlayFinger_ < 0;
-  if (first && ToOverlay(PressPhase::Down, w)) {
-    overlayFinger_ = id;
-    return;
-  }
-  presses_.FingerDown(id, w, overlayFinger_ < 0);
-}
-
-void WebInput::TouchMove(long id, glm::vec2 client) {
-  const glm::vec2 w = ToWindow(client);
-  if (id == overlayFinger_) {
-    ToOverlay(PressPhase::Move, w);
-  } else {
-    presses_.FingerMove(id, w);
-  }
-}
-
-void WebInput::TouchEnd(long id, glm::vec2 client) {
-  const glm::vec2 w = ToWindow(client);
-  if (id == overlayFinger_) {
-    overlayFinger_ = -1;
-    ToOverlay(PressPhase::Up, w);
-  } else {
-    presses_.FingerUp(id, w);
-  }
-}
-
 bool WebInput::Key(const std::string& name, bool down, bool repeat) {
   // The browser's own keys stay the browser's.
   if (name.size() > 1 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) return false;
   if (repeat) return true;
-  // A screen over the game takes the presses; releases still reach the game, so nothing held
-  // before it opened stays down.
-  if (down && keysTaken_ && keysTaken_()) return true;
   if (down) {
-    scene_.input().KeyDown(name);
+    input_.KeyDown(name);
   } else {
-    scene_.input().KeyUp(name);
+    input_.KeyUp(name);
   }
   // Space and the arrows would scroll the page.
   return name == "space" || name == "left" || name == "right" || name == "up" || name == "down";

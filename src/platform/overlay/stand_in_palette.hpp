@@ -3,7 +3,7 @@
 // in its own colours, so they keep one palette here, apart from the game's.
 #include <glm/glm.hpp>
 
-namespace bm::render::stand_in_palette {
+namespace bm::overlay::stand_in_palette {
 
 inline constexpr glm::vec4 kShade{0.03f, 0.04f, 0.10f, 0.72f};
 inline constexpr glm::vec4 kNight{0.05f, 0.06f, 0.13f, 0.96f};
@@ -16,4 +16,4 @@ inline constexpr glm::vec4 kGreen{0.20f, 0.72f, 0.33f, 1.0f};        // accept
 inline constexpr glm::vec4 kBrightGreen{0.30f, 0.82f, 0.42f, 1.0f};  // a reward granted
 inline constexpr glm::vec4 kGrey{0.38f, 0.40f, 0.46f, 1.0f};
 
-}  // namespace bm::render::stand_in_palette
+}  // namespace bm::overlay::stand_in_palette

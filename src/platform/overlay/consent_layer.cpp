@@ -1,9 +1,9 @@
-#include "platform/render/consent_overlay.hpp"
+#include "platform/overlay/consent_layer.hpp"
 
-#include "platform/render/stand_in_palette.hpp"
+#include "platform/overlay/stand_in_palette.hpp"
 #include "platform/sdk/consent_tool.hpp"
 
-namespace bm::render {
+namespace bm::overlay {
 namespace {
 
 sdk::ConsentTool& Tool() { return sdk::ConsentTool::Instance(); }
@@ -21,45 +21,55 @@ using stand_in_palette::kText;
 
 }  // namespace
 
-bool ConsentOverlay::Showing() { return Tool().screen().kind != sdk::ConsentTool::ScreenKind::None; }
+bool ConsentLayer::ScreenUp() { return Tool().screen().kind != sdk::ConsentTool::ScreenKind::None; }
 
-ConsentOverlay::Held ConsentOverlay::Under(glm::vec2 p) {
+ConsentLayer::Held ConsentLayer::Under(glm::vec2 at, const ScreenFrame& frame) {
+  const glm::vec2 p = frame.standIn().ToCanvas(at);
   if (Inside(p, kAcceptMin, kAcceptMax)) return Held::Accept;
   if (Inside(p, kRejectMin, kRejectMax)) return Held::Reject;
   return Held::None;
 }
 
-bool ConsentOverlay::PressDown(glm::vec2 p) {
-  if (!Showing()) return false;
-  held_ = Under(p);
+void ConsentLayer::PressDown(glm::vec2 at, const ScreenFrame& frame) {
+  held_ = Under(at, frame);
   over_ = held_ != Held::None;
-  return true;
 }
 
-bool ConsentOverlay::PressMove(glm::vec2 p) {
-  if (!Showing()) return held_ != Held::None;
-  over_ = held_ != Held::None && Under(p) == held_;
-  return true;
+void ConsentLayer::PressMove(glm::vec2 at, const ScreenFrame& frame) {
+  over_ = held_ != Held::None && Under(at, frame) == held_;
 }
 
-bool ConsentOverlay::PressUp(glm::vec2 p) {
+void ConsentLayer::PressUp(glm::vec2 at, const ScreenFrame& frame) {
   const Held held = held_;
+  Cancel();
+  if (!ScreenUp() || held == Held::None || Under(at, frame) != held) return;
+  if (held == Held::Accept) Tool().Accept();
+  if (held == Held::Reject) Tool().Reject();
+}
+
+void ConsentLayer::Cancel() {
   held_ = Held::None;
   over_ = false;
-  if (!Showing()) return held != Held::None;
-  if (held != Held::None && Under(p) == held) {
-    if (held == Held::Accept) Tool().Accept();
-    if (held == Held::Reject) Tool().Reject();
-  }
+}
+
+bool ConsentLayer::Key(const std::string& name) {
+  if (name == "return") Tool().Accept();
+  if (name == "escape") Tool().Reject();
   return true;
 }
 
-void ConsentOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target) {
+std::optional<ViewBox> ConsentLayer::Locate(const std::string& name, const ScreenFrame& frame) const {
+  const render::CanvasMapping& map = frame.standIn();
+  if (name == "consent.accept") return ViewBox{map.ToTarget(kAcceptMin), map.ToTarget(kAcceptMax)};
+  if (name == "consent.reject") return ViewBox{map.ToTarget(kRejectMin), map.ToTarget(kRejectMax)};
+  return std::nullopt;
+}
+
+void ConsentLayer::Draw(render::UiRenderer& ui, const ScreenFrame& frame) {
   const sdk::ConsentTool::Screen& screen = Tool().screen();
-  if (screen.kind == sdk::ConsentTool::ScreenKind::None) {
-    held_ = Held::None;
-    return;
-  }
+  using render::UiRenderer;
+  const render::CanvasMapping map = frame.standInTarget();
+  const glm::vec2 target = frame.ToTarget(frame.view());
   const float s = map.scale;
   auto at = [&map](glm::vec2 p) { return map.ToTarget(p); };
   ui.Panel({0.0f, 0.0f}, target, kShade, kShade, 0.0f);
@@ -80,4 +90,4 @@ void ConsentOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 ta
            ui::Align::Center, false);
 }
 
-}  // namespace bm::render
+}  // namespace bm::overlay

@@ -1,21 +1,34 @@
-#include "platform/render/press_router.hpp"
+#include "platform/overlay/press_router.hpp"
 
 #include <algorithm>
 
 #include "platform/engine/game_object.hpp"
 
-namespace bm::render {
+namespace bm::overlay {
 
-bool PressRouter::HasFinger(int64_t id) const {
-  return std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
+void PressRouter::SetViewSize(glm::vec2 size) {
+  const glm::vec2 view = glm::max(size, glm::vec2(1.0f));
+  SetView(view, render::CanvasMapping::Fill(view));
 }
 
-PressState PressRouter::press() const {
-  PressState s;
-  if (engine::GameObject* o = pressedButton_.get()) {
-    s.button = o->id();
-    s.held = true;
-    s.over = pressOver_;
+void PressRouter::SetView(glm::vec2 size, const render::CanvasMapping& canvas) {
+  viewSize_ = glm::max(size, glm::vec2(1.0f));
+  canvas_ = canvas;
+}
+
+bool PressRouter::HasFinger(int64_t id) const {
+  return std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; }) ||
+         std::any_of(presses_.begin(), presses_.end(), [id](const Press& p) { return !p.mouse && p.finger == id; });
+}
+
+bool PressRouter::MouseBusy() const {
+  return mouseDragging_ || std::any_of(presses_.begin(), presses_.end(), [](const Press& p) { return p.mouse; });
+}
+
+render::PressState PressRouter::press() const {
+  render::PressState s;
+  for (const Press& p : presses_) {
+    if (engine::GameObject* o = p.button.get()) s.Add(o->id(), p.over);
   }
   return s;
 }
@@ -23,35 +36,37 @@ PressState PressRouter::press() const {
 ui::Button* PressRouter::ButtonUnder(glm::vec2 view) {
   // The layout of what is on screen now: an earlier event of this batch may have changed it.
   layout_.Update();
-  return layout_.ButtonAt(CanvasMapping::Fill(viewSize_).ToCanvas(ToGame(view)));
+  return layout_.ButtonAt(canvas_.ToCanvas(ToGame(view)));
 }
 
-bool PressRouter::BeginPress(glm::vec2 view) {
+PressRouter::Press* PressRouter::PressOf(bool mouse, int64_t finger) {
+  const auto it = std::find_if(presses_.begin(), presses_.end(),
+                               [&](const Press& p) { return p.mouse == mouse && (mouse || p.finger == finger); });
+  return it == presses_.end() ? nullptr : &*it;
+}
+
+bool PressRouter::BeginPress(bool mouse, int64_t finger, glm::vec2 view) {
   ui::Button* button = ButtonUnder(view);
   if (!button) return false;
-  pressedButton_ = &button->gameObject();
-  pressOver_ = true;
+  presses_.push_back({mouse, finger, engine::ObjectRef(&button->gameObject()), true});
   return true;
 }
 
-void PressRouter::MovePress(glm::vec2 view) {
-  engine::GameObject* held = pressedButton_.get();
+void PressRouter::MovePress(Press& press, glm::vec2 view) {
+  engine::GameObject* held = press.button.get();
   ui::Button* under = ButtonUnder(view);
-  pressOver_ = held && under && &under->gameObject() == held;
+  press.over = held && under && &under->gameObject() == held;
 }
 
-void PressRouter::EndPress(glm::vec2 view) {
-  engine::GameObject* held = pressedButton_.get();
+void PressRouter::EndPress(Press& press, glm::vec2 view) {
+  engine::GameObject* held = press.button.get();
+  presses_.erase(presses_.begin() + (&press - presses_.data()));
   ui::Button* under = held ? ButtonUnder(view) : nullptr;
-  pressedButton_ = nullptr;
-  pressOver_ = false;
   if (under && &under->gameObject() == held) under->Click();
 }
 
 void PressRouter::ReleaseAll() {
-  pressedButton_ = nullptr;
-  pressOver_ = false;
-  pressByFinger_ = false;
+  presses_.clear();
   if (mouseDragging_ || fingerSteering_) scene_.input().PointerUp();
   mouseDragging_ = false;
   fingerSteering_ = false;
@@ -61,7 +76,7 @@ void PressRouter::ReleaseAll() {
 
 bool PressRouter::MouseDown(glm::vec2 view) {
   if (MouseBusy()) return false;
-  if (BeginPress(view)) return false;
+  if (BeginPress(true, 0, view)) return false;
   const glm::vec2 p = ToGame(view);
   scene_.input().PointerDown(p.x, p.y);
   mouseDragging_ = true;
@@ -69,8 +84,8 @@ bool PressRouter::MouseDown(glm::vec2 view) {
 }
 
 void PressRouter::MouseMove(glm::vec2 view) {
-  if (pressedButton_ && !pressByFinger_) {
-    MovePress(view);
+  if (Press* press = PressOf(true, 0)) {
+    MovePress(*press, view);
     return;
   }
   const bool moves = hover_ == Hover::MovesPointer ? !fingerSteering_ : mouseDragging_;
@@ -81,8 +96,8 @@ void PressRouter::MouseMove(glm::vec2 view) {
 }
 
 bool PressRouter::MouseUp(glm::vec2 view) {
-  if (pressedButton_ && !pressByFinger_) {
-    EndPress(view);
+  if (Press* press = PressOf(true, 0)) {
+    EndPress(*press, view);
     return false;
   }
   if (!mouseDragging_) return false;
@@ -93,14 +108,9 @@ bool PressRouter::MouseUp(glm::vec2 view) {
   return true;
 }
 
-void PressRouter::FingerDown(int64_t id, glm::vec2 view, bool mayPress) {
+void PressRouter::FingerDown(int64_t id, glm::vec2 view) {
   if (HasFinger(id)) return;
-  const bool first = mayPress && FirstFingerFree();
-  if (first && BeginPress(view)) {
-    pressByFinger_ = true;
-    pressFinger_ = id;
-    return;
-  }
+  if (BeginPress(false, id, view)) return;
   fingers_.push_back({id, view});
   if (!fingerSteering_ && !mouseDragging_) {
     const glm::vec2 p = ToGame(view);
@@ -111,8 +121,8 @@ void PressRouter::FingerDown(int64_t id, glm::vec2 view, bool mayPress) {
 }
 
 void PressRouter::FingerMove(int64_t id, glm::vec2 view) {
-  if (pressByFinger_ && id == pressFinger_) {
-    MovePress(view);
+  if (Press* press = PressOf(false, id)) {
+    MovePress(*press, view);
     return;
   }
   auto it = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
@@ -125,9 +135,8 @@ void PressRouter::FingerMove(int64_t id, glm::vec2 view) {
 }
 
 void PressRouter::FingerUp(int64_t id, glm::vec2 view) {
-  if (pressByFinger_ && id == pressFinger_) {
-    pressByFinger_ = false;
-    EndPress(view);
+  if (Press* press = PressOf(false, id)) {
+    EndPress(*press, view);
     return;
   }
   auto it = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
@@ -148,4 +157,4 @@ void PressRouter::FingerUp(int64_t id, glm::vec2 view) {
 
 void PressRouter::UpdateTouches() { scene_.input().SetTouches(static_cast<int>(fingers_.size())); }
 
-}  // namespace bm::render
+}  // namespace bm::overlay

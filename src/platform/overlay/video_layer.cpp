@@ -1,17 +1,15 @@
-#include "platform/render/ad_overlay.hpp"
+#include "platform/overlay/video_layer.hpp"
 
+#include <algorithm>
 #include <cmath>
 
-#include "platform/render/stand_in_palette.hpp"
+#include "platform/overlay/stand_in_palette.hpp"
 #include "platform/sdk/ad_config.hpp"
 #include "platform/sdk/ad_network.hpp"
 #include "platform/ui/widgets.hpp"
 
-namespace bm::render {
+namespace bm::overlay {
 namespace {
-
-// Drawn every frame: made once, not as a temporary per frame.
-const std::string kBannerTitle = "Brindlemoor test ads";
 
 sdk::LocalAdNetwork& Network() { return sdk::LocalAdNetwork::Instance(); }
 
@@ -24,13 +22,9 @@ constexpr glm::vec4 kGreen = stand_in_palette::kBrightGreen;
 
 }  // namespace
 
-bool AdOverlay::BannerShown() { return Network().bannerShown(); }
+glm::vec2 VideoLayer::CloseButtonCentre() { return {ui::kReferenceWidth - 52.0f, ui::kReferenceHeight - 56.0f}; }
 
-glm::vec2 AdOverlay::BannerMin() { return {0.5f * (ui::kReferenceWidth - kBannerSize.x), 6.0f}; }
-
-glm::vec2 AdOverlay::CloseButtonCentre() { return {ui::kReferenceWidth - 52.0f, ui::kReferenceHeight - 56.0f}; }
-
-void AdOverlay::Update() {
+void VideoLayer::Update(const ScreenFrame&) {
   const std::optional<std::string> now = Network().showing();
   if (now != showing_) {
     showing_ = now;
@@ -39,68 +33,45 @@ void AdOverlay::Update() {
   }
 }
 
-int AdOverlay::secondsLeft() const {
+int VideoLayer::secondsLeft() const {
   if (!showing_) return 0;
   const double left = Network().videoSeconds() - (scene_.time().time - shownAt_);
   return left <= 0.0 ? 0 : static_cast<int>(std::ceil(left - 1e-9));
 }
 
-bool AdOverlay::OnClose(glm::vec2 p) const { return glm::length(p - CloseButtonCentre()) <= kCloseRadius + 8.0f; }
-
-bool AdOverlay::OnBanner(glm::vec2 p) const {
-  if (!BannerShown()) return false;
-  const glm::vec2 min = BannerMin();
-  return p.x >= min.x && p.x <= min.x + kBannerSize.x && p.y >= min.y && p.y <= min.y + kBannerSize.y;
+bool VideoLayer::OnClose(glm::vec2 at, const ScreenFrame& frame) {
+  return glm::length(frame.standIn().ToCanvas(at) - CloseButtonCentre()) <= kCloseRadius + 8.0f;
 }
 
-bool AdOverlay::PressDown(glm::vec2 p) {
-  if (showing_) {
-    closeHeld_ = closeOver_ = OnClose(p);
-    return true;
-  }
-  // A press on the banner is the banner's, as on a phone, where it is a view of its own.
-  bannerHeld_ = OnBanner(p);
-  return bannerHeld_;
-}
+void VideoLayer::PressDown(glm::vec2 at, const ScreenFrame& frame) { closeHeld_ = closeOver_ = OnClose(at, frame); }
 
-bool AdOverlay::PressMove(glm::vec2 p) {
-  if (showing_) {
-    closeOver_ = closeHeld_ && OnClose(p);
-    return true;
-  }
-  return bannerHeld_;
-}
+void VideoLayer::PressMove(glm::vec2 at, const ScreenFrame& frame) { closeOver_ = closeHeld_ && OnClose(at, frame); }
 
-bool AdOverlay::PressUp(glm::vec2 p) {
-  if (bannerHeld_) {
-    bannerHeld_ = false;
-    return true;
-  }
-  if (!showing_) return false;
-  if (closeHeld_ && OnClose(p)) Network().CloseEarly();
+void VideoLayer::PressUp(glm::vec2 at, const ScreenFrame& frame) {
+  if (showing_ && closeHeld_ && OnClose(at, frame)) Network().CloseEarly();
   closeHeld_ = closeOver_ = false;
+}
+
+bool VideoLayer::Key(const std::string& name) {
+  // Escape closes at any time (early, without the reward); Enter only once it has paid.
+  if (name == "escape" || (name == "return" && secondsLeft() == 0)) Network().CloseEarly();
   return true;
 }
 
-void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target) {
+std::optional<ViewBox> VideoLayer::Locate(const std::string& name, const ScreenFrame& frame) const {
+  if (name != "video.close" || !showing_) return std::nullopt;
+  const glm::vec2 c = CloseButtonCentre();
+  return ViewBox{frame.standIn().ToTarget(c - glm::vec2(kCloseRadius)),
+                 frame.standIn().ToTarget(c + glm::vec2(kCloseRadius))};
+}
+
+void VideoLayer::Draw(render::UiRenderer& ui, const ScreenFrame& frame) {
+  if (!showing_) return;
+  using render::UiRenderer;
+  const render::CanvasMapping map = frame.standInTarget();
+  const glm::vec2 target = frame.ToTarget(frame.view());
   const float s = map.scale;
   auto at = [&map](glm::vec2 p) { return map.ToTarget(p); };
-  if (BannerShown() && !showing_) {
-    const glm::vec2 min = BannerMin();
-    const glm::vec2 max = min + kBannerSize;
-    ui.Shadow(at(min), at(max), 10.0f * s, 8.0f * s, {0.0f, 0.0f, 0.0f, 0.25f},
-              UiRenderer::Covered(at(min), at(max), 10.0f * s));
-    ui.Panel(at(min), at(max), {1.0f, 1.0f, 1.0f, 1.0f}, {0.90f, 0.92f, 0.96f, 1.0f}, 10.0f * s);
-    ui.Panel(at(min + glm::vec2(8.0f, 14.0f)), at(min + glm::vec2(80.0f, 58.0f)), {0.98f, 0.72f, 0.16f, 1.0f},
-             {0.92f, 0.56f, 0.10f, 1.0f}, 6.0f * s);
-    ui.Label("AD", at(min + glm::vec2(8.0f, 14.0f)), at(min + glm::vec2(80.0f, 58.0f)), 22.0f * s, true, kWhite,
-             ui::Align::Center, false);
-    ui.Label("Test banner", at(min + glm::vec2(96.0f, 36.0f)), at(max - glm::vec2(12.0f, 6.0f)), 22.0f * s, true,
-             {0.15f, 0.17f, 0.28f, 1.0f}, ui::Align::Left, false);
-    ui.Label(kBannerTitle, at(min + glm::vec2(96.0f, 6.0f)), at(max - glm::vec2(12.0f, 38.0f)), 17.0f * s, false,
-             {0.40f, 0.43f, 0.55f, 1.0f}, ui::Align::Left, false);
-  }
-  if (!showing_) return;
 
   // The whole window, not only the canvas: a video covers the screen.
   ui.Panel({0.0f, 0.0f}, target, kNight, kNight, 0.0f);
@@ -151,4 +122,4 @@ void AdOverlay::Draw(UiRenderer& ui, const CanvasMapping& map, glm::vec2 target)
   ui.Label("\xC3\x97", at(c - glm::vec2(r)), at(c + glm::vec2(r)), 40.0f * s, true, kNight, ui::Align::Center, false);
 }
 
-}  // namespace bm::render
+}  // namespace bm::overlay

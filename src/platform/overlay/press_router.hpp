@@ -1,10 +1,12 @@
 #pragma once
 // The rules that turn a mouse and fingers on the game's view into what the game reads, the same in
 // the window and in the browser: the primary pointer (pixels from the view's bottom left, as a
-// phone reports screen pixels), the touch count, and presses of on-screen buttons. A press that
-// lands on an interactable button belongs to the button alone (it clicks when released over the
-// same button) and never starts a steering drag. The first finger steers; when it lifts, the next
-// finger down takes over, as on a phone.
+// phone reports screen pixels), the touch count, and presses of on-screen buttons.
+//
+// A press that lands on an interactable button belongs to the button alone (it clicks when
+// released over the same button) and never steers. Every finger that lands on a button presses
+// it, whatever other fingers do; the others steer: the first of them moves the pointer, and when
+// it lifts the next one down takes over, as on a phone. The mouse presses or drags one at a time.
 //
 // Positions come in the view's pixels, y down from its top left, as windows and pages give them.
 #include <glm/glm.hpp>
@@ -12,11 +14,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/engine/object_ref.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/render/canvas_layout.hpp"
 #include "platform/render/ui_renderer.hpp"
 
-namespace bm::render {
+namespace bm::overlay {
 
 class PressRouter {
  public:
@@ -26,7 +29,10 @@ class PressRouter {
 
   PressRouter(engine::Scene& scene, Hover hover) : scene_(scene), layout_(scene), hover_(hover) {}
 
-  void SetViewSize(glm::vec2 size) { viewSize_ = glm::max(size, glm::vec2(1.0f)); }
+  // The view's size, with the game's canvas filling it.
+  void SetViewSize(glm::vec2 size);
+  // The view's size and where the game's canvas lies in it (view pixels, y up).
+  void SetView(glm::vec2 size, const render::CanvasMapping& canvas);
   glm::vec2 viewSize() const { return viewSize_; }
   glm::vec2 ToGame(glm::vec2 view) const { return {view.x, viewSize_.y - view.y}; }
 
@@ -35,8 +41,7 @@ class PressRouter {
   void MouseMove(glm::vec2 view);
   // True when the release ended a steering drag.
   bool MouseUp(glm::vec2 view);
-  // `mayPress`: whether this finger may take a button (false while another screen holds a finger).
-  void FingerDown(int64_t id, glm::vec2 view, bool mayPress = true);
+  void FingerDown(int64_t id, glm::vec2 view);
   void FingerMove(int64_t id, glm::vec2 view);
   void FingerUp(int64_t id, glm::vec2 view);
 
@@ -44,41 +49,43 @@ class PressRouter {
   // half-pressed buttons.
   void ReleaseAll();
 
-  // A mouse press now would be ignored: a button is held or the mouse already drags.
-  bool MouseBusy() const { return pressedButton_ || mouseDragging_; }
-  // A finger down now would be the first one and could take a button.
-  bool FirstFingerFree() const { return fingers_.empty() && !pressedButton_; }
+  // A mouse press now would be ignored: the mouse holds a button or drags already.
+  bool MouseBusy() const;
   bool HasFinger(int64_t id) const;
 
-  PressState press() const;
-  CanvasLayout& layout() { return layout_; }
+  render::PressState press() const;
+  render::CanvasLayout& layout() { return layout_; }
 
  private:
+  // A button held down by the mouse or by one finger.
+  struct Press {
+    bool mouse;
+    int64_t finger;
+    engine::ObjectRef button;
+    bool over;
+  };
   struct Finger {
     int64_t id;
     glm::vec2 view;
   };
 
   ui::Button* ButtonUnder(glm::vec2 view);
-  bool BeginPress(glm::vec2 view);
-  void MovePress(glm::vec2 view);
-  void EndPress(glm::vec2 view);
+  bool BeginPress(bool mouse, int64_t finger, glm::vec2 view);
+  Press* PressOf(bool mouse, int64_t finger);
+  void MovePress(Press& press, glm::vec2 view);
+  void EndPress(Press& press, glm::vec2 view);
   void UpdateTouches();
 
   engine::Scene& scene_;
-  CanvasLayout layout_;
+  render::CanvasLayout layout_;
   Hover hover_;
   glm::vec2 viewSize_{540.0f, 960.0f};
+  render::CanvasMapping canvas_ = render::CanvasMapping::Fill({540.0f, 960.0f});
 
-  // A press held on a button.
-  engine::ObjectRef pressedButton_;
-  bool pressOver_ = false;
-  bool pressByFinger_ = false;
-  int64_t pressFinger_ = 0;
-
+  std::vector<Press> presses_;
   bool mouseDragging_ = false;
-  std::vector<Finger> fingers_;  // down, in the order they touched; the first steers
+  std::vector<Finger> fingers_;  // steering fingers down, in the order they touched; the first steers
   bool fingerSteering_ = false;
 };
 
-}  // namespace bm::render
+}  // namespace bm::overlay

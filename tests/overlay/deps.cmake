@@ -1,0 +1,1 @@
+set(_deps bm_overlay)
