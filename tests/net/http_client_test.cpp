@@ -16,7 +16,8 @@ using services::CEList;
 using services::customEvents;
 using services::ParseCEList;
 
-constexpr std::size_t kCap = HttpOptions::kMaxBodyBytes;
+// The body cap, 1 MiB, written out so that a changed cap fails here.
+constexpr std::size_t kCap = 1048576;
 const std::string kFeed = R"({"Events":[{"name":0,"Values":[5,10,20]},{"name":1,"Values":[3,6]}]})";
 
 // A body of `size` bytes, sent either with a Content-Length or in chunks of unknown total.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/replay/replay_file.hpp"
 #include "support/temp_folder.hpp"
@@ -184,6 +185,47 @@ TEST(ReplayFile, DamageIsRefusedWithItsReason) {
 
 TEST(ReplayFile, AFileStartsWithTheMagicAndFormatOne) {
   EXPECT_EQ(EncodeFileStart(), std::string("BMREPLAY\x01\x00\x00\x00", 12));
+}
+
+// What the reader takes as a real run's values: each bound read on it, and refused one past it.
+TEST(ReplayFile, EachBoundIsReadOnItAndRefusedOnePast) {
+  const std::string good = EncodeReplay(Sample());
+  const std::string head = good.substr(0, sizeof kMagic + 4 + EncodeHeader(Sample().header).size());
+  auto run = [&head](const std::string& records) {
+    return head + EncodeMarker(Tag::Start) + records + EncodeMarker(Tag::End);
+  };
+  auto input = [](TapeEvent e) { return EncodeInput(e); };
+  std::vector<std::string> args(63, "1");
+  args.insert(args.begin(), "UpgradeSystem.AddPoints");
+  std::vector<std::string> tooMany = args;
+  tooMany.push_back("1");
+  struct Case {
+    const char* what;
+    std::string onIt;
+    std::string past;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a frame of 10 s", run(EncodeFrame(10.0f, std::nullopt)), run(EncodeFrame(10.001f, std::nullopt)),
+       "frame time out of range"},
+      {"a key name of 4,096 bytes", run(input(TapeEvent::Word(TapeKind::KeyDown, std::string(4096, 'k')))),
+       run(input(TapeEvent::Word(TapeKind::KeyDown, std::string(4097, 'k')))), "a text of 4097 bytes"},
+      {"1,000 touches", run(input(TapeEvent::Number(TapeKind::Touches, 1000))),
+       run(input(TapeEvent::Number(TapeKind::Touches, 1001))), "touch count out of range"},
+      {"a screen 16,384 wide", run(input(TapeEvent::ScreenSize(16384, 960))),
+       run(input(TapeEvent::ScreenSize(16385, 960))), "screen width out of range"},
+      {"a screen 16,384 high", run(input(TapeEvent::ScreenSize(540, 16384))),
+       run(input(TapeEvent::ScreenSize(540, 16385))), "screen height out of range"},
+      // The operation and 63 arguments: 64 words, then one more.
+      {"a call of 64 words", run(input(TapeEvent::CallOf("GM", args))), run(input(TapeEvent::CallOf("GM", tooMany))),
+       "a count of 65 does not fit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Refusal(c.onIt), "(read)");
+    const std::string reason = Refusal(c.past);
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
 }
 
 // A count is refused as soon as the bytes left cannot hold that many of its smallest items, so

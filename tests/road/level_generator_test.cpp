@@ -191,11 +191,26 @@ TEST(TemplateLists, AnEmptyListAtPlayPlacesNothingAndLogsTheFault) {
   EXPECT_TRUE(logged);
 }
 
+// The longest road is 100,000 middle tiles, reached at distance level 499,850 (a tile for every
+// five levels of the level plus 150); a level past it lays no more and says so.
 TEST(TemplateLists, AnAbsurdDistanceLevelIsCappedNotOverflowed) {
-  RunWorld world({.distanceLevel = 2147483647});
-  world.StartRun();
-  EXPECT_EQ(world.generator().middleTilesPlaced(), LevelGenerator::kMaxMiddleTiles);
-  EXPECT_EQ(world.generator().SendOffsetZ(), 50 + 10 * LevelGenerator::kMaxMiddleTiles);
+  struct Case {
+    int32_t distanceLevel;
+    bool warned;
+  };
+  const Case cases[] = {{499850, false}, {499851, true}, {2147483647, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("distance level " + std::to_string(c.distanceLevel));
+    RunWorld world({.distanceLevel = c.distanceLevel});
+    log::ClearCaptured();
+    world.StartRun();
+    EXPECT_EQ(world.generator().middleTilesPlaced(), 100000);
+    EXPECT_EQ(world.generator().SendOffsetZ(), 1000050);
+    bool warned = false;
+    for (const auto& line : log::TakeCaptured())
+      warned = warned || line.find("exceeds the longest road") != std::string::npos;
+    EXPECT_EQ(warned, c.warned);
+  }
 }
 
 }  // namespace
