@@ -91,6 +91,44 @@ TEST(EconomyFile, StepsOneLevelApartAreAccepted) {
   EXPECT_EQ(f.economy.carTiers, (std::vector<economy::CarTier>{{1, 0}, {2, 60}}));
 }
 
+// Ranges of single values: the bound itself is a value, the next one past it is not.
+TEST(EconomyFile, ValuesOnTheirBoundsAreAcceptedAndOnePastRefused) {
+  struct Case {
+    const char* text;
+    const char* refusal;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"[start]\ncars = 1\n", nullptr},
+      {"[start]\ncars = 70\n", nullptr},
+      {"[start]\ncars = 0\n", "bad.toml:2: start.cars must be from 1 to 70, got 0"},
+      {"[start]\ncars = 71\n", "bad.toml:2: start.cars must be from 1 to 70, got 71"},
+      {"[start]\ngold = 0\n", nullptr},
+      {"[start]\ngold = -1\n", "bad.toml:2: start.gold must be at least 0, got -1"},
+      {"[start]\ngold = 2147483647\n", nullptr},
+      {"[start]\ngold = 2147483648\n", "bad.toml:2: start.gold must be from 0 to 2147483647, got 2147483648"},
+      {"[prices]\nboost_markup = 0\n", nullptr},
+      {"[prices]\nboost_markup = -0.001\n", "bad.toml:2: prices.boost_markup must be at least 0"},
+      {"[prices]\nboost_divisor = 0.001\n", nullptr},
+      {"[prices]\nratio_above_divisor = 1\n", nullptr},
+      {"[prices]\nratio_above_divisor = 0\n", "bad.toml:2: prices.ratio_above_divisor must be at least 1"},
+      {"[cars]\ntiers = [[1, 0], [70, 900]]\n", nullptr},
+      {"[cars]\ntiers = [[1, 0], [71, 900]]\n", "bad.toml:2: cars.tiers first car must be from 1 to 70"},
+      {"[[players]]\nname = \"a\"\nlapses = 600\n", nullptr},
+      {"[[players]]\nname = \"a\"\nlapses = 600.5\n", "bad.toml:3: players.lapses must be at least 0 and at most 600"},
+      {"[[players]]\nname = \"a\"\nshare = 0\n", "bad.toml:3: players.share must be greater than 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseEconomyFile(c.text, "bad.toml");
+      EXPECT_EQ(c.refusal, nullptr) << "accepted";
+    } catch (const EconomyFileError& e) {
+      ASSERT_NE(c.refusal, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(c.refusal, 0), 0u) << e.what();
+    }
+  }
+}
+
 TEST(EconomyFile, ASweepChangesOneConstant) {
   const EconomyFile base;
   EconomyFile changed = WithConstant(base, "prices.fixed_price", "800");

@@ -32,10 +32,11 @@ int32_t Int(const toml::node& node, const std::string& key, const Place& place, 
   if (!node.is_integer()) place.Fail(node, key + " must be a whole number");
   const int64_t v = node.as_integer()->get();
   if (v < low || v > high) {
+    // Past a 32-bit number the upper bound is what was broken, so it is named.
+    const bool onlyLow = v < low && high == std::numeric_limits<int32_t>::max();
     place.Fail(node, key + " must be " +
-                         (high == std::numeric_limits<int32_t>::max()
-                              ? "at least " + std::to_string(low)
-                              : "from " + std::to_string(low) + " to " + std::to_string(high)) +
+                         (onlyLow ? "at least " + std::to_string(low)
+                                  : "from " + std::to_string(low) + " to " + std::to_string(high)) +
                          ", got " + std::to_string(v));
   }
   return static_cast<int32_t>(v);
