@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
 #include "app/desktop_hooks.hpp"
 #include "app/scenario_runner.hpp"
@@ -81,7 +82,39 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 // Objects named after the first in a difference.
 constexpr size_t kMoreNamed = 7;
 
+// FNV-1a over every entry in key order: the same entries give the same hash in any build.
+uint32_t WholeStateHash(const std::unordered_map<uint32_t, replay::StateEntry>& entries) {
+  std::vector<const replay::StateEntry*> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& [key, e] : entries) sorted.push_back(&e);
+  std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
+  uint32_t h = 2166136261u;
+  const auto add = [&h](uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      h ^= (v >> (8 * i)) & 0xFFu;
+      h *= 16777619u;
+    }
+  };
+  for (const auto* e : sorted) {
+    add(e->key);
+    add(e->generation);
+    add(static_cast<uint32_t>(e->name.size()));
+    for (unsigned char c : e->name) {
+      h ^= c;
+      h *= 16777619u;
+    }
+    add(e->hash);
+  }
+  return h;
+}
+
 }  // namespace
+
+std::string StateHashText(uint32_t hash) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return text;
+}
 
 std::string ReplaySettingsText(const replay::Header& h) {
   std::ostringstream t;
@@ -206,7 +239,10 @@ ReplayPlayer::Status ReplayPlayer::Compare(const replay::Check& check) {
   for (const auto& [key, e] : now) {
     if (!recorded_.count(key)) differing.insert(key);
   }
-  if (differing.empty()) return Status::Playing;
+  if (differing.empty()) {
+    if (check.final) finalState_ = WholeStateHash(recorded_);
+    return Status::Playing;
+  }
   const uint32_t first = *differing.begin();
   auto was = recorded_.find(first);
   auto is = now.find(first);
@@ -268,6 +304,7 @@ ReplayPlayer::Status ReplayPlayer::Step() {
         message_ = "every check matched: " + std::to_string(checks_) + " checks over " +
                    std::to_string(static_cast<uint64_t>(std::floor(clock_))) + " s (" + std::to_string(frames_) +
                    " frames)";
+        if (finalState_) message_ += "; final state " + StateHashText(*finalState_);
         return Status::Matched;
       case replay::Tag::Crash:
         message_ = "the recorded run crashed (signal " + std::to_string(rec.signal) + ") in frame " +
@@ -299,62 +336,74 @@ int ExitCode(ReplayPlayer::Status s) {
   return 2;
 }
 
-// Removes the temporary data folder however playback ends.
-struct TempFolder {
-  std::string path;
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-};
-
 }  // namespace
 
-int PlayReplay(const std::string& file, bool windowed, engine::Scene::Builder builder, std::ostream& err) {
+ReplayStage::ReplayStage(const replay::Replay& r, bool windowed, engine::Scene::Builder builder) {
+  folder_ = MakeTempDataDir();
+  try {
+    for (const auto& f : r.header.files) storage::WriteFileAtomically(folder_ + "/" + f.name, f.bytes);
+    storage::WriteFileAtomically(folder_ + "/settings.toml", ReplaySettingsText(r.header));
+    ResetDevice();
+    GameApp::ResetProcess();
+    LaunchOptions options;
+    options.dataDir = folder_;
+    options.headless = !windowed;
+    app_ = std::make_unique<GameApp>(options, std::move(builder));
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    throw;
+  }
+  app_->FeedsOnTheClock(true);  // also in a window: playback keeps to the recording's frames
+  // The verdict is what playback prints; of the game's own log only warnings and errors.
+  log::SetConsoleLevel(log::Level::kWarn);
+  engine::Random::Shared().SetState(r.header.generator);
+  engine::Screen::width = r.header.screenWidth;
+  engine::Screen::height = r.header.screenHeight;
+  engine::Screen::touch = true;  // as on a phone, until the replay says otherwise
+  net::Reachability::Override(r.header.netOverride < 0 ? std::nullopt : std::optional<bool>(r.header.netOverride != 0));
+  player_ = std::make_unique<ReplayPlayer>(*app_, r);
+}
+
+ReplayStage::~ReplayStage() {
+  player_.reset();
+  app_.reset();
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
+}
+
+std::optional<replay::Replay> LoadReplay(const std::string& file, std::ostream& err) {
   replay::Replay r;
   try {
     r = replay::ReadReplayFile(file);
   } catch (const replay::ReplayError& e) {
     err << "replay " << file << ": " << e.what() << '\n';
-    return 2;
+    return std::nullopt;
   }
   if (r.header.gameVersion != kGameVersion) {
     err << "replay " << file << ": recorded by version " << r.header.gameVersion << ", this is " << kGameVersion
         << "; it may play differently\n";
   }
-  TempFolder folder;
+  return r;
+}
+
+int PlayReplay(const std::string& file, bool windowed, engine::Scene::Builder builder, std::ostream& err) {
+  const std::optional<replay::Replay> r = LoadReplay(file, err);
+  if (!r) return 2;
   int code = 2;
   std::string message;
   try {
-    folder.path = MakeTempDataDir();
-    for (const auto& f : r.header.files) storage::WriteFileAtomically(folder.path + "/" + f.name, f.bytes);
-    storage::WriteFileAtomically(folder.path + "/settings.toml", ReplaySettingsText(r.header));
-    ResetDevice();
-    GameApp::ResetProcess();
-    LaunchOptions options;
-    options.dataDir = folder.path;
-    options.headless = !windowed;
-    GameApp app(options, std::move(builder));
-    app.FeedsOnTheClock(true);  // also in a window: playback keeps to the recording's frames
-    // The verdict is what playback prints; of the game's own log only warnings and errors.
-    log::SetConsoleLevel(log::Level::kWarn);
-    engine::Random::Shared().SetState(r.header.generator);
-    engine::Screen::width = r.header.screenWidth;
-    engine::Screen::height = r.header.screenHeight;
-    engine::Screen::touch = true;  // as on a phone, until the replay says otherwise
-    net::Reachability::Override(r.header.netOverride < 0 ? std::nullopt
-                                                         : std::optional<bool>(r.header.netOverride != 0));
-    ReplayPlayer player(app, r);
+    ReplayStage stage(*r, windowed, std::move(builder));
     ReplayPlayer::Status status;
     if (windowed) {
       int windowCode = 0;
-      status = PlayReplayInWindow(app, player, windowCode);
+      status = PlayReplayInWindow(stage.app(), stage.player(), windowCode);
       if (windowCode != 0) return windowCode;
     } else {
-      status = player.Run();
+      status = stage.player().Run();
     }
     code = ExitCode(status);
-    message = player.message();
+    message = stage.player().message();
   } catch (const std::exception& e) {
     message = e.what();
     code = 2;

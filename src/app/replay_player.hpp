@@ -6,6 +6,7 @@
 // first object that differs), 2 a replay file that cannot be used.
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -33,6 +34,8 @@ class ReplayPlayer {
   const std::string& message() const { return message_; }
   // Replay time played so far, in seconds.
   double clock() const { return clock_; }
+  // One hash of the whole state at the final check, once it matched: a golden run pins it.
+  const std::optional<uint32_t>& finalState() const { return finalState_; }
 
  private:
   bool Apply(const engine::TapeEvent& event);
@@ -50,7 +53,34 @@ class ReplayPlayer {
   std::unordered_map<uint32_t, replay::StateEntry> recorded_;
   std::unique_ptr<ScenarioRunner> runner_;  // resolves recorded `call` lines as the runner did
   std::string message_;
+  std::optional<uint32_t> finalState_;
 };
+
+// The state's hash as eight hex digits, as playback prints it.
+std::string StateHashText(uint32_t hash);
+
+// A game made from a replay's header on a fresh temporary data folder (never the player's own;
+// removed with the stage), the device and the process as new, and its player: what playback
+// runs on, headless, in a window or in the browser's page.
+class ReplayStage {
+ public:
+  // Throws std::runtime_error when the folder or the game cannot be made.
+  ReplayStage(const replay::Replay& replay, bool windowed, engine::Scene::Builder builder);
+  ~ReplayStage();
+  ReplayStage(const ReplayStage&) = delete;
+  ReplayStage& operator=(const ReplayStage&) = delete;
+
+  GameApp& app() { return *app_; }
+  ReplayPlayer& player() { return *player_; }
+
+ private:
+  std::string folder_;
+  std::unique_ptr<GameApp> app_;
+  std::unique_ptr<ReplayPlayer> player_;
+};
+
+// Reads and checks a replay file; nullopt, with the reason written to err, when it cannot be used.
+std::optional<replay::Replay> LoadReplay(const std::string& file, std::ostream& err);
 
 // Reads the file, builds the game from its header on a temporary data folder, plays it back
 // (in a window at the recorded speed when windowed, else as fast as it goes) and reports to err.
