@@ -2,17 +2,18 @@
 // in BUILT (the module, the fonts cut down, the icons).
 // Every file the page loads gets its content's hash in its name, so a server may let browsers keep
 // it for ever; index.html and sw.js keep their names and are asked for again each visit. The fonts
-// go into one data file. Beside each file that compresses, a .gz for servers that send it as is.
+// go into one data file, with the bundled feeds from FEEDS (a watched replay reads those, as desktop
+// playback does). Beside each file that compresses, a .gz for servers that send it as is.
 //
-//   node make_site.mjs PAGE BUILT SITE
+//   node make_site.mjs PAGE BUILT SITE FEEDS
 import { createHash } from 'node:crypto';
 import { mkdir, readFile, readdir, rm, stat, writeFile } from 'node:fs/promises';
 import { basename, extname, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-const [page, built, site] = process.argv.slice(2);
-if (!page || !built || !site) {
-  console.error('usage: node make_site.mjs PAGE BUILT SITE');
+const [page, built, site, feeds] = process.argv.slice(2);
+if (!page || !built || !site || !feeds) {
+  console.error('usage: node make_site.mjs PAGE BUILT SITE FEEDS');
   process.exit(2);
 }
 
@@ -77,15 +78,22 @@ const wasm = await readFile(await source('brindlemoor.wasm'));
 names['brindlemoor.js'] = await putHashed('brindlemoor.js', js);
 names['brindlemoor.wasm'] = await putHashed('brindlemoor.wasm', wasm);
 
-// The fonts, one after the other.
-const fontBytes = [];
-for (const font of FONTS) fontBytes.push(await readFile(await source(font.file)));
-const data = Buffer.concat(fontBytes);
+// The fonts, then the feeds, one after the other.
+const packed = [];
+for (const font of FONTS) packed.push({ path: font.path, bytes: await readFile(await source(font.file)) });
+async function addFeeds(dir, at) {
+  for (const entry of (await readdir(dir, { withFileTypes: true })).sort((a, b) => a.name.localeCompare(b.name))) {
+    if (entry.isDirectory()) await addFeeds(join(dir, entry.name), `${at}/${entry.name}`);
+    else if (entry.name.endsWith('.json')) packed.push({ path: `${at}/${entry.name}`, bytes: await readFile(join(dir, entry.name)) });
+  }
+}
+await addFeeds(feeds, '/feeds');
+const data = Buffer.concat(packed.map((p) => p.bytes));
 names['brindlemoor.data'] = await putHashed('brindlemoor.data', data);
 let offset = 0;
-const dataFiles = FONTS.map((font, i) => {
-  const entry = { path: font.path, offset, size: fontBytes[i].length };
-  offset += fontBytes[i].length;
+const dataFiles = packed.map((p) => {
+  const entry = { path: p.path, offset, size: p.bytes.length };
+  offset += p.bytes.length;
   return entry;
 });
 

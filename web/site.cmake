@@ -51,13 +51,13 @@ endforeach()
 
 file(GLOB _page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/page/*)
 set(_make_site ${PROJECT_SOURCE_DIR}/web/make_site.mjs)
+file(GLOB_RECURSE _feed_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/feeds/*.json)
 add_custom_command(OUTPUT ${BM_SITE_DIR}/index.html ${BM_SITE_DIR}/sw.js
-  COMMAND ${BM_NODE} ${_make_site} ${PROJECT_SOURCE_DIR}/web/page ${BM_BUILT_DIR} ${BM_SITE_DIR}
-  DEPENDS ${_make_site} ${_page_files} ${_fonts} ${_icons} brindlemoor
+  COMMAND ${BM_NODE} ${_make_site} ${PROJECT_SOURCE_DIR}/web/page ${BM_BUILT_DIR} ${BM_SITE_DIR} ${PROJECT_SOURCE_DIR}/feeds
+  DEPENDS ${_make_site} ${_page_files} ${_fonts} ${_icons} ${_feed_files} brindlemoor
   COMMENT "Putting the site together" VERBATIM)
 
 # The feeds the site serves itself.
-file(GLOB_RECURSE _feed_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/feeds/*.json)
 set(_feeds)
 foreach(_file ${_feed_files})
   file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_file})

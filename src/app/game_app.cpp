@@ -40,6 +40,10 @@ net::Reachability::Mode ToNetMode(settings::Reachability r) {
 }  // namespace
 
 std::string GameApp::BundledFeedsDir() {
+#ifdef __EMSCRIPTEN__
+  // The module's data carries them (the page's own feeds/ are what it fetches in play).
+  return "/feeds";
+#else
   namespace fs = std::filesystem;
   // Installed: <prefix>/bin/brindlemoor reads <prefix>/share/brindlemoor/feeds. In a build
   // folder: the checkout's feeds/ above it. Never a path compiled in, so an installed game does
@@ -53,6 +57,7 @@ std::string GameApp::BundledFeedsDir() {
     if (fs::is_directory(dir / "feeds" / "Brindlemoor", ec)) return (dir / "feeds").string();
   }
   return installed.string();
+#endif
 }
 
 void GameApp::ResetProcess() {

@@ -1,22 +1,26 @@
 // The game in the browser. The page has loaded the data folder from IndexedDB before main runs;
 // from then on one frame function runs on each of the page's animation frames. The page's test
 // hook (window.brindlemoor) runs scenario-runner lines and reads the runner's dump through the
-// functions exported at the end.
+// functions exported at the end. Watching a replay (the page's ?replay=URL, or a file dropped on
+// it) plays it instead, on a folder in memory, and hands the verdict back to the page.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.hpp"
+#include "app/replay_player.hpp"
 #include "app/scenario_runner.hpp"
 #include "content/main_scene.hpp"
 #include "content/palette.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "platform/web/browser_online.hpp"
 #include "platform/web/browser_storage.hpp"
 #include "platform/web/web_front_end.hpp"
@@ -45,13 +49,43 @@ EM_JS(void, bm_page_ready, (), {
 EM_JS(void, bm_page_fail, (const char* what, const char* why), {
   if (Module.bmFail) Module.bmFail(UTF8ToString(what), UTF8ToString(why));
 });
+
+// The replay the page put in memory to be watched, and whether as fast as it goes; "" for none.
+EM_JS(char*, bm_page_watch_path, (), {
+  const text = String((Module.bmWatch && Module.bmWatch.path) || "");
+  const size = lengthBytesUTF8(text) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(text, copy, size);
+  return copy;
+});
+
+EM_JS(int, bm_page_watch_fast, (), { return Module.bmWatch && Module.bmWatch.fast ? 1 : 0; });
+
+EM_JS(void, bm_page_replay_done, (int ok, const char* message), {
+  if (Module.bmReplayDone) Module.bmReplayDone(!!ok, UTF8ToString(message));
+});
 // clang-format on
 
-std::string PageFeedsHome() {
-  char* text = bm_page_feeds_home();
-  std::string home = text ? text : "";
+std::string PageText(char* text) {
+  std::string copy = text ? text : "";
   std::free(text);
-  return home;
+  return copy;
+}
+
+std::unique_ptr<web::WebFrontEnd> OpenFrontEnd(engine::Scene& scene, bool watchOnly) {
+  std::string error;
+  auto frontEnd = web::WebFrontEnd::Open(scene, "#canvas", &error, watchOnly);
+  if (!frontEnd) {
+    log::Error("cannot draw the game: {}", error);
+    bm_page_fail("WebGL2", error.c_str());
+    return nullptr;
+  }
+  namespace pal = content::palette;
+  render::RenderStyle& style = frontEnd->style();
+  style.skyTop = glm::vec3(pal::kSkyTop);
+  style.skyHorizon = glm::vec3(pal::kFog);
+  style.ground = glm::vec3(pal::kGrass);
+  return frontEnd;
 }
 
 // How long each frame function took, for the page's performance check.
@@ -101,18 +135,8 @@ class WebGame {
   }
 
   bool Start() {
-    std::string error;
-    frontEnd_ = web::WebFrontEnd::Open(app_.scene(), "#canvas", &error);
-    if (!frontEnd_) {
-      log::Error("cannot draw the game: {}", error);
-      bm_page_fail("WebGL2", error.c_str());
-      return false;
-    }
-    namespace pal = content::palette;
-    render::RenderStyle& style = frontEnd_->style();
-    style.skyTop = glm::vec3(pal::kSkyTop);
-    style.skyHorizon = glm::vec3(pal::kFog);
-    style.ground = glm::vec3(pal::kGrass);
+    frontEnd_ = OpenFrontEnd(app_.scene(), false);
+    if (!frontEnd_) return false;
     app_.SetFrameHook([this] {
       // Frames a test-hook line runs are never shown (the page shows nothing until the line
       // returns), so they are not drawn either.
@@ -190,10 +214,92 @@ class WebGame {
   FrameClock gameClock_;
 };
 
+// A replay watched in the page: played at its recorded speed (or as fast as it goes), drawn
+// once an animation frame, and its verdict given to the page when it ends.
+class WatchGame {
+ public:
+  // Nothing, with the verdict given, when the replay cannot be played.
+  static std::unique_ptr<WatchGame> Open(const std::string& path, bool fast) {
+    std::ostringstream notes;
+    std::optional<replay::Replay> replay = LoadReplay(path, notes);
+    if (!replay) {
+      Done(false, notes.str());
+      return nullptr;
+    }
+    std::unique_ptr<WatchGame> watch(new WatchGame(std::move(*replay), fast, notes.str() + "replay " + path + ": "));
+    try {
+      watch->stage_ = std::make_unique<ReplayStage>(watch->replay_, true, content::BuildMainScene);
+    } catch (const std::exception& e) {
+      Done(false, "replay " + path + ": " + std::string(e.what()));
+      return nullptr;
+    }
+    watch->frontEnd_ = OpenFrontEnd(watch->stage_->app().scene(), true);
+    if (!watch->frontEnd_) return nullptr;
+    return watch;
+  }
+
+  void Frame() {
+    if (finished_) return;
+    const double now = emscripten_get_now();
+    if (start_ < 0.0) start_ = now;
+    ReplayPlayer& player = stage_->player();
+    ReplayPlayer::Status status = ReplayPlayer::Status::Playing;
+    // Real speed: the frames whose time has come; fast: as many as fit in most of a frame.
+    while (status == ReplayPlayer::Status::Playing) {
+      const double elapsed = emscripten_get_now() - now;
+      if (fast_ ? elapsed > kFastBudgetMs : start_ + 1000.0 * player.clock() > now) break;
+      status = player.Step();
+    }
+    frontEnd_->BeginFrame();
+    frontEnd_->Draw();
+    if (status == ReplayPlayer::Status::Playing) return;
+    finished_ = true;
+    Done(status == ReplayPlayer::Status::Matched, notes_ + player.message());
+  }
+
+ private:
+  static constexpr double kFastBudgetMs = 12.0;
+
+  WatchGame(replay::Replay replay, bool fast, std::string notes)
+      : replay_(std::move(replay)), fast_(fast), notes_(std::move(notes)) {}
+
+  static void Done(bool ok, std::string message) {
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    (ok ? log::Info("{}", message) : log::Warn("{}", message));
+    bm_page_replay_done(ok ? 1 : 0, message.c_str());
+  }
+
+  replay::Replay replay_;  // before the stage, whose player reads it
+  bool fast_;
+  std::string notes_;  // what reading it said (another version made it), then the replay's name
+  std::unique_ptr<ReplayStage> stage_;
+  std::unique_ptr<web::WebFrontEnd> frontEnd_;
+  double start_ = -1.0;
+  bool finished_ = false;
+};
+
 WebGame* g_game = nullptr;
+std::unique_ptr<WatchGame> g_watch;
 std::string g_answer;
 
-void RunFrame() { g_game->Frame(); }
+void RunFrame() {
+  if (g_watch) {
+    g_watch->Frame();
+  } else if (g_game) {
+    g_game->Frame();
+  }
+}
+
+// The page's game makes way for the replay: what it kept is already stored, and nothing the
+// replay plays is written back to the page's storage.
+void Watch(const std::string& path, bool fast) {
+  storage::SetWriteObserver(nullptr);
+  delete g_game;
+  g_game = nullptr;
+  g_watch.reset();
+  g_watch = WatchGame::Open(path, fast);
+  if (g_watch) bm_page_ready();
+}
 
 const char* Answer(const nlohmann::json& value) {
   g_answer = value.dump();
@@ -233,15 +339,25 @@ EMSCRIPTEN_KEEPALIVE const char* bm_locate(const char* name) {
   return Answer(g_game->Locate(name ? name : ""));
 }
 
+// Watches the replay the page wrote at PATH (a file dropped on it or chosen); its verdict comes
+// back through the page's bmReplayDone.
+EMSCRIPTEN_KEEPALIVE void bm_watch(const char* path, int fast) { bm::app::Watch(path ? path : "", fast != 0); }
+
 }  // extern "C"
 
 int main() {
   using namespace bm;
   try {
+    const std::string watch = app::PageText(app::bm_page_watch_path());
+    if (!watch.empty()) {
+      app::Watch(watch, app::bm_page_watch_fast() != 0);
+      emscripten_set_main_loop(&app::RunFrame, 0, 0);
+      return 0;
+    }
     app::LaunchOptions options;
     options.dataDir = app::kDataDir;
     options.headless = false;
-    options.feedsHome = app::PageFeedsHome();
+    options.feedsHome = app::PageText(app::bm_page_feeds_home());
     std::error_code ec;
     if (std::filesystem::is_regular_file(app::kSiteSettings, ec)) options.settingsFile = app::kSiteSettings;
     web::BrowserOnline::Install();

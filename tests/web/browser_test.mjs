@@ -8,6 +8,10 @@
 // feed host that sends no CORS permission is logged as blocked, a page without IndexedDB plays
 // and says progress cannot be kept, and a browser without WebGL2 gets a clear message only.
 //
+// Replays: the golden replay (tests/replay/golden) is watched with ?replay=URL and must end in
+// the final state the desktop builds reach; a damaged one, one from another origin and a dropped
+// file that is no replay are refused with a message, and watching stores nothing.
+//
 // Loading: a first visit on a slow phone network (service worker blocked) downloads under 1 MB
 // with a loading bar that fills by bytes; the first visit with the service worker downloads nothing
 // twice; a repeat visit downloads under 50 KB; once visited, a server that answers 503 or hangs
@@ -76,6 +80,12 @@ function feedRoutes(withCors) {
   };
 }
 
+const goldenDir = join(here, '../replay/golden');
+const golden = await readFile(join(goldenDir, 'golden.bmreplay'));
+const goldenState = (await readFile(join(goldenDir, 'golden.state'), 'utf8')).trim();
+// Replays the site serves for the test: the golden one and a copy cut off half way.
+const testReplays = { '/test-replays/golden.bmreplay': golden, '/test-replays/cut.bmreplay': golden.subarray(0, golden.length >> 1) };
+
 let feedHost = '';
 // 'up', or a server in trouble: '503' answers every request so, 'hang' never answers.
 let siteMode = 'up';
@@ -87,6 +97,11 @@ const siteRoutes = async (req, res) => {
   }
   if (siteMode === 'hang') {
     hanging.push(res);
+    return true;
+  }
+  const replay = testReplays[req.url.split('?')[0]];
+  if (replay) {
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': replay.length }).end(replay);
     return true;
   }
   if (req.url.split('?')[0] !== '/settings.toml') return false;
@@ -206,6 +221,37 @@ try {
   await mkdir(artifactDir, { recursive: true });
 
   const phone = { viewport: { width: 360, height: 740 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+
+  begin('the golden replay plays in the browser to the final state of the desktop builds');
+  const watching = await browser.newContext(phone);
+  const watchPage = await watching.newPage();
+  const watchResult = async (query) => {
+    await watchPage.goto(`${site.origin}/?${query}`);
+    return watchPage.evaluate(() => Promise.race([window.brindlemoor.replayResult,
+      new Promise((_, reject) => setTimeout(() => reject(new Error('no verdict in 60 s')), 60000))]));
+  };
+  let verdict = await watchResult('replay=/test-replays/golden.bmreplay&fast');
+  assert.equal(verdict.ok, true, verdict.message);
+  assert.match(verdict.message, new RegExp(`final state ${goldenState}$`));
+  results.goldenInBrowser = verdict.message;
+
+  begin('a damaged replay, one from another origin and a file that is no replay are refused');
+  verdict = await watchResult('replay=/test-replays/cut.bmreplay');
+  assert.equal(verdict.ok, false);
+  assert.match(verdict.message, /cut\.bmreplay.*(truncated|cut off|damaged)/);
+  assert.match(await watchPage.textContent('#notice'), /truncated|cut off|damaged/);
+  verdict = await watchResult(`replay=${encodeURIComponent(feeds.origin + '/test-replays/golden.bmreplay')}`);
+  assert.equal(verdict.ok, false);
+  assert.match(verdict.message, /only watched from this site/);
+  // A file dropped on the page: chosen with the picker here, which takes the same path.
+  await watchPage.goto(`${site.origin}/?replay=`);
+  await watchPage.setInputFiles('#watch-file', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('not a replay') });
+  verdict = await watchPage.evaluate(() => window.brindlemoor.replayResult);
+  assert.equal(verdict.ok, false);
+  assert.match(verdict.message, /notes\.txt/);
+  const databases = await watchPage.evaluate(() => indexedDB.databases());
+  assert.deepEqual(databases, [], 'watching opened the page\'s storage');
+  await watching.close();
   feedHost = `${feeds.origin}/feeds`;
 
   begin('a first visit on a slow phone network downloads under 1 MB, the bar filling by bytes');

@@ -1,6 +1,10 @@
 // Loads the game into the page: checks for WebGL2 and storage, fetches the module's files at once
 // with a loading bar by bytes, loads the data folder from IndexedDB before the game starts, and offers the test
 // hook window.brindlemoor = { ready, dump(), command(line) }.
+//
+// ?replay=URL (this site's own addresses only) watches that replay instead of playing, and a
+// replay file dropped on the page or chosen with ?replay (no address) does the same: watch-only,
+// in memory, nothing stored; window.brindlemoor.replayResult is then a Promise of {ok, message}.
 'use strict';
 
 (() => {
@@ -44,6 +48,98 @@
     },
   };
   window.brindlemoor = hook;
+
+  // ---- Watching a replay
+
+  // The same cap as the desktop's: a larger file is refused unread.
+  const REPLAY_MAX_BYTES = 256 * 1024 * 1024;
+  const params = new URLSearchParams(location.search);
+  const watchAddress = params.get('replay');
+  const watchFast = params.has('fast');
+  let replayDone = null;
+
+  function beginReplayResult() {
+    let resolve;
+    hook.replayResult = new Promise((r) => { resolve = r; });
+    replayDone = (ok, message) => {
+      replayDone = null;
+      resolve({ ok, message });
+    };
+  }
+
+  function replayVerdict(ok, message) {
+    if (replayDone) replayDone(ok, message);
+    showWatchNotice(ok ? `Replay played to the end: ${message}` : message, ok);
+  }
+
+  function showWatchNotice(text, ok) {
+    const notice = $('notice');
+    notice.textContent = text;
+    notice.classList.toggle('good', !!ok);
+    notice.hidden = false;
+  }
+
+  // A file name the page's in-memory folder can hold, from whatever the file or address was called.
+  function memoryName(name) {
+    const clean = String(name || '').replace(/[^A-Za-z0-9._-]/g, '_').slice(-80).replace(/^\.+/, '');
+    return `/watch/${clean || 'replay'}`;
+  }
+
+  async function fetchReplay(address) {
+    let url;
+    try {
+      url = new URL(address, location.href);
+    } catch (e) {
+      throw new Error(`"${address}" is not an address`);
+    }
+    if (url.origin !== location.origin) throw new Error('a replay is only watched from this site\'s own addresses');
+    const response = await fetch(url, { credentials: 'same-origin', redirect: 'error', cache: 'no-store' });
+    if (!response.ok) throw new Error(`${url.pathname}: HTTP ${response.status}`);
+    if (Number(response.headers.get('Content-Length')) > REPLAY_MAX_BYTES) throw new Error('the file is too large (over 256 MiB)');
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (bytes.length > REPLAY_MAX_BYTES) throw new Error('the file is too large (over 256 MiB)');
+    return { name: memoryName(url.pathname.split('/').pop()), bytes };
+  }
+
+  async function readReplayFile(file) {
+    if (!file || !(file instanceof File)) throw new Error('that is not a file');
+    if (file.size > REPLAY_MAX_BYTES) throw new Error('the file is too large (over 256 MiB)');
+    try {
+      return { name: memoryName(file.name), bytes: new Uint8Array(await file.arrayBuffer()) };
+    } catch (e) {
+      throw new Error(`${file.name} cannot be read`);
+    }
+  }
+
+  function putInMemory(replay) {
+    try {
+      FS.mkdir('/watch');
+    } catch (e) {
+      // there already
+    }
+    FS.writeFile(replay.name, replay.bytes);
+    return replay.name;
+  }
+
+  // A file dropped on the running game: the game makes way and the replay plays.
+  let watchDropped = async (file) => {
+    beginReplayResult();
+    try {
+      const replay = await readReplayFile(file);
+      if (!running) throw new Error('the game has not started yet');
+      Module.ccall('bm_watch', null, ['string', 'number'], [putInMemory(replay), watchFast ? 1 : 0]);
+    } catch (e) {
+      replayVerdict(false, `replay: ${e.message || e}`);
+    }
+  };
+
+  document.addEventListener('dragover', (e) => e.preventDefault());
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    const file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
+    if (file) watchDropped(file);
+  });
+
 
   // ---- What the browser must offer
 
@@ -173,11 +269,12 @@
 
   // ---- The module
 
-  async function start() {
+  // watch: the replay to play instead ({name, bytes}), or null to play.
+  async function start(watch) {
     const wasm = fetchFile('wasm');
     const data = fetchFile('data').then((r) => bytesOf(r, 'data'));
     const js = fetchFile('js').then((r) => bytesOf(r, 'js'));
-    const settings = fetchSettings();
+    const settings = watch ? null : fetchSettings();
     // One failure stops the load; the others must not be left unhandled.
     for (const p of [wasm, data, js]) p.catch(() => {});
     const failed = (e) => {
@@ -192,8 +289,14 @@
         return {};
       },
       bmStorage: storage,
+      bmWatch: watch ? { path: '', fast: watchFast } : null,
       preRun: [() => {
-        loadDataFolder();
+        if (watch) {
+          // In memory only: the player's stored folder is never opened.
+          Module.bmWatch.path = putInMemory(watch);
+        } else {
+          loadDataFolder();
+        }
         if (settingsText !== null) {
           FS.mkdir('/site');
           FS.writeFile('/site/settings.toml', settingsText);
@@ -208,6 +311,10 @@
           removeRunDependency('fonts');
         }, failed);
       }],
+      bmReplayDone(ok, message) {
+        loading.hidden = true;
+        replayVerdict(ok, message);
+      },
       onRuntimeInitialized() {
         running = true;
       },
@@ -256,10 +363,44 @@
       .catch((e) => console.warn(`service worker: ${e.message || e}`));
   }
 
-  start().then(registerServiceWorker, (e) => {
+  function failLoad(e) {
     showMessage('Brindlemoor could not load', `The game files did not arrive (${e.message || e}). Check the connection and reload.`);
     rejectReady(e);
-  });
+  }
+
+  // ?replay with no address: a file is chosen (or dropped) first.
+  function chooseReplay() {
+    loading.hidden = true;
+    $('watch').hidden = false;
+    const picked = async (file) => {
+      $('watch').hidden = true;
+      try {
+        const replay = await readReplayFile(file);
+        loading.hidden = false;
+        start(replay).catch(failLoad);
+      } catch (e) {
+        replayVerdict(false, `replay: ${e.message || e}`);
+        $('watch').hidden = false;
+      }
+    };
+    $('watch-file').addEventListener('change', (e) => e.target.files[0] && picked(e.target.files[0]));
+    watchDropped = picked;
+  }
+
+  if (watchAddress === null) {
+    start(null).then(registerServiceWorker, failLoad);
+  } else {
+    beginReplayResult();
+    if (watchAddress === '') {
+      chooseReplay();
+    } else {
+      fetchReplay(watchAddress).then((replay) => start(replay).catch(failLoad), (e) => {
+        loading.hidden = true;
+        replayVerdict(false, `replay ${watchAddress}: ${e.message || e}`);
+        rejectReady(e);
+      });
+    }
+  }
 
   // No pinch zoom or double-tap zoom on browsers that ignore the viewport's user-scalable.
   document.addEventListener('gesturestart', (e) => e.preventDefault());

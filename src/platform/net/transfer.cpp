@@ -2,111 +2,28 @@
 
 #include <fmt/core.h>
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <limits>
 #include <new>
-#include <optional>
 #include <stdexcept>
 
 #include "platform/net/http_client.hpp"
+#include "platform/net/local_file.hpp"
 
 namespace bm::net::detail {
-namespace {
-
-// The scheme of an address in lower case, or empty when it has none.
-std::string SchemeOf(const std::string& url) {
-  const size_t colon = url.find("://");
-  if (colon == std::string::npos) return {};
-  std::string scheme = url.substr(0, colon);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The local path of a file:// address as libcurl reads it: no host, "localhost" or 127.0.0.1;
-// the query and fragment dropped; %XX decoded (a stray '%' kept as it is). nullopt for another
-// host or an encoded NUL.
-std::optional<std::string> LocalPathOf(const std::string& url) {
-  const size_t start = url.find("://") + 3;
-  const size_t slash = url.find('/', start);
-  if (slash == std::string::npos) return std::nullopt;
-  const std::string host = url.substr(start, slash - start);
-  if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0 && host != "127.0.0.1") return std::nullopt;
-  const std::string encoded = url.substr(slash, url.find_first_of("?#", slash) - slash);
-  std::string path;
-  for (size_t i = 0; i < encoded.size(); ++i) {
-    const int high = encoded[i] == '%' && i + 2 < encoded.size() ? HexValue(encoded[i + 1]) : -1;
-    const int low = high >= 0 ? HexValue(encoded[i + 2]) : -1;
-    if (low < 0) {
-      path += encoded[i];
-      continue;
-    }
-    const char c = static_cast<char>(high * 16 + low);
-    if (c == '\0') return std::nullopt;
-    path += c;
-    i += 2;
-  }
-  return path;
-}
-
-}  // namespace
 
 bool Transfer::IsLocalFile() const { return SchemeOf(url_) == "file"; }
 
 void Transfer::ReadLocalFile() {
-  // The same results and texts as libcurl's own file:// reads, which the game used before.
-  const std::optional<std::string> path = LocalPathOf(url_);
-  if (!path) {
-    Fail("URL using bad/illegal format or missing URL");
-    return;
-  }
-  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Fail(fmt::format("Couldn't read a file:// file: Couldn't open file {}", *path));
-    return;
-  }
-  struct stat info {};
-  bool readable = ::fstat(fd, &info) == 0;
-  if (readable && S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > maxBody_) {
-    tooLarge_ = true;
-  }
-  char chunk[16 * 1024];
-  while (readable && !tooLarge_) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      readable = false;
-      break;
-    }
-    if (OnWrite(chunk, 1, static_cast<size_t>(got), this) != static_cast<size_t>(got)) {
-      readable = tooLarge_;  // out of memory otherwise: nothing half-read is handed on
-      break;
-    }
-  }
-  ::close(fd);
-  if (tooLarge_) {
-    Fail(BodyTooLargeText());
+  LocalRead read = net::ReadLocalFile(url_, maxBody_);
+  if (!read.ok) {
     body.clear();
+    Fail(std::move(read.error));
     return;
   }
-  if (!readable) {
-    body.clear();
-    Fail("Failed to open/read local data from file/application");
-    return;
-  }
+  body = std::move(read.body);
   done = true;
   success = true;
   status = 0;
@@ -206,7 +123,7 @@ bool Transfer::IsFileScheme() const {
   return strcasecmp(scheme, "file") == 0;
 }
 
-std::string Transfer::BodyTooLargeText() const { return fmt::format("response body exceeds {} bytes", maxBody_); }
+std::string Transfer::BodyTooLargeText() const { return net::BodyTooLargeText(maxBody_); }
 
 void Transfer::Finish(CURLcode code) {
   done = true;

@@ -20,6 +20,7 @@
 #include "platform/net/http_client.hpp"
 #include "platform/net/http_header.hpp"
 #include "platform/net/http_request.hpp"
+#include "platform/net/local_file.hpp"
 
 namespace bm::net {
 namespace {
@@ -170,8 +171,14 @@ class TransferSet {
 };
 
 void Transfer::Start() {
-  if (url_.rfind("file://", 0) == 0) {
-    Fail("file:// addresses cannot be read in the browser; give the feeds an http or https host");
+  if (SchemeOf(url_) == "file") {
+    // The page's own in-memory files (the feeds shipped in the module's data): read at once, as
+    // on desktop, so a replay's feed answers come on the frame they came when it was recorded.
+    LocalRead read = ReadLocalFile(url_, maxBody_);
+    done = true;
+    success = read.ok;
+    body = std::move(read.body);
+    error = std::move(read.error);
     return;
   }
   emscripten_fetch_attr_t attr;
@@ -215,7 +222,7 @@ bool Transfer::CloseIfOrphan(emscripten_fetch_t* fetch) {
 void Transfer::FailTooLarge() {
   LetGo();
   body.clear();  // a cut-off document must never be read
-  Fail(fmt::format("response body exceeds {} bytes", maxBody_));
+  Fail(BodyTooLargeText(maxBody_));
 }
 
 void Transfer::Finish(emscripten_fetch_t* fetch, bool ok) {
@@ -224,7 +231,7 @@ void Transfer::Finish(emscripten_fetch_t* fetch, bool ok) {
   status = fetch->status;
   if (BodyTooLarge(fetch->numBytes)) {
     body.clear();
-    error = fmt::format("response body exceeds {} bytes", maxBody_);
+    error = BodyTooLargeText(maxBody_);
   } else {
     if (fetch->data != nullptr) body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
     if (ok && status >= 200 && status < 300) {

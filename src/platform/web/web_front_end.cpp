@@ -80,14 +80,15 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext(const char* selector) {
 }  // namespace
 
 struct WebFrontEnd::Impl {
-  Impl(engine::Scene& s, const char* selector)
+  Impl(engine::Scene& s, const char* selector, bool watching)
       : scene(s),
+        watchOnly(watching),
         canvas(selector),
         context(CreateContext(selector)),
         world(s, text),
         ui(text),
         core(s, overlay::PressRouter::Hover::Ignored),
-        input(s, core.input(), selector) {}
+        input(s, core.input(), selector, !watching) {}
   ~Impl() { emscripten_webgl_destroy_context(context); }
 
   void SyncSize() {
@@ -96,8 +97,10 @@ struct WebFrontEnd::Impl {
     const glm::vec2 css(static_cast<float>(std::max(box[2], 1.0)), static_cast<float>(std::max(box[3], 1.0)));
     topLeft = {static_cast<float>(box[0]), static_cast<float>(box[1])};
     input.SetCanvasTopLeft(topLeft);
-    engine::Screen::width = static_cast<int>(css.x);
-    engine::Screen::height = static_cast<int>(css.y);
+    if (!watchOnly) {
+      engine::Screen::width = static_cast<int>(css.x);
+      engine::Screen::height = static_cast<int>(css.y);
+    }
     const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
     const glm::ivec2 pixels(std::max(1, static_cast<int>(css.x * ratio + 0.5)),
                             std::max(1, static_cast<int>(css.y * ratio + 0.5)));
@@ -116,6 +119,7 @@ struct WebFrontEnd::Impl {
   }
 
   engine::Scene& scene;
+  bool watchOnly;
   std::string canvas;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;  // first: the renderers below need it, and go before it
   render::TextRenderer text;
@@ -134,9 +138,10 @@ WebFrontEnd::~WebFrontEnd() {
   if (impl_ && impl_->soundInstalled) audio::UseDevice(nullptr);
 }
 
-std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(engine::Scene& scene, const char* canvasSelector, std::string* error) {
+std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(engine::Scene& scene, const char* canvasSelector, std::string* error,
+                                               bool watchOnly) {
   try {
-    std::unique_ptr<WebFrontEnd> fe(new WebFrontEnd(std::make_unique<Impl>(scene, canvasSelector)));
+    std::unique_ptr<WebFrontEnd> fe(new WebFrontEnd(std::make_unique<Impl>(scene, canvasSelector, watchOnly)));
     fe->impl_->SyncSize();
     if (auto device = WebAudioDevice::Open()) {
       audio::UseDevice(std::move(device));

@@ -17,8 +17,10 @@ class WebFrontEnd {
  public:
   // Takes the canvas (a CSS selector such as "#canvas"); null with the reason in *error when the
   // browser gives no WebGL2 context. The sound device goes in before the scene's sources are made.
+  // Watch-only (a replay being watched): the page's input never reaches the game and the canvas's
+  // size is not the game's screen, which the replay sets.
   static std::unique_ptr<WebFrontEnd> Open(engine::Scene& scene, const char* canvasSelector,
-                                           std::string* error = nullptr);
+                                           std::string* error = nullptr, bool watchOnly = false);
   ~WebFrontEnd();
   WebFrontEnd(const WebFrontEnd&) = delete;
   WebFrontEnd& operator=(const WebFrontEnd&) = delete;

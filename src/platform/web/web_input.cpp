@@ -58,8 +58,9 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) 
 
 }  // namespace
 
-WebInput::WebInput(engine::Scene& scene, overlay::InputCore& input, const char* canvasSelector)
+WebInput::WebInput(engine::Scene& scene, overlay::InputCore& input, const char* canvasSelector, bool listening)
     : scene_(scene), input_(input), selector_(canvasSelector) {
+  if (!listening) return;
   const char* canvas = selector_.c_str();
   emscripten_set_mousedown_callback(canvas, this, EM_TRUE, &OnMouse);
   // Moves and releases anywhere on the page: a drag may leave the canvas.

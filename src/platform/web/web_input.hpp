@@ -15,7 +15,8 @@ namespace bm::web {
 
 class WebInput {
  public:
-  WebInput(engine::Scene& scene, overlay::InputCore& input, const char* canvasSelector);
+  // Listening: the page's events reach the game; not listening (a replay being watched), none do.
+  WebInput(engine::Scene& scene, overlay::InputCore& input, const char* canvasSelector, bool listening = true);
   ~WebInput();
   WebInput(const WebInput&) = delete;
   WebInput& operator=(const WebInput&) = delete;
