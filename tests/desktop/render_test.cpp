@@ -241,6 +241,50 @@ TEST_F(RenderTest, TheLitSideFollowsTheLightNotTheBoxsTurn) {
   }
 }
 
+// The first frame is drawn without multisampling (it would cost that frame more than its edges
+// are worth); from the next one, a slanted edge blends its pixels.
+TEST(GameWindowTest, TheFirstFrameIsPlainAndTheNextOnesMultisampled) {
+  std::unique_ptr<GameWindow> window;
+  try {
+    window = std::make_unique<GameWindow>(WindowOptions{"test", 270, 480, true, false, 4});
+  } catch (const std::exception& e) {
+    if (!test::DisplayExpected()) GTEST_SKIP() << e.what();
+    FAIL() << e.what();
+  }
+  if (window->samples() == 0) GTEST_SKIP() << "no multisampling here";
+  // White below the diagonal, on black.
+  render::GlProgram white(R"(
+void main() {
+  vec2 corner = vec2(float(gl_VertexID == 1), float(gl_VertexID == 2));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)",
+                          R"(
+out vec4 colour;
+void main() { colour = vec4(1.0); }
+)");
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  const auto blended = [&] {
+    window->BeginFrame();
+    render::gl::Enable(GL_DEPTH_TEST, false);
+    render::gl::Enable(GL_CULL_FACE, false);
+    white.Use();
+    render::gl::BindVertexArray(vao);
+    render::gl::DrawArrays(GL_TRIANGLES, 3);
+    window->Present();
+    const render::PixelImage shot = window->ReadFrame();
+    int n = 0;
+    for (size_t i = 0; i < shot.rgba.size(); i += 4) n += shot.rgba[i] > 20 && shot.rgba[i] < 235;
+    return n;
+  };
+  EXPECT_EQ(blended(), 0);
+  EXPECT_GT(blended(), 200);
+  EXPECT_GT(blended(), 200);
+  render::gl::BindVertexArray(0);
+  glDeleteVertexArrays(1, &vao);
+}
+
 TEST(SceneRendererTest, WhatIsDrawnFollowsWhatIsNearNotTheRoadLength) {
   engine::Scene scene;
   std::unique_ptr<GameWindow> window;

@@ -137,7 +137,7 @@ void GameWindow::FreeTargets() {
   targetSize_ = glm::ivec2(0);
 }
 
-void GameWindow::ResizeTargets(glm::ivec2 size) {
+void GameWindow::ResizeTargets(glm::ivec2 size, bool multisampled) {
   FreeTargets();
   auto makeTarget = [size](GLuint& fbo, GLuint& color, GLuint* depth, int samples) {
     glGenFramebuffers(1, &fbo);
@@ -166,7 +166,7 @@ void GameWindow::ResizeTargets(glm::ivec2 size) {
     }
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   };
-  if (samples_ > 0 && !makeTarget(msFbo_, msColor_, &msDepth_, samples_)) {
+  if (multisampled && samples_ > 0 && !makeTarget(msFbo_, msColor_, &msDepth_, samples_)) {
     log::Warn("window: multisampling unavailable, drawing without it");
     glDeleteFramebuffers(1, &msFbo_);
     glDeleteTextures(1, &msColor_);
@@ -176,7 +176,7 @@ void GameWindow::ResizeTargets(glm::ivec2 size) {
   }
   // The 3D view is drawn into the resolved frame only when there is no multisampled one: then it
   // needs depth (the interface, drawn over it after the resolve, uses none).
-  if (!makeTarget(fbo_, color_, samples_ > 0 ? nullptr : &depth_, 0)) {
+  if (!makeTarget(fbo_, color_, msFbo_ ? nullptr : &depth_, 0)) {
     throw std::runtime_error("the offscreen frame cannot be made");
   }
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -185,7 +185,11 @@ void GameWindow::ResizeTargets(glm::ivec2 size) {
 
 void GameWindow::BeginFrame(bool clearColour) {
   const glm::ivec2 size = drawableSize();
-  if (size != targetSize_) ResizeTargets(size);
+  // The first frame is drawn without multisampling: the 4x targets Mesa zeroes and the
+  // multisampled paths a software driver compiles would cost it more than its edges are worth.
+  // The next frame switches.
+  const bool multisampled = presented_ > 0 && samples_ > 0;
+  if (size != targetSize_ || multisampled != (msFbo_ != 0)) ResizeTargets(size, multisampled);
   glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
   glViewport(0, 0, size.x, size.y);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -237,6 +241,7 @@ void GameWindow::Present() {
   Resolve();
   CopyToWindow(drawableSize());
   SDL_GL_SwapWindow(window_);
+  ++presented_;
 }
 
 render::PixelImage GameWindow::ReadFrame() {

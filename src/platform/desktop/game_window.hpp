@@ -61,7 +61,7 @@ class GameWindow {
   bool fullscreen() const { return fullscreen_; }
 
  private:
-  void ResizeTargets(glm::ivec2 size);
+  void ResizeTargets(glm::ivec2 size, bool multisampled);
   void FreeTargets();
   // Binds the target and the state for a pass that covers it with one triangle.
   void BeginFullScreenPass(GLuint framebuffer, glm::ivec2 size);
@@ -78,6 +78,7 @@ class GameWindow {
   int samples_ = 0;
   glm::ivec2 targetSize_{0};
   bool resolved_ = false;                         // this frame's samples are in fbo_
+  int64_t presented_ = 0;                         // frames shown
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;  // multisampled draw target (when samples_ > 0)
   GLuint fbo_ = 0, color_ = 0, depth_ = 0;        // resolved frame
   // The resolve and the copy are drawn with shaders of the game's own, not glBlitFramebuffer:
