@@ -108,15 +108,17 @@ TEST_F(DataFolderTest, AFolderThatCannotBeMadeIsAClearError) {
 TEST_F(DataFolderTest, LockingRemovesTemporaryFilesLeftByADeadWriter) {
   const std::string folder = dir_ / "data";
   DataFolder::Use(folder);
-  for (const char* name :
-       {"svd.qnd.tmp-a1B2c3", "prefs.json.tmp-XyZ789", "svd.qnd", "notes.tmp", "svd.qnd.tmp-toolong"}) {
+  for (const char* name : {"svd.qnd.tmp-a1B2c3", "prefs.json.tmp-XyZ789", "svd.qnd", "notes.tmp", "svd.qnd.tmp-toolong",
+                           "svd.qnd.tmp-short"}) {
     test::WriteText(folder + "/" + name, "x");
   }
   DataFolder::Lock();
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  const std::vector<std::string> expected = {".lock", "notes.tmp", "svd.qnd", "svd.qnd.tmp-toolong"};
+  // Six characters after ".tmp-", as the writers make them; five or seven are someone else's.
+  const std::vector<std::string> expected = {".lock", "notes.tmp", "svd.qnd", "svd.qnd.tmp-short",
+                                             "svd.qnd.tmp-toolong"};
   EXPECT_EQ(left, expected);
 }
 

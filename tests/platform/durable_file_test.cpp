@@ -272,6 +272,26 @@ TEST_F(DurableFileTest, ACopySetAsideIsItsOwnFile) {
   EXPECT_EQ(Mode(*first), 0600u);
 }
 
+// maxCopies is the number of names tried: the last of them is used, the one after is not.
+TEST_F(DurableFileTest, CopiesAndMovesAsideStopAtTheirLastFreeName) {
+  WriteText(path, "damaged");
+  FileError error;
+  EXPECT_EQ(CopyAside(path, "first", ".corrupt-", 2, error), path + ".corrupt-1");
+  EXPECT_EQ(CopyAside(path, "second", ".corrupt-", 2, error), path + ".corrupt-2");
+  EXPECT_EQ(CopyAside(path, "third", ".corrupt-", 2, error), std::nullopt);
+  EXPECT_EQ(error.code, EEXIST);
+  EXPECT_NE(error.message.find("no free name"), std::string::npos) << error.message;
+  EXPECT_EQ(ReadText(path + ".corrupt-1"), "first");
+  EXPECT_EQ(ReadText(path + ".corrupt-2"), "second");
+
+  EXPECT_EQ(MoveAside(path, ".corrupt-", 3, error), path + ".corrupt-3");
+  WriteText(path, "again");
+  EXPECT_EQ(MoveAside(path, ".corrupt-", 3, error), std::nullopt);
+  EXPECT_EQ(error.code, EEXIST);
+  EXPECT_EQ(ReadText(path), "again");
+  EXPECT_EQ(ReadText(path + ".corrupt-3"), "damaged");
+}
+
 TEST_F(DurableFileTest, MovingALinkAsideMovesTheLinkItself) {
   WriteText(victim, "outside");
   fs::create_symlink(victim, path);
