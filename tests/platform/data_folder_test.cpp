@@ -1,14 +1,17 @@
 // The persistent-data folder: where it is, what is created, and what is left alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "platform/engine/log.hpp"
 #include "platform/storage/data_folder.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace bm::storage {
@@ -120,6 +123,24 @@ TEST_F(DataFolderTest, LockingRemovesTemporaryFilesLeftByADeadWriter) {
   const std::vector<std::string> expected = {".lock", "notes.tmp", "svd.qnd", "svd.qnd.tmp-short",
                                              "svd.qnd.tmp-toolong"};
   EXPECT_EQ(left, expected);
+}
+
+// The lock is held by one open file: taking the folder again keeps it, and moving to another
+// folder lets the first go, so another copy of the game may take it.
+TEST_F(DataFolderTest, TheLockIsKeptWhenTakenAgainAndReleasedForAnotherFolder) {
+  const std::string first = dir_ / "first";
+  DataFolder::Use(first);
+  DataFolder::Lock();
+  EXPECT_NO_THROW(DataFolder::Lock());
+  FileError error;
+  EXPECT_EQ(LockFile(first + "/.lock", error), -1);
+  EXPECT_EQ(error.code, EWOULDBLOCK);
+
+  DataFolder::Use(dir_ / "second");
+  DataFolder::Lock();
+  const int fd = LockFile(first + "/.lock", error);
+  EXPECT_GE(fd, 0) << error.message;
+  if (fd >= 0) ::close(fd);
 }
 
 TEST_F(DataFolderTest, AFolderOthersCanWriteIsWarnedAbout) {
