@@ -116,6 +116,8 @@ names.load = JSON.stringify(load).replace(/</g, '\\u003c');
 names.cache = JSON.stringify(cache);
 names.precache = JSON.stringify(precache);
 
+// The operator's settings keep their name: edited in place, asked for again each visit.
+await put('settings.toml', await readFile(await source('settings.toml')));
 await put('index.html', Buffer.from(fill(await readFile(await source('index.html'), 'utf8'))));
 await put('sw.js', Buffer.from(fill(await readFile(await source('sw.js'), 'utf8'))));
 console.log(`make_site: ${written.length} files in ${site} (cache ${cache})`);

@@ -23,6 +23,7 @@
 #include "platform/storage/durable_file.hpp"
 #include "platform/web/browser_online.hpp"
 #include "platform/web/browser_storage.hpp"
+#include "platform/web/web_audio_device.hpp"
 #include "platform/web/web_front_end.hpp"
 
 namespace bm::app {
@@ -40,6 +41,10 @@ EM_JS(char*, bm_page_feeds_home, (), {
   const copy = _malloc(size);
   stringToUTF8(text, copy, size);
   return copy;
+});
+
+EM_JS(int, bm_page_wants_full_log, (), {
+  return new URLSearchParams(location.search).get("log") === "debug" ? 1 : 0;
 });
 
 EM_JS(void, bm_page_ready, (), {
@@ -151,7 +156,18 @@ class WebGame {
     return true;
   }
 
+  // Another tab took the data folder (false), or this one took it back (true): the folder in
+  // memory is then what storage holds, and the game starts on it as a new process would.
+  void Holding(bool holding) {
+    if (holding) {
+      app_.Restart();
+      lastFrame_ = emscripten_get_now();
+    }
+    SetStopped(kOtherTab, !holding);
+  }
+
   void Frame() {
+    if (stopped_ != 0) return;
     const double start = emscripten_get_now();
     // The real clock, capped so a stall (a page in the background) does not fast-forward the game.
     const float dt = static_cast<float>(std::clamp((start - lastFrame_) / 1000.0, 0.0, 0.1));
@@ -169,6 +185,10 @@ class WebGame {
   }
 
   nlohmann::json Command(const std::string& line) {
+    // Lines run frames, and frames write: only a look while another tab holds the folder.
+    if ((stopped_ & kOtherTab) != 0 && line != "dump") {
+      return {{"ok", false}, {"message", "another tab holds the data folder"}};
+    }
     out_.str({});
     drawing_ = false;
     const ScriptError result = runner_.RunLine(line);
@@ -203,6 +223,15 @@ class WebGame {
   }
 
  private:
+  // Why the game does not run now; none: it runs.
+  enum StopReason : unsigned { kOtherTab = 1 };
+  void SetStopped(StopReason reason, bool on) {
+    const unsigned before = stopped_;
+    stopped_ = on ? (stopped_ | reason) : (stopped_ & ~static_cast<unsigned>(reason));
+    if ((before != 0) != (stopped_ != 0)) web::WebAudioDevice::Hold(stopped_ != 0);
+    if (stopped_ == 0) lastFrame_ = emscripten_get_now();
+  }
+
   GameApp app_;
   std::ostringstream out_;
   ScenarioRunner runner_;
@@ -210,6 +239,7 @@ class WebGame {
   double lastFrame_ = 0.0;
   double drawMs_ = 0.0;
   bool drawing_ = true;
+  unsigned stopped_ = 0;
   FrameClock frameClock_;
   FrameClock gameClock_;
 };
@@ -347,6 +377,9 @@ EMSCRIPTEN_KEEPALIVE void bm_watch(const char* path, int fast) { bm::app::Watch(
 
 int main() {
   using namespace bm;
+  // The page's console is the player's: warnings and errors only, unless the page was opened
+  // with ?log=debug. log.txt and the test hook's dump keep every line.
+  log::SetConsoleLevel(app::bm_page_wants_full_log() ? log::Level::kDebug : log::Level::kWarn);
   try {
     const std::string watch = app::PageText(app::bm_page_watch_path());
     if (!watch.empty()) {
@@ -365,6 +398,10 @@ int main() {
     const bool stored = web::BrowserStorage::Loaded();
     if (stored) web::BrowserStorage::Install();
     app::g_game = new app::WebGame(options);
+    // A replay watched instead (a file dropped on the game) has no game to stop or start.
+    web::BrowserStorage::OnHoldingChanged([](bool holding) {
+      if (app::g_game) app::g_game->Holding(holding);
+    });
     if (!stored) {
       log::Error("storage: the browser keeps no data for this page ({}); the game plays, but progress cannot be kept",
                  web::BrowserStorage::LoadError());

@@ -7,6 +7,8 @@
 // and must end up in the save. A second run starts with a real mouse click. Then the faults: a
 // feed host that sends no CORS permission is logged as blocked, a page without IndexedDB plays
 // and says progress cannot be kept, and a browser without WebGL2 gets a clear message only.
+// Two pages of one context (two tabs) hand the game over with "Play here" and keep the Gold of
+// both; storage deleted or cleared mid-session takes the next save; the console stays quiet.
 //
 // Replays: the golden replay (tests/replay/golden) is watched with ?replay=URL and must end in
 // the final state the desktop builds reach; a damaged one, one from another origin and a dropped
@@ -117,14 +119,32 @@ const untilReady = (page) => page.evaluate(() => Promise.race([
   new Promise((_, reject) => setTimeout(() => reject(new Error('the scene was not ready in 20 s')), 20000)),
 ]));
 
-async function openGame(context) {
+// The page's console lines, and the site's answers that were errors (status and address).
+const consoles = new WeakMap();
+const failures = new WeakMap();
+// The game's own log lines, as the dumps hand them over.
+const gameLogs = new WeakMap();
+
+async function openPage(context) {
   const page = await context.newPage();
   const log = [];
+  const failed = [];
+  consoles.set(page, log);
+  failures.set(page, failed);
+  gameLogs.set(page, []);
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`pageerror: ${e.message}`));
+  page.on('response', (r) => {
+    if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`);
+  });
   await page.goto(site.origin + '/');
-  await untilReady(page);
   return { page, log };
+}
+
+async function openGame(context) {
+  const opened = await openPage(context);
+  await untilReady(opened.page);
+  return opened;
 }
 
 // The bytes a page downloads, as the browser counts them (compressed, headers included).
@@ -142,7 +162,11 @@ async function countBytes(page) {
   return counter;
 }
 
-const dump = (page) => page.evaluate(() => window.brindlemoor.dump());
+async function dump(page) {
+  const d = await page.evaluate(() => window.brindlemoor.dump());
+  if (d && Array.isArray(d.log)) gameLogs.get(page).push(...d.log);
+  return d;
+}
 const command = async (page, line) => {
   const answer = await page.evaluate((l) => window.brindlemoor.command(l), line);
   assert.equal(answer.ok, true, `command "${line}": ${answer.message}`);
@@ -192,6 +216,33 @@ async function drag(page, from, to, steps = 12) {
   await page.waitForTimeout(200);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await cdp.detach();
+}
+
+// Until every write has reached IndexedDB.
+async function flushed(page) {
+  await page.waitForFunction(() => Module._bm_storage_pending() === 0, null, { timeout: 5000 });
+}
+
+// One run that earns Gold for sure (a smashed prop), ended by a crash, banked on the menu.
+async function earnInRun(page) {
+  await command(page, 'ads fill off');
+  await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true);
+  await tap(page, 'PlayButton');
+  await waitFor(page, 'the run', (s) => s.car.active === true && s.objects.mainMenu === false);
+  await command(page, 'call GM UpgradeSystem.IncreasePointsByPropValue 2 5');
+  await command(page, 'call Car CarController.CrashedIntoBlock');
+  let d;
+  for (let i = 0; i < 40 && !(d = await dump(page)).objects.endPlayScreen; ++i) await command(page, 'seconds 2');
+  assert.equal(d.objects.endPlayScreen, true, 'the run did not end');
+  await command(page, 'seconds 2.5');
+  await click(page, 'backToMainMenuButton');
+  return (await waitFor(page, 'the menu after the run', (s) => s.objects.mainMenu === true)).save.totalPoints;
+}
+
+// The page's own screen over the game (a notice with a button), once it shows.
+async function pageScreen(page) {
+  await page.waitForSelector('#message:not([hidden])', { timeout: 10000 });
+  return (await page.textContent('#message')).replace(/\s+/g, ' ').trim();
 }
 
 // Distinct colours in the canvas: a blank or one-colour frame has very few.
@@ -392,6 +443,13 @@ try {
   assert.equal(await page.isVisible('#notice'), false, `the page says: ${await page.textContent('#notice')}`);
   assert.ok(!log.some((l) => l.includes('save failed')), 'a save failed');
 
+  begin('the console holds no debug lines, no player ID, no failed request and no folder warning');
+  const playerId = (await dump(page)).save.UniqueUserID;
+  assert.ok(playerId, 'no player ID to look for');
+  assert.deepEqual(log.filter((l) => /\[debug\]|other users|mode 777|Failed to load resource/.test(l) ||
+    l.includes(playerId)), []);
+  assert.deepEqual(failures.get(page), []);
+
   begin('after a reload the Gold, the purchase and the switches are still there');
   begin("the site's icons are the sizes the manifest says, the maskable one inside its circle");
   results.icons = await page.evaluate(async () => {
@@ -445,13 +503,76 @@ try {
   assert.ok(maskable.insideColours > 50, 'the maskable icon is empty');
 
   // Every durable write is flushed to IndexedDB; wait for the last flush to land.
-  await page.waitForTimeout(500);
+  await flushed(page);
   await page.reload();
   await page.evaluate(() => window.brindlemoor.ready);
   d = await dump(page);
   assert.deepEqual({ gold: d.save.totalPoints, distanceLevel: d.save.distanceLevel, muteMusic: d.save.muteMusic,
     muteSounds: d.save.muteSounds }, kept);
   assert.equal(d.audio.BGM.muted, true, 'the music plays again after the reload');
+
+  begin('a second tab says "Brindlemoor is open in another tab" and waits');
+  const second = (await openPage(context)).page;
+  assert.match(await pageScreen(second), /^Brindlemoor is open in another tab .*Play here$/);
+  assert.equal(await second.evaluate(() => window.brindlemoor.dump()), null, 'the second tab runs the game');
+  await second.screenshot({ path: join(artifactDir, 'phone-other-tab.png') });
+
+  begin('Gold earned in the first tab while the second waits');
+  const goldFirst = await earnInRun(page);
+  assert.ok(goldFirst > kept.gold, `the run earned nothing (${goldFirst})`);
+
+  begin('"Play here" moves the game: the first tab stops and says so, the second reads what it wrote');
+  await second.tap('#message-button');
+  await untilReady(second);
+  d = await dump(second);
+  assert.equal(d.save.totalPoints, goldFirst);
+  assert.match(await pageScreen(page), /^Brindlemoor is open in another tab/);
+  assert.equal((await page.evaluate(() => window.brindlemoor.command('seconds 1'))).ok, false, 'the first tab still runs');
+  assert.equal(await page.evaluate(() => Module.bmAudio.context.state), 'suspended');
+
+  begin('Gold from both tabs is kept after a reload');
+  const goldBoth = await earnInRun(second);
+  assert.ok(goldBoth > goldFirst, `the second run earned nothing (${goldBoth})`);
+  await flushed(second);
+  await second.reload();
+  await untilReady(second);
+  assert.equal((await dump(second)).save.totalPoints, goldBoth);
+
+  begin('"Play here" in the first tab again: it reads the folder before it writes');
+  await page.tap('#message-button');
+  await page.waitForSelector('#message', { state: 'hidden', timeout: 10000 });
+  assert.equal((await dump(page)).save.totalPoints, goldBoth);
+  assert.match(await pageScreen(second), /^Brindlemoor is open in another tab/);
+  await second.close();
+  await earnInRun(page);
+  kept.gold = (await dump(page)).save.totalPoints;
+
+  begin('site data cleared mid-session: the next save opens storage again and lands');
+  const cdp = await context.newCDPSession(page);
+  const clearings = {
+    'the database deleted': () => page.evaluate(() => new Promise((resolve, reject) => {
+      const request = indexedDB.deleteDatabase('/data');
+      request.onsuccess = resolve;
+      request.onerror = () => reject(request.error);
+      request.onblocked = () => reject(new Error('the game keeps the database open'));
+    })),
+    // As the browser's "clear site data" does: the page's connection is closed under it.
+    'site data cleared': () => cdp.send('Storage.clearDataForOrigin', { origin: site.origin, storageTypes: 'indexeddb' }),
+  };
+  for (const [how, clear] of Object.entries(clearings)) {
+    const muted = (await dump(page)).save.muteMusic;
+    await flushed(page);
+    await clear();
+    for (const line of ['click SettingsButton', 'click MusicToggle', 'click SettingsCloseButton']) await command(page, line);
+    await waitFor(page, 'the switch', (s) => s.save.muteMusic !== muted);
+    await flushed(page);
+    assert.equal(await page.isVisible('#notice'), false, `${how}: the page says: ${await page.textContent('#notice')}`);
+    await page.reload();
+    await untilReady(page);
+    d = await dump(page);
+    assert.deepEqual({ gold: d.save.totalPoints, muteMusic: d.save.muteMusic }, { gold: kept.gold, muteMusic: 1 - muted },
+      `${how}: what was in memory did not reach storage`);
+  }
 
   begin('PLAY with a real mouse click');
   await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true);
@@ -511,10 +632,11 @@ try {
   begin('a feed host without CORS permission is reported as blocked');
   feedHost = `${noCors.origin}/feeds`;
   const blockedContext = await browser.newContext(phone);
-  ({ page, log } = await openGame(blockedContext));
+  ({ page } = await openGame(blockedContext));
+  const blocked = () => gameLogs.get(page).some((l) => l.includes('Failed: blocked by the browser'));
   const until = Date.now() + 10000;
-  while (!log.some((l) => l.includes('Failed: blocked by the browser')) && Date.now() < until) await page.waitForTimeout(100);
-  assert.ok(log.some((l) => l.includes('Failed: blocked by the browser')), `no blocked line in:\n${log.join('\n')}`);
+  while (!(await dump(page), blocked()) && Date.now() < until) await page.waitForTimeout(100);
+  assert.ok(blocked(), `no blocked line in:\n${gameLogs.get(page).join('\n')}`);
   await blockedContext.close();
 
   begin('without IndexedDB the game plays and says progress cannot be kept');

@@ -1,6 +1,6 @@
 // Loads the game into the page: checks for WebGL2 and storage, fetches the module's files at once
-// with a loading bar by bytes, loads the data folder from IndexedDB before the game starts, and offers the test
-// hook window.brindlemoor = { ready, dump(), command(line) }.
+// with a loading bar by bytes, holds the data folder for this tab and loads it from IndexedDB
+// before the game starts, and offers the test hook window.brindlemoor = { ready, dump(), command(line) }.
 //
 // ?replay=URL (this site's own addresses only) watches that replay instead of playing, and a
 // replay file dropped on the page or chosen with ?replay (no address) does the same: watch-only,
@@ -13,11 +13,26 @@
   const fill = $('loading-fill');
   const loadingText = $('loading-text');
 
-  function showMessage(title, text) {
+  // A screen over the game: a title, a line, and at most one button (label and what it does).
+  function showMessage(title, text, button) {
     loading.hidden = true;
     $('message-title').textContent = title;
     $('message-text').textContent = text;
+    const action = $('message-button');
+    action.hidden = !button;
+    action.disabled = false;
+    if (button) {
+      action.textContent = button.label;
+      action.onclick = () => {
+        action.disabled = true;
+        button.run();
+      };
+    }
     $('message').hidden = false;
+  }
+
+  function hideMessage() {
+    $('message').hidden = true;
   }
 
   function showNotice(text) {
@@ -231,15 +246,31 @@
 
   // ---- The data folder on IndexedDB
 
-  const storage = { loaded: false, error: '', onLost: null };
+  const storage = { loaded: false, error: '', onLost: null, onKept: null, onReleased: null };
   let storageNoticeShown = false;
   function storageLost(why) {
     if (storageNoticeShown) return;
     storageNoticeShown = true;
     showNotice(`Progress cannot be kept in this browser (${why}). You can still play.`);
   }
-  // The game could not write its data folder back to IndexedDB (full, or taken away).
+  // The game could not write its data folder back to IndexedDB (full, or taken away), and later
+  // could again.
   storage.onLost = () => storageLost('storage is full or blocked');
+  storage.onKept = () => {
+    storageNoticeShown = false;
+    $('notice').hidden = true;
+  };
+
+  // Reads the folder from IndexedDB into memory; done(ok).
+  function readDataFolder(done) {
+    FS.syncfs(true, (err) => {
+      if (err) {
+        storage.error = `IndexedDB cannot be read: ${err.message || err}`;
+        storageLost('storage is blocked');
+      }
+      done(!err);
+    });
+  }
 
   function loadDataFolder() {
     FS.mkdir('/data');
@@ -256,14 +287,146 @@
       return;
     }
     addRunDependency('data-folder');
-    FS.syncfs(true, (err) => {
-      if (err) {
-        storage.error = `IndexedDB cannot be read: ${err.message || err}`;
-        storageLost('storage is blocked');
-      } else {
-        storage.loaded = true;
-      }
+    holdFolder(false).then((held) => {
+      if (held) readDataFolder(folderRead);
+      else otherTabHolds();
+    });
+  }
+
+  // This tab holds the folder and has read it: the game starts, or starts anew on what was read.
+  let folderStarted = false;
+  function folderRead(ok) {
+    if (!folder.holding) return;  // asked for by another tab meanwhile
+    hideMessage();
+    if (!folderStarted) {
+      folderStarted = true;
+      storage.loaded = ok;
+      loading.hidden = false;
       removeRunDependency('data-folder');
+    } else if (ok) {
+      Module._bm_storage_taken();
+    } else {
+      showMessage('Brindlemoor could not read its progress', 'Reload the page to try again.',
+        { label: 'Reload', run: () => location.reload() });
+    }
+  }
+
+  // ---- One tab at a time holds the data folder, as one copy of the desktop game does
+
+  // Held with a Web Lock where the browser has them, else claimed on a BroadcastChannel. A tab
+  // that finds the folder held says so and offers to move the game; the tab that holds it then
+  // writes it a last time, stops and lets go, and the new tab reads it before the game starts.
+  const FOLDER_LOCK = 'brindlemoor-data-folder';
+  const CLAIM_WAIT_MS = 400;  // how long a claim waits for a holder to answer (no Web Locks)
+  const LET_GO_MS = 3000;     // how long a holder may take to let go before the folder is taken
+  const locks = navigator.locks && typeof navigator.locks.request === 'function' ? navigator.locks : null;
+  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('brindlemoor') : null;
+  const folder = { holding: false, letGo: null, listeners: new Set() };
+  const post = (type) => channel && channel.postMessage({ type });
+
+  if (channel) {
+    channel.onmessage = ({ data }) => {
+      const type = data && data.type;
+      if (folder.holding && type === 'anyone') post('held');
+      if (folder.holding && type === 'take') giveUpFolder();
+      for (const listener of folder.listeners) listener(type);
+    };
+  }
+
+  // The next message of one of the types, or null after ms.
+  function hear(types, ms) {
+    return new Promise((resolve) => {
+      const listener = (type) => {
+        if (!types.includes(type)) return;
+        finish(type);
+      };
+      const timer = setTimeout(() => finish(null), ms);
+      function finish(type) {
+        clearTimeout(timer);
+        folder.listeners.delete(listener);
+        resolve(type);
+      }
+      folder.listeners.add(listener);
+    });
+  }
+
+  function claimed() {
+    folder.holding = true;
+    return true;
+  }
+
+  // Resolves true once this tab holds the folder, or false when another does (only without
+  // `take`; with it, the holder is asked to let go and is not waited for past LET_GO_MS).
+  function holdFolder(take) {
+    if (take) post('take');
+    if (!locks) {
+      if (!channel) return Promise.resolve(claimed());
+      if (take) return hear(['released'], LET_GO_MS).then(claimed);
+      post('anyone');
+      return hear(['held'], CLAIM_WAIT_MS).then((answer) => !answer && claimed());
+    }
+    return new Promise((resolve) => {
+      let timer = 0;
+      const ask = (options) => {
+        let mine = false;
+        locks.request(FOLDER_LOCK, options, (lock) => {
+          clearTimeout(timer);
+          if (!lock) {
+            resolve(false);
+            return undefined;
+          }
+          mine = claimed();
+          resolve(true);
+          // Held until this tab lets go.
+          return new Promise((letGo) => { folder.letGo = letGo; });
+        }).catch(() => {
+          // Taken from this tab (it did not let go in time): stop without writing.
+          if (mine && folder.holding) folderTaken();
+        });
+      };
+      if (!take) {
+        ask({ ifAvailable: true });
+        return;
+      }
+      const queued = new AbortController();
+      ask({ signal: queued.signal });
+      timer = setTimeout(() => {
+        queued.abort();
+        ask({ steal: true });
+      }, LET_GO_MS);
+    });
+  }
+
+  function letGoOfFolder() {
+    if (folder.letGo) folder.letGo();
+    folder.letGo = null;
+    post('released');
+  }
+
+  // Another tab asked for the folder: a last write, then this tab stops and lets go.
+  function giveUpFolder() {
+    folder.holding = false;
+    otherTabHolds();
+    if (!running) {
+      letGoOfFolder();
+      return;
+    }
+    storage.onReleased = letGoOfFolder;
+    Module._bm_storage_release(1);
+  }
+
+  // The folder was taken without this tab letting go: it is not written again.
+  function folderTaken() {
+    folder.holding = false;
+    otherTabHolds();
+    if (running) Module._bm_storage_release(0);
+  }
+
+  // The notice, and its button that moves the game to this tab.
+  function otherTabHolds() {
+    showMessage('Brindlemoor is open in another tab', 'Progress is kept in one tab at a time.', {
+      label: 'Play here',
+      run: () => holdFolder(true).then(() => readDataFolder(folderRead)),
     });
   }
 
@@ -342,7 +505,7 @@
         rejectReady(new Error(`aborted: ${why}`));
       },
       print(text) { console.log(text); },
-      printErr(text) { console.warn(text); },
+      printErr(text) { (text.startsWith('[error]') ? console.error : console.warn)(text); },
     };
     // The module's script from the bytes already fetched (a script element would fetch it again).
     const source = URL.createObjectURL(new Blob([await js], { type: 'text/javascript' }));

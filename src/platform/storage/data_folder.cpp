@@ -71,6 +71,9 @@ void DataFolder::Lock() {
 }
 
 void DataFolder::WarnIfOthersCanWrite() {
+#ifdef __EMSCRIPTEN__
+  // The browser's folder lives in the page's memory and its own storage: there are no other users.
+#else
   struct stat info {};
   const std::string& folder = Path();
   if (::stat(folder.c_str(), &info) != 0) return;
@@ -78,6 +81,7 @@ void DataFolder::WarnIfOthersCanWrite() {
     bm::log::Warn("the data folder {} can be written by other users (mode {:o}); they could change the game's files",
                   folder, info.st_mode & 07777);
   }
+#endif
 }
 
 std::string DataFolder::DefaultPath() {

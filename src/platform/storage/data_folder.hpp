@@ -22,7 +22,7 @@ class DataFolder {
   static void Lock();
 
   // Logs a warning when users other than the owner can write to the folder: they could plant
-  // files and links where the game writes.
+  // files and links where the game writes. (Never in the browser, which has no other users.)
   static void WarnIfOthersCanWrite();
 
   // The XDG default for this user.

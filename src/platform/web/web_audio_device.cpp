@@ -40,15 +40,22 @@ EM_JS(int, bm_audio_open, (void* device, int blockFrames), {
     }
   };
   node.connect(context.destination);
-  Module.bmAudio = {context: context, node: node, buffer: buffer};
-  // Browsers keep a new context suspended until a gesture on the page.
+  Module.bmAudio = {context: context, node: node, buffer: buffer, held: false};
+  // Browsers keep a new context suspended until a gesture on the page; a held one stays silent.
   const resume = () => {
-    if (context.state !== "running") context.resume();
+    if (!Module.bmAudio.held && context.state !== "running") context.resume().catch(() => {});
   };
   for (const type of ["pointerdown", "touchend", "keydown", "mousedown"]) {
     window.addEventListener(type, resume, {capture: true});
   }
   return context.sampleRate | 0;
+});
+
+EM_JS(void, bm_audio_hold, (int held), {
+  const audio = Module.bmAudio;
+  if (!audio || audio.held === !!held) return;
+  audio.held = !!held;
+  (held ? audio.context.suspend() : audio.context.resume()).catch(() => {});
 });
 
 EM_JS(void, bm_audio_close, (), {
@@ -81,5 +88,7 @@ std::unique_ptr<WebAudioDevice> WebAudioDevice::Open() {
 }
 
 WebAudioDevice::~WebAudioDevice() { bm_audio_close(); }
+
+void WebAudioDevice::Hold(bool held) { bm_audio_hold(held ? 1 : 0); }
 
 }  // namespace bm::web

@@ -14,6 +14,9 @@ class WebAudioDevice final : public audio::Mixer {
   static std::unique_ptr<WebAudioDevice> Open();
   ~WebAudioDevice() override;
 
+  // Suspends the page's audio context while the game is stopped (held), resumes it after.
+  static void Hold(bool held);
+
  private:
   explicit WebAudioDevice(int sampleRate) : Mixer(sampleRate) {}
 };
