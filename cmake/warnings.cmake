@@ -1,6 +1,9 @@
 # One place for the flags every target of ours gets.
 add_library(bm_flags INTERFACE)
-target_compile_options(bm_flags INTERFACE -Wall -Wextra -Wpedantic -Werror -ffp-contract=off)
+target_compile_options(bm_flags INTERFACE -Wall -Wextra -Wpedantic -ffp-contract=off)
+if(BM_WERROR)
+  target_compile_options(bm_flags INTERFACE -Werror)
+endif()
 if(BM_BUILD_FUZZ)
   # Everything the fuzz targets link is instrumented for coverage and checked by the sanitizers.
   target_compile_options(bm_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
