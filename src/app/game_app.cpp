@@ -45,19 +45,33 @@ std::string GameApp::BundledFeedsDir() {
   return "/feeds";
 #else
   namespace fs = std::filesystem;
-  // Installed: <prefix>/bin/brindlemoor reads <prefix>/share/brindlemoor/feeds. In a build
-  // folder: the checkout's feeds/ above it. Never a path compiled in, so an installed game does
-  // not depend on the tree it was built from.
+  // <prefix>/bin/brindlemoor reads <prefix>/share/brindlemoor/feeds, installed or in a build
+  // folder (the build stages them there). Never a path compiled in, so an installed game does not
+  // depend on the tree it was built from, and never a search, so it is never a stale copy.
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return "feeds";
-  const fs::path installed = exe.parent_path().parent_path() / "share" / "brindlemoor" / "feeds";
-  if (fs::is_directory(installed / "Brindlemoor", ec)) return installed.string();
-  for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-    if (fs::is_directory(dir / "feeds" / "Brindlemoor", ec)) return (dir / "feeds").string();
-  }
-  return installed.string();
+  return (exe.parent_path().parent_path() / "share" / "brindlemoor" / "feeds").string();
 #endif
+}
+
+void GameApp::WarnOnceIfFeedsMissing() {
+  static bool warned = false;  // once a real process: a restart finds the same folder
+  if (!warned) warned = WarnIfFeedsMissing(BundledFeedsDir());
+}
+
+bool GameApp::WarnIfFeedsMissing(const std::string& dir) {
+  if (BundledFeedsPresent(dir)) return false;
+  log::Warn(
+      "the game's feeds are missing: {} holds no Brindlemoor folder (the game reads them from "
+      "share/brindlemoor/feeds beside its bin folder); playing without them, the screen-capture guard on",
+      dir);
+  return true;
+}
+
+bool GameApp::BundledFeedsPresent(const std::string& dir) {
+  std::error_code ec;
+  return std::filesystem::is_directory(std::filesystem::path(dir) / "Brindlemoor", ec);
 }
 
 void GameApp::ResetProcess() {
@@ -78,6 +92,7 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
   storage::DataFolder::Lock();
   log::Init(storage::DataFolder::Path());
   storage::DataFolder::WarnIfOthersCanWrite();
+  if (options.feedsHome.empty()) WarnOnceIfFeedsMissing();
   settings_ =
       settings::LoadSettings(options.settingsFile, options.feedsHome.empty() ? BundledFeedsDir() : options.feedsHome);
   net::Reachability::SetMode(ToNetMode(settings_.network.reachability));

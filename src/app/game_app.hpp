@@ -70,8 +70,15 @@ class GameApp {
   // Called when a process ends and a new one begins (services reset their process state here).
   static void AddRestartHook(std::function<void()> hook);
 
-  // The feeds folder shipped with the game.
+  // The feeds folder shipped with the game: share/brindlemoor/feeds beside the binary's folder,
+  // installed or in a build folder; the one place looked in.
   static std::string BundledFeedsDir();
+  // Whether `dir` holds the feeds (their Brindlemoor folder).
+  static bool BundledFeedsPresent(const std::string& dir);
+  // A warning, once a process, when the bundled feeds are missing.
+  static void WarnOnceIfFeedsMissing();
+  // The warning itself, when `dir` lacks the feeds; true when it was given.
+  static bool WarnIfFeedsMissing(const std::string& dir);
 
  private:
   LaunchOptions options_;

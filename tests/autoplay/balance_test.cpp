@@ -131,6 +131,27 @@ TEST(BalanceCommand, CtrlCStopsThePlayersAndWritesWhatItHas) {
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }
 
+TEST(BalanceReport, MilestonesComeFromTheBundledEventsFeedAndAMissingFeedIsSaid) {
+  const Milestones bundled = BundledMilestones();
+  EXPECT_EQ(bundled.missing, "");
+  EXPECT_FALSE(bundled.distance.empty());
+  EXPECT_FALSE(bundled.cars.empty());
+
+  test::TempFolder dir("milestones");
+  const Milestones none = MilestonesFrom(dir / "Brindlemoor.json");
+  EXPECT_TRUE(none.distance.empty());
+  EXPECT_NE(none.missing.find(dir / "Brindlemoor.json"), std::string::npos) << none.missing;
+  EXPECT_NE(none.missing.find("is missing"), std::string::npos) << none.missing;
+  std::ofstream(dir / "broken.json") << "{\"Events\": 3}";
+  EXPECT_NE(MilestonesFrom(dir / "broken.json").missing.find("is not a list of events"), std::string::npos);
+
+  // The page says so where the milestones would be; with them it says nothing of the kind.
+  BalanceOptions options;
+  const std::string warning = "<p class=\"warn\">the events feed ";
+  EXPECT_NE(BalanceReportHtml(options, {}, none, false).find(warning), std::string::npos);
+  EXPECT_EQ(BalanceReportHtml(options, {}, bundled, false).find(warning), std::string::npos);
+}
+
 TEST(BalanceReport, MilestonesCountTheRunThatReachedThemOverAllPlayers) {
   auto run = [](int cars, int distance) {
     return nlohmann::json{{"carsAfter", cars}, {"distanceAfter", distance}, {"points", 100}, {"gold", 10}};
@@ -142,7 +163,10 @@ TEST(BalanceReport, MilestonesCountTheRunThatReachedThemOverAllPlayers) {
   BalanceOptions options;
   options.players = 3;
   options.runs = 3;
-  const std::string html = BalanceReportHtml(options, players, Milestones{{100, 150}, {2}}, false);
+  Milestones milestones;
+  milestones.distance = {100, 150};
+  milestones.cars = {2};
+  const std::string html = BalanceReportHtml(options, players, milestones, false);
   // FUEL 100: runs 2 and 1, and one player never: the median is run 2, 2 of 3 got there.
   EXPECT_NE(html.find("FUEL 100</text>"), std::string::npos);
   EXPECT_NE(html.find("run 2 · 2 of 3 reached it"), std::string::npos) << html;

@@ -22,11 +22,18 @@ namespace bm::app {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-Milestones BundledMilestones() {
+Milestones BundledMilestones() { return MilestonesFrom(GameApp::BundledFeedsDir() + "/Brindlemoor/Brindlemoor.json"); }
+
+Milestones MilestonesFrom(const std::string& file) {
   Milestones m;
-  std::ifstream in(GameApp::BundledFeedsDir() + "/Brindlemoor/Brindlemoor.json");
-  const json doc = json::parse(in, nullptr, false);
-  if (!doc.is_object() || !doc.contains("Events") || !doc["Events"].is_array()) return m;
+  std::ifstream in(file);
+  const json doc = in ? json::parse(in, nullptr, false) : json();
+  if (!doc.is_object() || !doc.contains("Events") || !doc["Events"].is_array()) {
+    m.missing =
+        (in ? "the events feed " + file + " is not a list of events" : "the events feed " + file + " is missing") +
+        ": the report has no milestones";
+    return m;
+  }
   for (const json& e : doc["Events"]) {
     if (!e.is_object() || !e.contains("Values") || !e["Values"].is_array() || !e.contains("name")) continue;
     std::vector<int>& into = e["name"] == 0 ? m.distance : m.cars;
@@ -304,6 +311,9 @@ int RunBalance(const BalanceOptions& options, const std::string& command, std::o
     }
   };
 
+  // Read before the runs, so that a missing feed is said at once rather than after them.
+  const Milestones milestones = BundledMilestones();
+  if (!milestones.missing.empty()) err << "balance: " << milestones.missing << '\n';
   DrawProgress(err, 0, total, 0, commands.size());
   balance::WorkerPool pool(root.path(), jobs);
   sim.interrupted = !pool.Run(commands, hooks);
@@ -317,7 +327,7 @@ int RunBalance(const BalanceOptions& options, const std::string& command, std::o
   }
   err << '\n';
 
-  WriteReport(BuildReport(sim, BundledMilestones()), options.out);
+  WriteReport(BuildReport(sim, milestones), options.out);
   err << "balance: " << runsDone << " runs of " << commands.size() << " players; report written to " << options.out
       << " (numbers beside it as .json and .csv)\n";
   if (sim.interrupted) return 130;
@@ -401,7 +411,9 @@ int MergePlan(const std::string& dirName, const std::string& out, const std::str
     sim.variants.push_back(std::move(v));
   }
   sim.interrupted = missing > 0;
-  WriteReport(BuildReport(sim, BundledMilestones()), out);
+  const Milestones milestones = BundledMilestones();
+  if (!milestones.missing.empty()) err << "balance merge: " << milestones.missing << '\n';
+  WriteReport(BuildReport(sim, milestones), out);
   err << "balance merge: " << runs << " runs; " << missing << " players without a result, " << failed
       << " that broke a rule; report written to " << out << '\n';
   if (failed) return 1;

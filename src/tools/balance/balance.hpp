@@ -63,8 +63,11 @@ struct Simulation {
 struct Milestones {
   std::vector<int> distance;
   std::vector<int> cars;
+  std::string missing;  // why there are none, when the feed could not be read
 };
 Milestones BundledMilestones();
+// The same from an events feed file.
+Milestones MilestonesFrom(const std::string& file);
 
 // The variants the options ask for, with each player's seed and type set, no runs yet.
 // Throws EconomyFileError for an unusable file or sweep.

@@ -728,7 +728,9 @@ void Report::WriteMilestones() {
   const size_t distanceEnd = tierEnd + milestones.distance.size();
   h << "<h2>Runs needed to reach each car tier and milestone</h2><p class=\"note\">Bar: median run; whisker: 10th–90th "
        "percentile over all players (players who never got there count as later than the last run); right: how many "
-       "players got there.</p><div class=\"grid2\">";
+       "players got there.</p>";
+  if (!milestones.missing.empty()) h << "<p class=\"warn\">" << Escape(milestones.missing) << ".</p>";
+  h << "<div class=\"grid2\">";
   page.Chart(BarChart{"chart-tiers", "Car tiers (first car of each tier owned)", "run", rows(0, tierEnd), maxX});
   page.Chart(BarChart{"chart-milestones-distance", "Distance milestones of the events feed", "run",
                       rows(tierEnd, distanceEnd), maxX});
