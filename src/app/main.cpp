@@ -107,8 +107,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   cli.add_flag("--json", line.jsonSummary, "autoplay: end with the summary as one JSON line");
   cli.add_flag("--no-record", line.noRecord, "autoplay: do not record the session (the balance tool's players)");
   cli.add_option("--economy", line.economyFile,
-                 "autoplay: play with the economy of this file (a simulation only; see balance --print-economy)")
-      ->check(CLI::ExistingFile);
+                 "autoplay: play with the economy of this file (a simulation only; see balance --print-economy)");
   cli.add_option("--result", line.resultFile,
                  "autoplay: write the lines to this file instead of stdout; it appears once the session has ended");
   cli.add_option("--memory-allowance", line.memoryAllowanceMiB,
@@ -129,13 +128,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   balanceCmd->add_option("--seed", balance.seed, "the first player's seed; player i plays seed + i (default 1)");
   balanceCmd->add_option("--jobs", balance.jobs, "players simulated at once (default: the machine's cores)")
       ->check(CLI::PositiveNumber);
-  auto* economyOption =
-      balanceCmd
-          ->add_option("--economy", balance.economy, "an economy file for the simulated players (and player types)")
-          ->check(CLI::ExistingFile);
+  auto* economyOption = balanceCmd->add_option("--economy", balance.economy,
+                                               "an economy file for the simulated players (and player types)");
   balanceCmd->add_option("--compare", balance.compare, "economy files played side by side on the same seeds")
       ->expected(2, 8)
-      ->check(CLI::ExistingFile)
       ->excludes(economyOption);
   auto* sweepOption = balanceCmd->add_option(
       "--sweep", balance.sweep,
@@ -251,6 +247,9 @@ int RunAutoplayMode(CommandLine& line) {
   }
   // The bot is a simulated player: its files need no protection against a power cut.
   bm::storage::SetSyncing(false);
+  // The simulated player's economy, checked before any folder is made; the game's own modes
+  // never get here.
+  if (!line.economyFile.empty()) bm::economy::SimulateWith(bm::app::LoadEconomyFile(line.economyFile).economy);
   bm::app::LaunchOptions& options = line.options;
   const bool ownFolder = options.dataDir.empty();
   if (ownFolder) options.dataDir = MakeTempDataDir();
@@ -265,8 +264,6 @@ int RunAutoplayMode(CommandLine& line) {
   autoplay.lapsesPerMinute = line.lapses;
   autoplay.memoryAllowanceKiB = line.memoryAllowanceMiB * 1024;
   autoplay.jsonSummary = line.jsonSummary;
-  // The simulated player's economy; the game's own modes never get here.
-  if (!line.economyFile.empty()) bm::economy::SimulateWith(bm::app::LoadEconomyFile(line.economyFile).economy);
   bm::app::ResultFile result(line.resultFile);
   int rc = 0;
   {

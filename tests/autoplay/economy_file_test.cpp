@@ -3,6 +3,8 @@
 // and player types split the players by their shares.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,14 @@
 #include "progression/economy.hpp"
 #include "progression/upgrade_prices.hpp"
 #include "save/save_data.hpp"
+#include "support/temp_folder.hpp"
 #include "tools/balance/balance.hpp"
 #include "tools/balance/economy_file.hpp"
 
 namespace bm::app {
 namespace {
+
+using test::TempFolder;
 
 TEST(EconomyFile, TheBuiltInEconomyPrintsAsAFileThatReadsBackToItself) {
   const EconomyFile builtIn;
@@ -68,6 +73,10 @@ TEST(EconomyFile, AnUnusableFileIsRefusedNamingItsLine) {
       {"[[players]]\nname = \"a\"\npolicy = \"hoard\"\n", "bad.toml:3: players.policy must be one of"},
       {"[[players]]\nshare = 1\n", "bad.toml:1: every [[players]] needs a name"},
       {"[start\n", "bad.toml:1:"},
+      // The price rules hold single-precision numbers.
+      {"[prices]\nboost_divisor = 1e-308\n", "bad.toml:2: prices.boost_divisor is too small to be held"},
+      {"[prices]\nfuel_factor = 1e308\n", "bad.toml:2: prices.fuel_factor must be at most 3.4028235e+38"},
+      {"[prices]\nratio = [[100, 3.5e38]]\n", "bad.toml:2: prices.ratio must be at most"},
   };
   for (const Case& c : cases) {
     try {
@@ -127,6 +136,45 @@ TEST(EconomyFile, ValuesOnTheirBoundsAreAcceptedAndOnePastRefused) {
       EXPECT_EQ(std::string(e.what()).rfind(c.refusal, 0), 0u) << e.what();
     }
   }
+}
+
+// Values at the edges of what the file may hold, and names no plain quoting survives.
+constexpr const char* kExtreme =
+    "[prices]\nboost_divisor = 1.4e-45\nboost_markup = 3.4028235e38\nfuel_factor = 1e-40\n"
+    "fuel_markup = 0.1\nratio = [[100, 1.17549435e-38], [200, 16777217.0]]\n"
+    "[[players]]\nname = \"two\\nlines \\u001b[31mred\\u007f \\\"quoted\\\" back\\\\slash\\ttab\"\n"
+    "share = 0.1234567890123456\nlapses = 599.9999999999999\n";
+
+TEST(EconomyFile, ExtremeValuesAndEscapedNamesReadBackToThemselves) {
+  const EconomyFile f = ParseEconomyFile(kExtreme, "extreme.toml");
+  ASSERT_EQ(f.players.size(), 1u);
+  EXPECT_EQ(f.players[0].name, "two\nlines \x1b[31mred\x7f \"quoted\" back\\slash\ttab");
+  EXPECT_EQ(f.economy.boostDivisor, 1.4e-45f);
+  EXPECT_EQ(f.economy.fuelFactor, 1e-40f);
+  const std::string printed = PrintEconomyFile(f, "extreme");
+  EXPECT_EQ(ParseEconomyFile(printed, "printed.toml"), f) << printed;
+  EXPECT_NE(printed.find("boost_divisor = 1e-45\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("share = 0.1234567890123456\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("[200, 16777216.0]"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find('\x1b'), std::string::npos) << "control characters are escaped";
+}
+
+TEST(EconomyFile, ExtremeValuesReachTheWorkersThroughPrintEconomyAndAPlan) {
+  TempFolder dir;
+  std::ofstream(dir / "extreme.toml") << kExtreme;
+  const EconomyFile original = LoadEconomyFile(dir / "extreme.toml");
+
+  const std::string printed = dir / "printed.toml";
+  const std::string print =
+      std::string(BM_GAME_BINARY) + " balance --print-economy --economy " + (dir / "extreme.toml") + " > " + printed;
+  ASSERT_EQ(std::system(print.c_str()), 0);
+  EXPECT_EQ(LoadEconomyFile(printed), original);
+
+  const std::string plan = std::string(BM_GAME_BINARY) + " balance --players 1 --runs 1 --economy " +
+                           (dir / "extreme.toml") + " plan " + (dir / "plan") + " 2>/dev/null";
+  ASSERT_EQ(std::system(plan.c_str()), 0);
+  // What every worker of the plan reads.
+  EXPECT_EQ(LoadEconomyFile(dir / "plan/economy-1.toml"), original);
 }
 
 TEST(EconomyFile, ASweepChangesOneConstant) {

@@ -1,12 +1,17 @@
 #include "tools/balance/economy_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -18,6 +23,22 @@ namespace bm::app {
 namespace {
 
 using economy::Economy;
+
+// Far more than any economy file needs (the built-in one prints in under 3 KiB).
+constexpr off_t kMaxFileBytes = 1 << 20;
+
+// The shortest text that reads back as the same number, always with a point or an exponent
+// so that TOML reads it as a float.
+template <class T>
+std::string NumberText(T v) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  std::string out(text, ec == std::errc() ? end : text);
+  if (out.find_first_of(".en") == std::string::npos) out += ".0";
+  return out;
+}
+
+std::string FloatText(float v) { return NumberText(v); }
 
 struct Place {
   const std::string& file;
@@ -103,10 +124,23 @@ Handler IntField(Field field, int64_t low, int64_t high = std::numeric_limits<in
   };
 }
 
+// The price rules hold single-precision numbers: a value a float cannot hold is refused rather
+// than turned into infinity or zero.
+float Single(const toml::node& node, const std::string& key, const Place& place, double low, bool lowInclusive) {
+  const double v = Real(node, key, place, low, lowInclusive);
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) place.Fail(node, key + " must be at most " + FloatText(std::numeric_limits<float>::max()));
+  if (v != 0.0 && f == 0.0f) {
+    place.Fail(
+        node, key + " is too small to be held; the smallest is " + FloatText(std::numeric_limits<float>::denorm_min()));
+  }
+  return f;
+}
+
 template <class Field>
 Handler FloatField(Field field, double low, bool lowInclusive) {
   return [=](EconomyFile& f, const toml::node& n, const std::string& key, const Place& p) {
-    field(f.economy) = static_cast<float>(Real(n, key, p, low, lowInclusive));
+    field(f.economy) = Single(n, key, p, low, lowInclusive);
   };
 }
 
@@ -146,8 +180,7 @@ const std::map<std::string, std::map<std::string, Handler>>& Schema() {
         {"multiplier_above", IntField(BM_FIELD(multiplierAbove), 0)},
         {"ratio",
          [](EconomyFile& f, const toml::node& n, const std::string& key, const Place& p) {
-           f.economy.ratio = Steps<float>(
-               n, key, p, [&](const toml::node& v) { return static_cast<float>(Real(v, key, p, 0.0, true)); });
+           f.economy.ratio = Steps<float>(n, key, p, [&](const toml::node& v) { return Single(v, key, p, 0.0, true); });
          }},
         {"ratio_above_divisor", IntField(BM_FIELD(ratioAboveDivisor), 1)},
         {"ratio_above_offset", IntField(BM_FIELD(ratioAboveOffset), std::numeric_limits<int32_t>::min())},
@@ -237,21 +270,21 @@ EconomyFile FromTable(const toml::table& doc, const Place& place, const Economy&
   return f;
 }
 
-// The shortest text that reads back as the same float.
-std::string FloatText(float v) {
-  char text[64];
-  for (int decimals = 1; decimals <= 12; ++decimals) {
-    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
-    if (std::strtof(text, nullptr) == v) break;
-  }
-  return text;
-}
-
+// A TOML basic string: quotes, backslashes and every control character escaped.
 std::string Quoted(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      out += escape;
+    } else {
+      out += c;
+    }
   }
   return out + "\"";
 }
@@ -270,13 +303,37 @@ EconomyFile ParseEconomyFile(std::string_view text, const std::string& source, c
 }
 
 EconomyFile LoadEconomyFile(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw EconomyFileError(path + ": no such economy file");
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) throw EconomyFileError(path + ": cannot be read");
-  return ParseEconomyFile(text.str(), path);
+  // Opened without blocking and checked through the open file, so a FIFO or a device swapped
+  // in cannot hang the command; a link to a file is followed, as the user named it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) throw EconomyFileError(path + ": no such economy file");
+    throw EconomyFileError(path + ": cannot be opened (" + std::strerror(err) + ")");
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw EconomyFileError(path + ": cannot be examined (" + std::strerror(errno) + ")");
+  if (S_ISDIR(info.st_mode)) throw EconomyFileError(path + ": is a folder, not an economy file");
+  if (!S_ISREG(info.st_mode)) throw EconomyFileError(path + ": is not a regular file");
+  if (info.st_size > kMaxFileBytes) {
+    throw EconomyFileError(path + ": is too large for an economy file (" + std::to_string(info.st_size) +
+                           " bytes, at most " + std::to_string(kMaxFileBytes) + ")");
+  }
+  std::string text(static_cast<size_t>(info.st_size), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EconomyFileError(path + ": cannot be read (" + std::strerror(errno) + ")");
+    if (n == 0) break;  // shrank meanwhile: what is there is parsed
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  return ParseEconomyFile(text, path);
 }
 
 std::string PrintEconomyFile(const EconomyFile& file, const std::string& title) {
@@ -331,8 +388,9 @@ std::string PrintEconomyFile(const EconomyFile& file, const std::string& title) 
          "\"cheapest\"  # cheapest, car, distance\n";
   }
   for (const PlayerType& t : file.players) {
-    s << "\n[[players]]\nname = " << Quoted(t.name) << "\nshare = " << t.share << "\nlapses = " << t.lapses
-      << "\nvideos = " << Quoted(t.videos) << "\npolicy = " << Quoted(t.policy) << "\n";
+    s << "\n[[players]]\nname = " << Quoted(t.name) << "\nshare = " << NumberText(t.share)
+      << "\nlapses = " << NumberText(t.lapses) << "\nvideos = " << Quoted(t.videos) << "\npolicy = " << Quoted(t.policy)
+      << "\n";
   }
   return s.str();
 }
