@@ -1,6 +1,7 @@
 // The autoplay bot and its auditor: seeded runs repeat to the line, a record that breaks a rule
 // of the economy fails the session with a message naming the rule, and the auditor's own sums.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +156,43 @@ TEST(AutoplayBinary, AnEconomyFileChangesExactlyTheRunsItShould) {
   EXPECT_EQ(RunGame("--headless --economy " + cheaperCar2).code, 2);
 }
 
+TEST(AutoplayBinary, PropsWorthTheGoldCapKeepEveryRule) {
+  TempFolder dir;
+  std::string rows;
+  for (int s = 0; s < 6; ++s) rows += "  [2147483647, 2147483647, 2147483647, 2147483647, 2147483647, 2147483647],\n";
+  const fs::path file = dir / "rich.toml";
+  std::ofstream(file) << "[props]\nvalues = [\n" << rows << "]\n";
+  const Streams s = RunGameStreams("--headless --autoplay 2 --seed 3 --json --economy " + file.string());
+  ASSERT_EQ(s.code, 0) << s.err;
+  const nlohmann::json summary = nlohmann::json::parse(Lines(s.out).back());
+  EXPECT_EQ(summary["gold"], 2147483647);
+  EXPECT_EQ(summary["bestScore"], 2147483647);
+}
+
+TEST(AutoplayBinary, AnUnusableEconomyFileIsRefusedNamingItAndWhy) {
+  TempFolder dir;
+  const fs::path fifo = dir / "pipe.toml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.toml");
+  const fs::path large = dir / "large.toml";
+  std::ofstream(large) << "# " << std::string(2 << 20, 'x') << "\n";
+  struct Case {
+    fs::path file;
+    const char* why;
+  };
+  const Case cases[] = {{dir / "missing.toml", "no such economy file"},
+                        {dir / "folder.toml", "is a folder"},
+                        {fifo, "is not a regular file"},
+                        {large, "is too large"}};
+  for (const Case& c : cases) {
+    for (const char* command : {"--headless --autoplay 1 --economy ", "balance --print-economy --economy "}) {
+      const Streams s = RunGameStreams(std::string(command) + c.file.string());
+      EXPECT_EQ(s.code, 2) << command << c.file;
+      EXPECT_NE(s.err.find(c.file.string() + ": " + c.why), std::string::npos) << command << c.file << ": " << s.err;
+    }
+  }
+}
+
 TEST(AutoplayBinary, JsonRunsCarryWhatTheReportNeedsAndTheGivenFolderKeepsTheSave) {
   TempFolder dir;
   const Output o = RunGame("--headless --autoplay 2 --seed 3 --policy car --json-runs --data-dir " + (dir / "data"));
@@ -260,6 +298,49 @@ TEST(EconomyAuditor, TheRecordMustFollowBankedTripledAndBoughtGold) {
   }
   save.record.reset();
   EXPECT_THROW(auditor.Check("after run 2"), InvariantBroken);
+}
+
+TEST(EconomyAuditor, TheBooksStopAtTheGoldCapAsTheRecordDoes) {
+  struct Case {
+    const char* what;
+    int64_t startGold;
+    int64_t points;
+    bool tripled;
+    int64_t gold;  // what the record holds afterwards
+    int64_t best;
+  };
+  const Case cases[] = {
+      {"one short of the cap", 2147483000, 646, false, 2147483646, 646},
+      {"on the cap", 2147483000, 647, false, 2147483647, 647},
+      {"past the cap", 2147483000, 648, false, 2147483647, 648},
+      {"a tripled run of the largest points", 0, 2147483647, true, 2147483647, 2147483647},
+      {"a tripled run just under a third of the cap", 0, 715827882, true, 2147483646, 2147483646},
+  };
+  for (const Case& c : cases) {
+    FixedSave save;
+    save.record->gold = c.startGold;
+    EconomyAuditor auditor(save);
+    auditor.Begin();
+    auditor.Banked(c.points);
+    if (c.tripled) auditor.Tripled(c.points);
+    save.record->gold = c.gold;
+    save.record->bestScore = c.best;
+    EXPECT_NO_THROW(auditor.Check("after run 1")) << c.what;
+  }
+}
+
+TEST(EconomyAuditor, GoldAndVideosTheBotDidNotSeeAreWhatTheSaveHoldsBeyondTheBooks) {
+  FixedSave save;
+  save.record->gold = 100;
+  save.record->rvWatched = 4;
+  EconomyAuditor auditor(save);
+  auditor.Begin();
+  EXPECT_EQ(auditor.GoldNotBooked(), 0);
+  EXPECT_EQ(auditor.VideosNotBooked(), 0);
+  save.record->gold = 685;
+  save.record->rvWatched = 6;
+  EXPECT_EQ(auditor.GoldNotBooked(), 585);
+  EXPECT_EQ(auditor.VideosNotBooked(), 2);
 }
 
 TEST(EconomyAuditor, TheRoadBoundGrowsWithTheRoadAndTheCrashes) {

@@ -68,16 +68,16 @@ class SecretsAndModesTest : public ::testing::Test {
   }
 
   // Runs the game on the script with the default umask of a desktop session; the exit status.
-  int RunGame() {
-    WriteText(work_ / "script.scenario", kScript);
+  int RunGame(const char* script = kScript) {
+    WriteText(work_ / "script.scenario", script);
     WriteText(work_ / "settings.toml", "[feeds]\nhost = \"http://feeds:" + kFeedPassword +
                                            "@127.0.0.1:9\"\ntimeout_s = 0.5\n"
                                            "[ads]\nsdk_key = \"" +
                                            kSdkKey +
                                            "\"\nload_latency_s = 0.2\nvideo_seconds = 1.0\n"
                                            "[consent]\npublisher_code = \"" +
-                                           kPublisherCode +
-                                           "\"\nanswer = \"accept\"\n"
+                                           kPublisherCode + "\"\nanswer = \"" + consentAnswer_ +
+                                           "\"\n"
                                            "[attribution]\napi_key = \"" +
                                            kApiKey + "\"\n");
     std::vector<std::string> args{BM_GAME_BINARY, "--headless",
@@ -107,6 +107,7 @@ class SecretsAndModesTest : public ::testing::Test {
 
   fs::path work_;
   fs::path data_;
+  std::string consentAnswer_ = "accept";
 };
 
 TEST_F(SecretsAndModesTest, NoSecretReachesTheLogTheConsoleOrAnyKeptFile) {
@@ -149,6 +150,25 @@ TEST_F(SecretsAndModesTest, EveryFileOfTheDataFolderIsForTheUserOnly) {
       EXPECT_EQ(mode, 0600u) << path;
     }
   }
+}
+
+TEST_F(SecretsAndModesTest, FilesLeftOpenToOthersAreNarrowedToTheUser) {
+  // A data folder from elsewhere (a copy, an older build) whose files anyone may write.
+  ASSERT_TRUE(fs::create_directory(data_));
+  WriteText(data_ / "prefs.json", "{\"BGM\": 1}");
+  WriteText(data_ / "log.txt", "an older log line\n");
+  for (const char* name : {"prefs.json", "log.txt"}) {
+    ASSERT_EQ(::chmod((data_ / name).c_str(), 0666), 0) << name;
+  }
+  // A session that changes no preference (the consent screen waits), so nothing rewrites the file.
+  consentAnswer_ = "ask";
+  ASSERT_EQ(RunGame("frames 2\nquit\n"), 0) << ReadText(work_ / "stderr");
+  for (const char* name : {"prefs.json", "log.txt"}) {
+    struct stat info {};
+    ASSERT_EQ(::lstat((data_ / name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+  }
+  EXPECT_EQ(ReadText(data_ / "prefs.json"), "{\"BGM\": 1}");
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ bool RenamePath(const std::string& from, const std::string& to, FileError& error
 
 // ---- Reading
 
-ReadResult ReadFile(const std::string& path, std::uintmax_t maxBytes) {
+ReadResult ReadFile(const std::string& path, std::uintmax_t maxBytes, bool narrowToOwner) {
   ReadResult result;
   const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
@@ -182,6 +182,10 @@ ReadResult ReadFile(const std::string& path, std::uintmax_t maxBytes) {
     ::close(fd);
     result.status = result.error.code == EINVAL ? ReadStatus::NotRegular : ReadStatus::Failed;
     return result;
+  }
+  if (narrowToOwner) {
+    FileError ignored;
+    NarrowFd(fd, path, ignored);
   }
   if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
     ::close(fd);

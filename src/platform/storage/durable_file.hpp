@@ -49,7 +49,9 @@ struct ReadResult {
 };
 
 // The whole file, at most maxBytes (larger files fail without being read into memory).
-ReadResult ReadFile(const std::string& path, std::uintmax_t maxBytes);
+// narrowToOwner: a file kept for the user alone that others may read or write is narrowed to
+// 0600 through the open file (a failure to narrow does not fail the read).
+ReadResult ReadFile(const std::string& path, std::uintmax_t maxBytes, bool narrowToOwner = false);
 
 // ---- Replacing a whole file
 

@@ -70,7 +70,7 @@ void Prefs::ResetForNewProcess() {
 }
 
 void Prefs::Load() {
-  const ReadResult read = ReadFile(path_, kMaxFileBytes);
+  const ReadResult read = ReadFile(path_, kMaxFileBytes, /*narrowToOwner=*/true);
   switch (read.status) {
     case ReadStatus::Missing: return;
     case ReadStatus::NotRegular: return SetAside(read, "is not a regular file");

@@ -34,6 +34,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/engine/log.hpp"
 #include "platform/net/reachability.hpp"
 #include "platform/sdk/ad_network.hpp"
+#include "progression/economy.hpp"
 #include "progression/upgrade_prices.hpp"
 #include "save/nrbf_save_stream.hpp"
 #include "save/save_system.hpp"
@@ -64,6 +65,8 @@ constexpr double kStartAllowance = 1.0;
 constexpr double kCrashAllowance = 2.1 + 2.1 + 0.3;
 // Each test video the bot asks for: the reward comes a frame or two after it is watched.
 constexpr double kVideoAllowance = 0.2;
+// Props one frame's physics steps can smash at most, for a run banked in its last frame.
+constexpr int64_t kSmashesPerFrame = 8;
 // Frame granularity and the step at which the end is noticed.
 constexpr double kSlack = 0.2;
 
@@ -118,15 +121,21 @@ void EconomyAuditor::Begin() {
   rvWatched_ = s.rvWatched;
 }
 
+int64_t EconomyAuditor::Capped(int64_t v) { return std::min<int64_t>(v, 2147483647); }
+
 void EconomyAuditor::Banked(int64_t points) {
-  gold_ += points;
-  best_ = std::max(best_, points);
+  gold_ = Capped(gold_ + points);
+  best_ = std::max(best_, Capped(points));
 }
 
 void EconomyAuditor::Tripled(int64_t points) {
-  gold_ += 2 * points;
-  best_ = std::max(best_, 3 * points);
+  gold_ = Capped(gold_ + Capped(2 * points));
+  best_ = std::max(best_, Capped(3 * points));
 }
+
+int64_t EconomyAuditor::GoldNotBooked() { return Read("after a lost run").gold - gold_; }
+
+int64_t EconomyAuditor::VideosNotBooked() { return Read("after a lost run").rvWatched - rvWatched_; }
 
 // Each granted video counts twice: once in the revive or triple reward, once for every reward.
 void EconomyAuditor::VideoGranted() { rvWatched_ += 2; }
@@ -532,9 +541,12 @@ class Autoplay::Session {
     auditor_.Check(std::string("after buying ") + PurchaseName(p.kind) + " for " + std::to_string(p.price));
   }
 
-  void RunEnded(const RunSeen& r) {
+  void RunEnded(const RunSeen& seen) {
     const int number = runsDone_ + 1;
     const std::string when = "after run " + std::to_string(number);
+    RunSeen r = seen;
+    if (r.videoUnseen) BookVideoUnseen(r);
+    if (r.lost) BookBankedUnseen(r, when);
     if (r.banked) CheckBankedRun(r, when);
     const SaveSnapshot s = auditor_.Check(when);
     ++runsDone_;
@@ -542,6 +554,41 @@ class Autoplay::Session {
     PrintRun(number, r, s);
     bought_ = {};
     if (options_.soak) soak_.CheckMemory(runsDone_, when);
+  }
+
+  // The video's reward came in the frame that reloaded the scene: the save counted it.
+  void BookVideoUnseen(RunSeen& r) {
+    if (auditor_.VideosNotBooked() != 2) return;
+    auditor_.VideoGranted();
+    ++r.videosGranted;
+    if (r.videoUnseenTriple) {
+      r.tripled = true;
+    } else {
+      ++r.revives;
+    }
+  }
+
+  // The run ended in the frame that reloaded the scene (the car reached the road's end, or a
+  // crash without a revive on offer): the game banked it, the bot never saw the end screen. The
+  // save tells what was banked; it must be what the display showed plus at most what one
+  // frame's smashes can add.
+  void BookBankedUnseen(RunSeen& r, const std::string& when) {
+    const int64_t banked = auditor_.GoldNotBooked();
+    if (banked == 0) return;
+    const int64_t shown = std::max<int64_t>(r.lastDisplay, 0);
+    int64_t topProp = 0;
+    for (const auto& row : economy::Current().propValues) {
+      for (int32_t v : row) topProp = std::max<int64_t>(topProp, v);
+    }
+    if (banked < shown || banked > shown + kSmashesPerFrame * topProp) {
+      throw InvariantBroken(when + ": the run was left without its end screen, yet Gold grew by " +
+                            std::to_string(banked) + " while the run's display last showed " + std::to_string(shown) +
+                            SaveFailure());
+    }
+    r.banked = true;
+    r.lost = false;
+    r.points = banked;
+    r.lastDisplay = -1;  // what the end screen would have shown is not known
   }
 
   void CheckBankedRun(const RunSeen& r, const std::string& when) {

@@ -59,6 +59,11 @@ class EconomyAuditor {
   void Tripled(int64_t points);
   void VideoGranted();
   void Purchase(int64_t price);
+  // A run the bot lost sight of (the scene reloaded under it) may still have been banked by the
+  // game in that last frame: the Gold the save holds beyond the books, 0 when nothing was banked.
+  int64_t GoldNotBooked();
+  // Likewise for a video whose reward the bot did not see: rvWatched in the save beyond the books.
+  int64_t VideosNotBooked();
   // Compares the record with the expectation; throws InvariantBroken naming `when`.
   SaveSnapshot Check(const std::string& when);
 
@@ -71,6 +76,9 @@ class EconomyAuditor {
 
  private:
   SaveSnapshot Read(const std::string& when);
+
+  // Gold, points and scores stop at the record's 32-bit limit, as the game's own sums do.
+  static int64_t Capped(int64_t v);
 
   SaveView& view_;
   int64_t gold_ = 0;

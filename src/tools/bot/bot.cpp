@@ -242,6 +242,7 @@ void Bot::Tick() {
   if (reloaded && inRun_) {
     // The scene went back to the start under the run: its points are gone unless banked.
     ReleaseFinger();
+    LeaveVideoToTheSave();
     if (!run_.banked) ++runsLost_;
     EndRun(run_.banked);
   }
@@ -312,7 +313,7 @@ void Bot::Stuck() {
   // Nothing to press for a long time: the player kills the app and starts it again.
   log::Warn("autoplay: nothing to press for {:.0f} s; restarting the app", options_.stuckSeconds);
   ReleaseFinger();
-  pendingVideo_.reset();
+  LeaveVideoToTheSave();
   if (inRun_) {
     if (!run_.banked) ++runsLost_;
     EndRun(run_.banked);
@@ -699,6 +700,15 @@ void Bot::WatchVideo(bool triple) {
     case VideoOutcome::FailDisplay: net.FailDisplay(); break;
   }
   lastAction_ = app_.scene().time().time;
+}
+
+void Bot::LeaveVideoToTheSave() {
+  // Its reward may have come in the very frame that took the screen away: only the save knows.
+  if (pendingVideo_ && inRun_) {
+    run_.videoUnseen = true;
+    run_.videoUnseenTriple = pendingVideo_->triple;
+  }
+  pendingVideo_.reset();
 }
 
 void Bot::EndScreen() {

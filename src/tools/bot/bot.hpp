@@ -52,8 +52,11 @@ struct RunSeen {
   int boostsUsed = 0;
   bool tripled = false;   // a triple video granted
   int videosGranted = 0;  // revive and triple videos watched to the end
-  double seconds = 0.0;   // game time from PLAY to the end screen (or to the loss)
-  float startZ = 0.0f;    // where the car stood when it appeared
+  // A watched video whose reward had not shown when the run was taken off the screen.
+  bool videoUnseen = false;
+  bool videoUnseenTriple = false;
+  double seconds = 0.0;  // game time from PLAY to the end screen (or to the loss)
+  float startZ = 0.0f;   // where the car stood when it appeared
   float lastZ = 0.0f;
 };
 
@@ -178,6 +181,7 @@ class Bot {
   void ReviveOffer();
   void EndScreen();
   void WatchVideo(bool triple);
+  void LeaveVideoToTheSave();
   void EndRun(bool banked);
   void Stuck();
 
