@@ -228,6 +228,39 @@ TEST(ReplayFile, EachBoundIsReadOnItAndRefusedOnePast) {
   }
 }
 
+// The start files: each of the three names once, each at most 16 MiB.
+TEST(ReplayFile, StartFilesAreBoundedInSizeAndNumber) {
+  struct Case {
+    const char* what;
+    std::vector<StartFile> files;
+    const char* reason;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"a save of 16 MiB", {{"svd.qnd", std::string(16777216, 's')}}, nullptr},
+      {"a save of 16 MiB and a byte",
+       {{"svd.qnd", std::string(16777217, 's')}},
+       "a text of 16777217 bytes is longer than allowed"},
+      {"all three", {{"svd.qnd", "a"}, {"svd.qnd.bak", "b"}, {"prefs.json", "{}"}}, nullptr},
+      {"a fourth",
+       {{"svd.qnd", "a"}, {"svd.qnd.bak", "b"}, {"prefs.json", "{}"}, {"svd.qnd", "c"}},
+       "a count of 4 does not fit"},
+      {"one twice", {{"svd.qnd", "a"}, {"svd.qnd", "b"}}, "the start file svd.qnd twice"},
+      {"a name the game does not use", {{"settings.toml", "x"}}, "a name the game does not use"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Replay r = Sample();
+    r.header.files = c.files;
+    const std::string bytes = EncodeReplay(r);
+    if (!c.reason) {
+      EXPECT_EQ(ParseReplay(bytes).header.files, c.files);
+    } else {
+      const std::string reason = Refusal(bytes);
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+  }
+}
+
 // A count is refused as soon as the bytes left cannot hold that many of its smallest items, so
 // a small file can never make the reader reserve room for millions of them.
 TEST(ReplayFile, ACountIsCheckedAgainstTheBytesLeftInItsRecord) {
