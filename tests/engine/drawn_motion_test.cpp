@@ -105,6 +105,23 @@ TEST(DrawnMotion, StillAndTeleportedObjectsAreDrawnWhereTheyAre) {
   }
 }
 
+// The state kept from before the step is local to the old parent: after a move to another
+// parent in the step, the object is drawn where it is, not blended from a place that is not.
+TEST(DrawnMotion, AnObjectGivenAnotherParentInAStepIsDrawnWhereItIs) {
+  World w;
+  GameObject& carrier = w.scene.CreateObject("carrier");
+  carrier.transform().SetPosition({0.0f, 0.0f, 100.0f});
+  w.mover->onStep = [&carrier](Mover& m) {
+    if (m.scene().time().stepCount != 0) return;
+    m.transform().Translate({0.0f, 0.0f, 1.0f}, Space::World);
+    m.gameObject().SetParent(&carrier);
+  };
+  w.scene.RunFrame(0.03f);
+  ASSERT_EQ(w.object->parent(), &carrier);
+  EXPECT_NEAR(w.object->transform().position().z, 1.0f, 1e-4f);
+  EXPECT_NEAR(w.object->transform().drawnPosition().z, 1.0f, 1e-4f);
+}
+
 TEST(DrawnMotion, AnObjectMadeDuringAStepIsDrawnWhereItWasMade) {
   World w;
   auto piece = MakePrefab("piece", "", [](GameObject& root) {
