@@ -165,6 +165,27 @@ INSTANTIATE_TEST_SUITE_P(Contents, DamagedPrefsTest,
                                            "{\"a\": -2147483649}", "{\"a\": 18446744073709551615}", "{\"a\": \"\xff\"}",
                                            "\x01garbage"));
 
+// 8 MiB is as large as stored preferences are read; a larger file is set aside unread.
+TEST_F(PrefsTest, AFileOfEightMebibytesIsReadAndOneByteMoreIsSetAside) {
+  for (const size_t size : {8388608u, 8388609u}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    fs::remove_all(dir.path());
+    fs::create_directory(dir.path());
+    std::string padded = "{\"a\": 1}";
+    padded.resize(size, ' ');
+    WriteText(path, padded);
+    Prefs prefs(path);
+    if (size == 8388608u) {
+      EXPECT_EQ(prefs.GetInt("a"), 1);
+      EXPECT_EQ(Files(), std::vector<std::string>{"prefs.json"});
+    } else {
+      EXPECT_FALSE(prefs.HasKey("a"));
+      EXPECT_EQ(Files(), std::vector<std::string>{"prefs.json.corrupt-1"});
+      EXPECT_EQ(fs::file_size(path + ".corrupt-1"), size);
+    }
+  }
+}
+
 TEST_F(PrefsTest, EveryDamagedFileKeepsItsOwnCopy) {
   WriteText(path, "first");
   Prefs first(path);
