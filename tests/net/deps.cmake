@@ -1,5 +1,2 @@
-# Local HTTP/HTTPS servers come from cpp-httplib, whose implementation is a shared library.
-if(NOT TARGET PkgConfig::HTTPLIB)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-endif()
+# Local HTTP/HTTPS servers come from cpp-httplib (see tests/CMakeLists.txt).
 set(_deps bm_net bm_game PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)

@@ -1,15 +1,5 @@
 # Reliability: crash safety with a real child process, late SDK notifications, secrets and file
 # modes of a scripted game. The child processes are built here and found through their paths.
-if(NOT TARGET PkgConfig::HTTPLIB)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-endif()
-if(NOT TARGET bm_test_servers)
-  add_library(bm_test_servers STATIC ${CMAKE_CURRENT_LIST_DIR}/../net/local_server.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../net/test_certificates.cpp)
-  target_include_directories(bm_test_servers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-  target_link_libraries(bm_test_servers PUBLIC bm_flags PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
-endif()
-
 add_executable(reliability_save_churn ${CMAKE_CURRENT_LIST_DIR}/helper/save_churn.cpp)
 target_link_libraries(reliability_save_churn PRIVATE bm_game)
 
