@@ -1,5 +1,6 @@
 #include "content/car_models.hpp"
 
+#include "support/car_roster.hpp"
 #include "support/mesh_checks.hpp"
 
 #include <gtest/gtest.h>
@@ -15,47 +16,21 @@ namespace {
 using test::ExpectValidMesh;
 using test::Size;
 
-// The roster as a new save record names it.
-constexpr std::array<std::string_view, 70> kRoster{
-    "ROAD SERVICE",   "RED SPEEDSTER",     "SNOWMOBILE",
-    "STINGER",        "BLUE MUSCLE",       "TAXI DRIVER",
-    "SHADE BRAWLER",  "RED PICKUP",        "TRACTOR",
-    "FRESH COCO",     "OCEAN SPEEDSTER",   "SNOW MARSHAL",
-    "BLAZE RACER",    "PIZZA KING",        "LAVENDER KNIGHT",
-    "ORANGE BRAWLER", "LIME FORK",         "MIDNIGHT SAMURAI",
-    "COSMIC RACER",   "WHITE FALCON",      "GARBAGE TRUCK",
-    "BONE KNIGHT",    "NAVY SEDAN",        "DUMPER",
-    "RED BRAWLER",    "MATCHA SPEEDSTER",  "ROLLER",
-    "HYPER RACER",    "SUNSET SAMURAI",    "PATROL",
-    "VANILLA MUSCLE", "SKY SPEEDSTER",     "STRAWBERRY JEEP",
-    "ORANGE MUSCLE",  "EXCAVATOR",         "RED CHILI MUSCLE",
-    "VIOLET KNIGHT",  "SCARLET BRAWLER",   "CHARCOAL KNIGHT",
-    "ROYAL MUSCLE",   "APRICOT SPEEDSTER", "PONY",
-    "RUBY STAR",      "MOSS JUMPER",       "AQUA SPEEDSTER",
-    "ICECREAM VAN",   "LATTE SPEEDSTER",   "CASH SECURE",
-    "PUMPKIN FALCON", "MOCHA MUSCLE",      "AMBULANCE",
-    "KIWI STAR",      "SHADOW JUMPER",     "FIRETRUCK",
-    "PICKLE MUSCLE",  "SILVER MUSCLE",     "BUS",
-    "ICY STAR",       "PAPAYA JUMPER",     "SHADOWROCK SAMURAI",
-    "PAVER",          "AMETHYST MUSCLE",   "ALBINO STAR",
-    "HARVESTER",      "JAZZY RACER",       "ROSE FALCON",
-    "AMBER RACER",    "BLACK STAR",        "LIMOUSINCE",
-    "MOLTEN TITAN",
-};
+using test::kCarRoster;
 
 int Number(std::size_t index) { return static_cast<int>(index) + 1; }
 
-engine::MeshPtr Car(std::size_t index) { return CarModel(Number(index), kRoster[index]); }
+engine::MeshPtr Car(std::size_t index) { return CarModel(Number(index), kCarRoster[index]); }
 
 float Luminance(glm::vec4 c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
 
 TEST(CarModels, EveryCarIsAValidMeshWithinItsSizeLimit) {
-  for (std::size_t i = 0; i < kRoster.size(); ++i) {
-    SCOPED_TRACE(std::string(kRoster[i]));
+  for (std::size_t i = 0; i < kCarRoster.size(); ++i) {
+    SCOPED_TRACE(std::string(kCarRoster[i]));
     const engine::MeshPtr mesh = Car(i);
     ExpectValidMesh(mesh);
     const glm::vec3 size = Size(*mesh);
-    const glm::vec3 limit = CarSizeLimit(CarBodyFor(Number(i), kRoster[i]));
+    const glm::vec3 limit = CarSizeLimit(CarBodyFor(Number(i), kCarRoster[i]));
     EXPECT_LE(size.x, limit.x + 1e-4f);
     EXPECT_LE(size.y, limit.y + 1e-4f);
     EXPECT_LE(size.z, limit.z + 1e-4f);
@@ -69,8 +44,8 @@ TEST(CarModels, EveryCarIsAValidMeshWithinItsSizeLimit) {
 // The car stands on y = 0 at its centre, on something under each side and each end (four
 // wheels, or skis and a track, or two crawler tracks), never on a single point or in the air.
 TEST(CarModels, EveryCarStandsOnTheGroundAroundItsCentre) {
-  for (std::size_t i = 0; i < kRoster.size(); ++i) {
-    SCOPED_TRACE(std::string(kRoster[i]));
+  for (std::size_t i = 0; i < kCarRoster.size(); ++i) {
+    SCOPED_TRACE(std::string(kCarRoster[i]));
     const engine::Mesh& m = *Car(i);
     EXPECT_NEAR(m.boundsMin.y, 0.0f, 1e-4f);
     EXPECT_NEAR(m.boundsMin.x + m.boundsMax.x, 0.0f, 1e-4f);
@@ -117,8 +92,8 @@ TEST(CarModels, OnlyBusesVansTrucksAndMachinesAreLarge) {
   const std::set<std::string_view> large{"ICECREAM VAN", "AMBULANCE", "CASH SECURE", "GARBAGE TRUCK", "FIRETRUCK",
                                          "DUMPER",       "BUS",       "LIMOUSINCE",  "TRACTOR",       "EXCAVATOR",
                                          "ROLLER",       "PAVER",     "HARVESTER",   "LIME FORK"};
-  for (std::size_t i = 0; i < kRoster.size(); ++i) {
-    EXPECT_EQ(IsLargeBody(CarBodyFor(Number(i), kRoster[i])), large.count(kRoster[i]) == 1) << kRoster[i];
+  for (std::size_t i = 0; i < kCarRoster.size(); ++i) {
+    EXPECT_EQ(IsLargeBody(CarBodyFor(Number(i), kCarRoster[i])), large.count(kCarRoster[i]) == 1) << kCarRoster[i];
   }
 }
 
@@ -153,23 +128,23 @@ TEST(CarModels, ColourWordsDecideThePaint) {
 
 // The paint the UI shows is the paint the model wears over a real share of its surface.
 TEST(CarModels, TheModelWearsItsPaint) {
-  for (std::size_t i = 0; i < kRoster.size(); ++i) {
-    const double share = test::AreaShare(*Car(i), CarPaint(Number(i), kRoster[i]));
-    EXPECT_GE(share, 0.2) << kRoster[i];
+  for (std::size_t i = 0; i < kCarRoster.size(); ++i) {
+    const double share = test::AreaShare(*Car(i), CarPaint(Number(i), kCarRoster[i]));
+    EXPECT_GE(share, 0.2) << kCarRoster[i];
   }
 }
 
 // Neighbours in the garage never look alike: each differs from the next in outline (size or
 // face count) and in paint, unless the outline differs a lot.
 TEST(CarModels, NeighboursDifferAtAGlance) {
-  for (std::size_t i = 0; i + 1 < kRoster.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < kCarRoster.size(); ++i) {
     const engine::Mesh& a = *Car(i);
     const engine::Mesh& b = *Car(i + 1);
     const float outline = glm::length(Size(a) - Size(b));
     const bool shape = outline > 0.05f || a.indices.size() != b.indices.size();
-    const float paint = glm::length(CarPaint(Number(i), kRoster[i]) - CarPaint(Number(i + 1), kRoster[i + 1]));
-    EXPECT_TRUE(shape) << kRoster[i] << " / " << kRoster[i + 1];
-    EXPECT_TRUE(paint > 0.2f || outline > 0.3f) << kRoster[i] << " / " << kRoster[i + 1] << " paint " << paint;
+    const float paint = glm::length(CarPaint(Number(i), kCarRoster[i]) - CarPaint(Number(i + 1), kCarRoster[i + 1]));
+    EXPECT_TRUE(shape) << kCarRoster[i] << " / " << kCarRoster[i + 1];
+    EXPECT_TRUE(paint > 0.2f || outline > 0.3f) << kCarRoster[i] << " / " << kCarRoster[i + 1] << " paint " << paint;
   }
 }
 

@@ -2,6 +2,7 @@
 // what the game writes.
 #include "byte_builder.hpp"
 #include "save/nrbf_save_stream.hpp"
+#include "support/car_roster.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,6 @@ namespace bm {
 namespace {
 
 using test::ByteBuilder;
-
-constexpr std::array<std::string_view, 70> kNames{{
-    "ROAD SERVICE",   "RED SPEEDSTER",     "SNOWMOBILE",
-    "STINGER",        "BLUE MUSCLE",       "TAXI DRIVER",
-    "SHADE BRAWLER",  "RED PICKUP",        "TRACTOR",
-    "FRESH COCO",     "OCEAN SPEEDSTER",   "SNOW MARSHAL",
-    "BLAZE RACER",    "PIZZA KING",        "LAVENDER KNIGHT",
-    "ORANGE BRAWLER", "LIME FORK",         "MIDNIGHT SAMURAI",
-    "COSMIC RACER",   "WHITE FALCON",      "GARBAGE TRUCK",
-    "BONE KNIGHT",    "NAVY SEDAN",        "DUMPER",
-    "RED BRAWLER",    "MATCHA SPEEDSTER",  "ROLLER",
-    "HYPER RACER",    "SUNSET SAMURAI",    "PATROL",
-    "VANILLA MUSCLE", "SKY SPEEDSTER",     "STRAWBERRY JEEP",
-    "ORANGE MUSCLE",  "EXCAVATOR",         "RED CHILI MUSCLE",
-    "VIOLET KNIGHT",  "SCARLET BRAWLER",   "CHARCOAL KNIGHT",
-    "ROYAL MUSCLE",   "APRICOT SPEEDSTER", "PONY",
-    "RUBY STAR",      "MOSS JUMPER",       "AQUA SPEEDSTER",
-    "ICECREAM VAN",   "LATTE SPEEDSTER",   "CASH SECURE",
-    "PUMPKIN FALCON", "MOCHA MUSCLE",      "AMBULANCE",
-    "KIWI STAR",      "SHADOW JUMPER",     "FIRETRUCK",
-    "PICKLE MUSCLE",  "SILVER MUSCLE",     "BUS",
-    "ICY STAR",       "PAPAYA JUMPER",     "SHADOWROCK SAMURAI",
-    "PAVER",          "AMETHYST MUSCLE",   "ALBINO STAR",
-    "HARVESTER",      "JAZZY RACER",       "ROSE FALCON",
-    "AMBER RACER",    "BLACK STAR",        "LIMOUSINCE",
-    "MOLTEN TITAN",
-}};
 
 // Car n costs n * 1500 * tier; car 1 is free.
 int32_t RulePrice(int car) {
@@ -121,7 +95,7 @@ std::vector<uint8_t> HandBuilt(const Milestones* milestones) {
   b.U8(15).I32(carCostId).I32(71).U8(8).I32(0);
   for (int car = 1; car <= 70; ++car) b.I32(RulePrice(car));
   b.U8(17).I32(carNamesId).I32(71).U8(10);
-  for (std::string_view name : kNames) b.U8(6).I32(id++).Lps(name);
+  for (std::string_view name : test::kCarRoster) b.U8(6).I32(id++).Lps(name);
   b.U8(11);
   return b.bytes;
 }
@@ -198,7 +172,7 @@ TEST(SaveStreamGolden, WithoutMilestonesCarTablesAreThreeAndFourNamesFromSix) {
   EXPECT_EQ(written[firstName], 6);
   EXPECT_EQ(id_at(firstName + 1), 6);
   // The 70th name is the last text record before the message end.
-  const size_t lastName = written.size() - 1 - (1 + 4 + 1 + kNames.back().size());
+  const size_t lastName = written.size() - 1 - (1 + 4 + 1 + test::kCarRoster.back().size());
   EXPECT_EQ(written[lastName], 6);
   EXPECT_EQ(id_at(lastName + 1), 75);
 }
