@@ -353,16 +353,6 @@ Workers& TheWorkers() {
 
 }  // namespace
 
-std::string_view ToString(DependencyStatus status) {
-  switch (status) {
-    case DependencyStatus::Available: return "Available";
-    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-    case DependencyStatus::UnavailableOther: return "UnavailableOther";
-  }
-  return "UnavailableOther";
-}
-
 void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
   PrepareAltStack();
   // Read on this thread: the data folder is not for workers to look at.

@@ -21,8 +21,16 @@ enum class DependencyStatus {
   UnavailableOther,
 };
 
-// "Available", "UnavailablePermission", ...
-std::string_view ToString(DependencyStatus status);
+// "Available", "UnavailablePermission", ... (here, for the desktop and the browser reporter alike)
+constexpr std::string_view ToString(DependencyStatus status) {
+  switch (status) {
+    case DependencyStatus::Available: return "Available";
+    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
+    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
+    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+  }
+  return "UnavailableOther";
+}
 
 class CrashReporter {
  public:

@@ -100,16 +100,6 @@ const CrashReporter::PendingReplay* g_replayPending = nullptr;  // its records n
 
 }  // namespace
 
-std::string_view ToString(DependencyStatus status) {
-  switch (status) {
-    case DependencyStatus::Available: return "Available";
-    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-    case DependencyStatus::UnavailableOther: return "UnavailableOther";
-  }
-  return "UnavailableOther";
-}
-
 void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
   const std::string folder = storage::DataFolder::Path() + "/crashes";
   auto* check = new PendingCheck{std::move(done), CheckFolder(folder)};
