@@ -370,18 +370,17 @@ void Exhausts(MeshBuilder& b, const CarShape& s, int count) {
 // Sports cars
 
 void BuildSpeedster(MeshBuilder& b, const Look& look) {
-  CarShape s;
-  s.length = 2.9f;
-  s.sill = 0.16f;
-  s.belt = 0.52f;
-  s.roof = 0.86f;
-  s.noseSlope = 0.55f;
-  s.tailSlope = 0.15f;
-  s.cabinZ = -0.3f;
-  s.cabinBase = 1.2f;
-  s.cabinTop = 0.6f;
-  s.cabinShift = -0.18f;
-  s.openTop = look.variant == 1;
+  const CarShape s{.length = 2.9f,
+                   .sill = 0.16f,
+                   .belt = 0.52f,
+                   .roof = 0.86f,
+                   .noseSlope = 0.55f,
+                   .tailSlope = 0.15f,
+                   .cabinZ = -0.3f,
+                   .cabinBase = 1.2f,
+                   .cabinTop = 0.6f,
+                   .cabinShift = -0.18f,
+                   .openTop = look.variant == 1};
   CarBase(b, s, look);
   if (s.openTop) OpenCockpit(b, s, look);
   // Flared rear haunches and side intakes.
@@ -411,21 +410,20 @@ void BuildRacer(MeshBuilder& b, const Look& look) {
 }
 
 void BuildMuscle(MeshBuilder& b, const Look& look) {
-  CarShape s;
-  s.length = 2.9f;
-  s.width = 1.56f;
-  s.wheelRadius = 0.31f;
-  s.rearWheelRadius = 0.34f;
-  s.wheelWidth = 0.28f;
-  s.sill = 0.2f;
-  s.belt = 0.66f;
-  s.roof = 1.08f;
-  s.noseSlope = 0.12f;
-  s.tailSlope = 0.08f;
-  s.cabinZ = -0.35f;
-  s.cabinBase = 1.5f;
-  s.cabinTop = 0.8f;
-  s.cabinShift = -0.28f;
+  const CarShape s{.length = 2.9f,
+                   .width = 1.56f,
+                   .wheelRadius = 0.31f,
+                   .wheelWidth = 0.28f,
+                   .rearWheelRadius = 0.34f,
+                   .sill = 0.2f,
+                   .belt = 0.66f,
+                   .roof = 1.08f,
+                   .noseSlope = 0.12f,
+                   .tailSlope = 0.08f,
+                   .cabinZ = -0.35f,
+                   .cabinBase = 1.5f,
+                   .cabinTop = 0.8f,
+                   .cabinShift = -0.28f};
   CarBase(b, s, look);
   HoodScoop(b, s, look.variant == 1 ? look.accent : look.paint);
   RacingStripes(b, s, look.accent, look.variant != 2);
@@ -437,18 +435,17 @@ void BuildMuscle(MeshBuilder& b, const Look& look) {
 }
 
 void BuildPony(MeshBuilder& b, const Look& look) {
-  CarShape s;
-  s.length = 2.7f;
-  s.wheelbase = 1.7f;
-  s.sill = 0.2f;
-  s.belt = 0.62f;
-  s.roof = 1.02f;
-  s.noseSlope = 0.18f;
-  s.tailSlope = 0.05f;
-  s.cabinZ = -0.25f;
-  s.cabinBase = 1.3f;
-  s.cabinTop = 0.6f;
-  s.cabinShift = -0.3f;
+  const CarShape s{.length = 2.7f,
+                   .wheelbase = 1.7f,
+                   .sill = 0.2f,
+                   .belt = 0.62f,
+                   .roof = 1.02f,
+                   .noseSlope = 0.18f,
+                   .tailSlope = 0.05f,
+                   .cabinZ = -0.25f,
+                   .cabinBase = 1.3f,
+                   .cabinTop = 0.6f,
+                   .cabinShift = -0.3f};
   CarBase(b, s, look);
   SideStripes(b, s, look.accent);
   Pair(b, {0.76f, 0.45f, -0.35f}, {0.03f, 0.12f, 0.3f}, pal::kTrimBlack);  // side scoops
@@ -461,19 +458,18 @@ void BuildPony(MeshBuilder& b, const Look& look) {
 }
 
 void BuildKnight(MeshBuilder& b, const Look& look) {
-  CarShape s;
-  s.length = 2.9f;
-  s.width = 1.54f;
-  s.sill = 0.17f;
-  s.belt = 0.56f;
-  s.roof = 0.94f;
-  s.noseSlope = 0.7f;
-  s.tailSlope = 0.12f;
-  s.cabinZ = -0.15f;
-  s.cabinBase = 1.4f;
-  s.cabinTop = 0.7f;
-  s.cabinShift = -0.15f;
-  s.cabinTopWidth = 0.76f;
+  const CarShape s{.length = 2.9f,
+                   .width = 1.54f,
+                   .sill = 0.17f,
+                   .belt = 0.56f,
+                   .roof = 0.94f,
+                   .noseSlope = 0.7f,
+                   .tailSlope = 0.12f,
+                   .cabinZ = -0.15f,
+                   .cabinBase = 1.4f,
+                   .cabinTop = 0.7f,
+                   .cabinShift = -0.15f,
+                   .cabinTopWidth = 0.76f};
   CarBase(b, s, look);
   // Side skirts and a shield on the hood.
   Pair(b, {0.75f, 0.2f, 0.0f}, {0.06f, 0.08f, 1.5f}, look.accent);
@@ -490,19 +486,18 @@ void BuildKnight(MeshBuilder& b, const Look& look) {
 }
 
 void BuildSamurai(MeshBuilder& b, const Look& look) {
-  CarShape s;
-  s.length = 2.85f;
-  s.width = 1.56f;
-  s.sill = 0.15f;
-  s.belt = 0.52f;
-  s.roof = 0.88f;
-  s.noseSlope = 0.6f;
-  s.tailSlope = 0.2f;
-  s.cabinZ = -0.2f;
-  s.cabinBase = 1.3f;
-  s.cabinTop = 0.6f;
-  s.cabinShift = -0.2f;
-  s.cabinTopWidth = 0.72f;
+  const CarShape s{.length = 2.85f,
+                   .width = 1.56f,
+                   .sill = 0.15f,
+                   .belt = 0.52f,
+                   .roof = 0.88f,
+                   .noseSlope = 0.6f,
+                   .tailSlope = 0.2f,
+                   .cabinZ = -0.2f,
+                   .cabinBase = 1.3f,
+                   .cabinTop = 0.6f,
+                   .cabinShift = -0.2f,
+                   .cabinTopWidth = 0.72f};
   CarBase(b, s, look);
   // The blade: a sharp splitter, side fins and a tall swept wing.
   b.AddBox({0, 0.14f, s.length * 0.5f}, {1.5f, 0.03f, 0.16f}, look.accent);
@@ -531,14 +526,13 @@ void Star5(MeshBuilder& b, vec3 at, float radius, float depth, vec4 color, float
 
 void BuildStar(MeshBuilder& b, const Look& look) {
   // A rounded future coupe with a bubble canopy and a star on the nose.
-  CarShape s;
-  s.length = 2.85f;
-  s.sill = 0.2f;
-  s.belt = 0.5f;
-  s.roof = 0.5f;
-  s.openTop = true;
-  s.noseSlope = 0.5f;
-  s.tailSlope = 0.45f;
+  const CarShape s{.length = 2.85f,
+                   .sill = 0.2f,
+                   .belt = 0.5f,
+                   .roof = 0.5f,
+                   .noseSlope = 0.5f,
+                   .tailSlope = 0.45f,
+                   .openTop = true};
   CarBase(b, s, look);
   b.PushTransform(glm::translate(glm::mat4(1.0f), {0, 0.52f, -0.15f}) *
                   glm::scale(glm::mat4(1.0f), {0.55f, 0.4f, 0.9f}));
@@ -552,19 +546,18 @@ void BuildStar(MeshBuilder& b, const Look& look) {
 }
 
 void BuildFalcon(MeshBuilder& b, const Look& look) {
-  CarShape s;
-  s.length = 2.9f;
-  s.width = 1.5f;
-  s.sill = 0.16f;
-  s.belt = 0.5f;
-  s.roof = 0.86f;
-  s.noseSlope = 0.65f;
-  s.tailSlope = 0.1f;
-  s.cabinZ = 0.0f;
-  s.cabinBase = 1.3f;
-  s.cabinTop = 0.5f;
-  s.cabinShift = -0.25f;
-  s.cabinTopWidth = 0.7f;
+  const CarShape s{.length = 2.9f,
+                   .width = 1.5f,
+                   .sill = 0.16f,
+                   .belt = 0.5f,
+                   .roof = 0.86f,
+                   .noseSlope = 0.65f,
+                   .tailSlope = 0.1f,
+                   .cabinZ = 0.0f,
+                   .cabinBase = 1.3f,
+                   .cabinTop = 0.5f,
+                   .cabinShift = -0.25f,
+                   .cabinTopWidth = 0.7f};
   CarBase(b, s, look);
   // Twin tail fins and wing-like flares along the sides.
   const std::array<vec2, 4> fin{{{0.0f, 0.0f}, {0.7f, 0.0f}, {0.15f, 0.55f}, {-0.05f, 0.55f}}};
@@ -580,19 +573,18 @@ void BuildFalcon(MeshBuilder& b, const Look& look) {
 }
 
 void BuildStinger(MeshBuilder& b, const Look& look) {
-  CarShape s;
-  s.length = 2.7f;
-  s.sill = 0.16f;
-  s.belt = 0.52f;
-  s.roof = 0.88f;
-  s.noseSlope = 0.8f;
-  s.tailSlope = 0.2f;
-  s.wheelbase = 1.8f;
-  s.cabinZ = -0.05f;
-  s.cabinBase = 1.2f;
-  s.cabinTop = 0.5f;
-  s.cabinShift = -0.2f;
-  s.cabinTopWidth = 0.7f;
+  const CarShape s{.length = 2.7f,
+                   .wheelbase = 1.8f,
+                   .sill = 0.16f,
+                   .belt = 0.52f,
+                   .roof = 0.88f,
+                   .noseSlope = 0.8f,
+                   .tailSlope = 0.2f,
+                   .cabinZ = -0.05f,
+                   .cabinBase = 1.2f,
+                   .cabinTop = 0.5f,
+                   .cabinShift = -0.2f,
+                   .cabinTopWidth = 0.7f};
   CarBase(b, s, look);
   // Bee stripes across the body and a sting out of the tail.
   for (const float z : {-0.6f, 0.7f}) b.AddBox({0, s.belt + 0.004f, z}, {1.46f, 0.012f, 0.14f}, look.accent);
@@ -741,18 +733,16 @@ void BuildTitan(MeshBuilder& b, const Look& look) {
 // Everyday cars
 
 CarShape SedanShape(float length, float roof) {
-  CarShape s;
-  s.length = length;
-  s.sill = 0.22f;
-  s.belt = 0.68f;
-  s.roof = roof;
-  s.noseSlope = 0.15f;
-  s.tailSlope = 0.1f;
-  s.cabinZ = -0.12f;
-  s.cabinBase = 1.6f;
-  s.cabinTop = 1.0f;
-  s.cabinShift = -0.08f;
-  return s;
+  return {.length = length,
+          .sill = 0.22f,
+          .belt = 0.68f,
+          .roof = roof,
+          .noseSlope = 0.15f,
+          .tailSlope = 0.1f,
+          .cabinZ = -0.12f,
+          .cabinBase = 1.6f,
+          .cabinTop = 1.0f,
+          .cabinShift = -0.08f};
 }
 
 void BuildSedan(MeshBuilder& b, const Look& look) {
@@ -807,20 +797,19 @@ void BuildLimousine(MeshBuilder& b, const Look& look) {
 
 void BuildCompact(MeshBuilder& b, const Look& look) {
   // A small delivery hatch with a pizza box and a crowned sign on the roof.
-  CarShape s;
-  s.length = 2.6f;
-  s.width = 1.44f;
-  s.wheelbase = 1.7f;
-  s.wheelRadius = 0.27f;
-  s.sill = 0.2f;
-  s.belt = 0.6f;
-  s.roof = 1.0f;
-  s.noseSlope = 0.25f;
-  s.tailSlope = 0.02f;
-  s.cabinZ = -0.2f;
-  s.cabinBase = 1.7f;
-  s.cabinTop = 1.4f;
-  s.cabinShift = -0.12f;
+  const CarShape s{.length = 2.6f,
+                   .width = 1.44f,
+                   .wheelRadius = 0.27f,
+                   .wheelbase = 1.7f,
+                   .sill = 0.2f,
+                   .belt = 0.6f,
+                   .roof = 1.0f,
+                   .noseSlope = 0.25f,
+                   .tailSlope = 0.02f,
+                   .cabinZ = -0.2f,
+                   .cabinBase = 1.7f,
+                   .cabinTop = 1.4f,
+                   .cabinShift = -0.12f};
   CarBase(b, s, look);
   b.AddBox({0, 1.03f, RoofZ(s)}, {0.7f, 0.06f, 0.7f}, pal::kWallCream);
   b.AddBox({0, 1.09f, RoofZ(s) + 0.1f}, {0.5f, 0.06f, 0.04f}, look.paint);
@@ -832,21 +821,20 @@ void BuildCompact(MeshBuilder& b, const Look& look) {
 
 void BuildSuv(MeshBuilder& b, const Look& look) {
   // A marshal's SUV with a snow plough on the nose.
-  CarShape s;
-  s.length = 2.7f;
-  s.width = 1.52f;
-  s.wheelRadius = 0.34f;
-  s.wheelWidth = 0.28f;
-  s.wheelbase = 1.75f;
-  s.sill = 0.32f;
-  s.belt = 0.74f;
-  s.roof = 1.06f;
-  s.noseSlope = 0.12f;
-  s.tailSlope = 0.04f;
-  s.cabinZ = -0.25f;
-  s.cabinBase = 1.9f;
-  s.cabinTop = 1.6f;
-  s.cabinShift = -0.05f;
+  const CarShape s{.length = 2.7f,
+                   .width = 1.52f,
+                   .wheelRadius = 0.34f,
+                   .wheelWidth = 0.28f,
+                   .wheelbase = 1.75f,
+                   .sill = 0.32f,
+                   .belt = 0.74f,
+                   .roof = 1.06f,
+                   .noseSlope = 0.12f,
+                   .tailSlope = 0.04f,
+                   .cabinZ = -0.25f,
+                   .cabinBase = 1.9f,
+                   .cabinTop = 1.6f,
+                   .cabinShift = -0.05f};
   CarBase(b, s, look);
   LightBar(b, s.roof, RoofZ(s) + 0.35f, 0.8f, pal::kSirenBlue, pal::kCheckerLight);
   b.PushTransform(glm::translate(glm::mat4(1.0f), {0, 0.25f, 1.43f}) *
@@ -858,21 +846,20 @@ void BuildSuv(MeshBuilder& b, const Look& look) {
 }
 
 void BuildPickup(MeshBuilder& b, const Look& look) {
-  CarShape s;
-  s.length = 2.9f;
-  s.width = 1.52f;
-  s.wheelRadius = 0.34f;
-  s.wheelWidth = 0.28f;
-  s.wheelbase = 1.95f;
-  s.sill = 0.3f;
-  s.belt = 0.74f;
-  s.roof = 1.08f;
-  s.noseSlope = 0.12f;
-  s.tailSlope = 0.0f;
-  s.cabinZ = 0.28f;
-  s.cabinBase = 0.9f;
-  s.cabinTop = 0.7f;
-  s.cabinShift = -0.06f;
+  const CarShape s{.length = 2.9f,
+                   .width = 1.52f,
+                   .wheelRadius = 0.34f,
+                   .wheelWidth = 0.28f,
+                   .wheelbase = 1.95f,
+                   .sill = 0.3f,
+                   .belt = 0.74f,
+                   .roof = 1.08f,
+                   .noseSlope = 0.12f,
+                   .tailSlope = 0.0f,
+                   .cabinZ = 0.28f,
+                   .cabinBase = 0.9f,
+                   .cabinTop = 0.7f,
+                   .cabinShift = -0.06f};
   CarBase(b, s, look);
   // Bed walls and a tailgate behind the cab.
   const float bedFront = CabinBackZ(s) - 0.05f;
@@ -887,21 +874,20 @@ void BuildPickup(MeshBuilder& b, const Look& look) {
 
 void BuildServiceTruck(MeshBuilder& b, const Look& look) {
   // The road service truck: cab, flat bed, tow boom with a hook and amber beacons.
-  CarShape s;
-  s.length = 2.9f;
-  s.width = 1.5f;
-  s.wheelRadius = 0.32f;
-  s.wheelWidth = 0.28f;
-  s.wheelbase = 1.9f;
-  s.sill = 0.28f;
-  s.belt = 0.7f;
-  s.roof = 1.02f;
-  s.noseSlope = 0.14f;
-  s.tailSlope = 0.0f;
-  s.cabinZ = 0.35f;
-  s.cabinBase = 0.9f;
-  s.cabinTop = 0.7f;
-  s.cabinShift = -0.05f;
+  const CarShape s{.length = 2.9f,
+                   .width = 1.5f,
+                   .wheelRadius = 0.32f,
+                   .wheelWidth = 0.28f,
+                   .wheelbase = 1.9f,
+                   .sill = 0.28f,
+                   .belt = 0.7f,
+                   .roof = 1.02f,
+                   .noseSlope = 0.14f,
+                   .tailSlope = 0.0f,
+                   .cabinZ = 0.35f,
+                   .cabinBase = 0.9f,
+                   .cabinTop = 0.7f,
+                   .cabinShift = -0.05f};
   CarBase(b, s, look);
   SideStripes(b, s, pal::kCheckerLight);
   Beacon(b, {0.35f, s.roof, RoofZ(s)}, pal::kSirenAmber);
