@@ -64,15 +64,6 @@ TEST(ReplayPlayback, AScriptedRunPlaysBackToTheSameStateAtEveryCheck) {
   EXPECT_NE(p.message.find("every check matched"), std::string::npos) << p.message;
 }
 
-// The replay time (sum of frame times) at which each record stands.
-double TimeOf(const replay::Replay& r, size_t index) {
-  double t = 0.0;
-  for (size_t i = 0; i < index; ++i) {
-    if (r.records[i].tag == replay::Tag::Frame || r.records[i].tag == replay::Tag::FrameSame) t += r.records[i].dt;
-  }
-  return t;
-}
-
 TEST(ReplayPlayback, OneChangedInputIsCaughtAtTheSecondItTakesEffect) {
   RecordedWorld world;
   ASSERT_EQ(world.Script(kDrive), 0);
@@ -81,6 +72,7 @@ TEST(ReplayPlayback, OneChangedInputIsCaughtAtTheSecondItTakesEffect) {
     const char* what;
     std::function<bool(engine::TapeEvent&)> change;  // true when it changed this input
     const char* object;
+    const char* second;  // where the changed input falls: 3.5 s and 4.2 s into the script
   };
   const Case cases[] = {
       {"a steering drag goes the other way",
@@ -89,29 +81,28 @@ TEST(ReplayPlayback, OneChangedInputIsCaughtAtTheSecondItTakesEffect) {
          e.x = 120.0f;
          return true;
        },
-       "\"Car\""},
+       "\"Car\"", "at second 4 "},
       {"a boost press is a different key",
        [](engine::TapeEvent& e) {
          if (e.kind != engine::TapeKind::KeyDown || e.text != "space") return false;
          e.text = "x";
          return true;
        },
-       "\"Car\""},
+       "\"Car\"", "at second 5 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     replay::Replay r = replay::ReadReplayFile(world.replayPath);
-    double at = -1.0;
-    for (size_t i = 0; i < r.records.size() && at < 0.0; ++i) {
-      if (r.records[i].tag == replay::Tag::Input && c.change(r.records[i].input)) at = TimeOf(r, i);
+    bool changedOne = false;
+    for (size_t i = 0; i < r.records.size() && !changedOne; ++i) {
+      changedOne = r.records[i].tag == replay::Tag::Input && c.change(r.records[i].input);
     }
-    ASSERT_GE(at, 0.0) << "the input to change is not in the recording";
+    ASSERT_TRUE(changedOne) << "the input to change is not in the recording";
     const std::string changed = world.folder / "changed.bmreplay";
     RecordedWorld::WriteText(changed, replay::EncodeReplay(r));
     const Played p = Play(changed);
     EXPECT_EQ(p.code, 1) << p.message;
-    const std::string second = "at second " + std::to_string(static_cast<int>(std::floor(at)) + 1) + " ";
-    EXPECT_NE(p.message.find(second), std::string::npos) << p.message << " (expected " << second << ")";
+    EXPECT_NE(p.message.find(c.second), std::string::npos) << p.message << " (expected " << c.second << ")";
     EXPECT_NE(p.message.find(c.object), std::string::npos) << p.message;
   }
 }
