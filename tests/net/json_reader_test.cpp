@@ -124,8 +124,9 @@ TEST(JsonReaderTest, WrongTypesFailWithThePath) {
 std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(JsonReaderTest, NestingIsCappedBeforeParsing) {
-  EXPECT_NO_THROW(JsonReader::Parse(Nested(JsonReader::kMaxDepth)));
-  EXPECT_THROW(JsonReader::Parse(Nested(JsonReader::kMaxDepth + 1)), JsonError);
+  // A feed document nests at most 64 deep.
+  EXPECT_NO_THROW(JsonReader::Parse(Nested(64)));
+  EXPECT_THROW(JsonReader::Parse(Nested(65)), JsonError);
   // Deep enough to overflow the stack of any recursive walk, and cheap to refuse.
   EXPECT_THROW(ReadSample(R"({"count":1,"junk":)" + Nested(1'000'000) + "}"), JsonError);
   EXPECT_THROW(ReadSample(std::string(1'000'000, '{')), JsonError);
