@@ -69,7 +69,8 @@ void RoadIndex::Span(float z0, float z1, size_t& begin, size_t& end) const {
   const float hi = std::max(z0, z1) + overhang_;
   if (!(lo <= hi)) return;  // a NaN bound
   const double tiles = static_cast<double>(tileStarts_.size());
-  const double first = std::clamp(std::floor((static_cast<double>(lo) - firstTileZ_) / tileLength_), 0.0, tiles);
+  // A tile holds both its edges: a bound on an edge takes in the tile that ends there as well.
+  const double first = std::clamp(std::ceil((static_cast<double>(lo) - firstTileZ_) / tileLength_) - 1.0, 0.0, tiles);
   const double last = std::clamp(std::floor((static_cast<double>(hi) - firstTileZ_) / tileLength_) + 1.0, 0.0, tiles);
   if (first >= last) return;
   const auto t0 = static_cast<size_t>(first);

@@ -115,6 +115,37 @@ TEST(RoadIndexReach, AnObjectIsFoundFromTheTileItsBoxReachesInto) {
   }
 }
 
+// Tiles meet at their edges: something standing on the edge at z 30 may belong to tile 3 (20 to
+// 30) or to tile 4 (30 to 40), and a query there must look at both, and at neither further.
+TEST(RoadIndexReach, AnObjectOnTheEdgeOfItsTileIsFoundFromTheEdge) {
+  engine::Scene scene;
+  RoadIndex index;
+  index.Reset(-10.0f, 10.0f);
+  engine::ObjectId endOf3, startOf4;
+  for (int t = 0; t < 8; ++t) {
+    index.BeginTile(1, 0);
+    engine::GameObject& tile = scene.CreateObject("Tile");
+    tile.transform().SetPosition(glm::vec3(0.0f, 0.0f, -10.0f + 10.0f * static_cast<float>(t)));
+    index.SetTileObject(tile);
+    if (t == 3 || t == 4) {
+      engine::GameObject& o = scene.CreateObject("Edge");
+      o.transform().SetPosition(glm::vec3(5.0f, 0.0f, 30.0f));
+      index.Add(o, RoadKind::Prop);
+      (t == 3 ? endOf3 : startOf4) = o.id();
+    }
+  }
+  auto tilesNear = [&index](float z) {
+    std::set<int32_t> tiles;
+    index.ForEachNear(z, z, [&](const RoadIndex::Entry& e) { tiles.insert(e.tile); });
+    return tiles;
+  };
+  EXPECT_EQ(tilesNear(30.0f), (std::set<int32_t>{3, 4}));
+  EXPECT_EQ(tilesNear(29.5f), (std::set<int32_t>{3}));
+  EXPECT_EQ(tilesNear(30.5f), (std::set<int32_t>{4}));
+  EXPECT_EQ(tilesNear(40.0f), (std::set<int32_t>{4, 5}));
+  EXPECT_EQ(tilesNear(-10.0f), (std::set<int32_t>{0}));
+}
+
 TEST_F(IndexedRoad, EntriesKeepTheirTileSetAndVariantInCreationOrder) {
   const auto& entries = index.entries();
   for (size_t i = 0; i < entries.size(); ++i) {
