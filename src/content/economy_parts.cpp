@@ -41,11 +41,11 @@ engine::GameObject& LabelOf(engine::GameObject& button) { return ui_kit::ButtonL
 void UpgradeCard(engine::GameObject& menu, const std::string& key, const std::string& title, float x,
                  engine::ObjectRef& levelText, engine::ObjectRef& costText, UpgradeSystem* upgrades,
                  std::function<void()> buy) {
-  auto& card = ui_kit::MakePanel(menu, key + "Card", Place{ui_kit::kCenter, {x, 220}, {240, 160}}, pal::kUiPanel);
-  Label(card, key + "Title", title, Place{ui_kit::kTop, {0, -22}, {220, 36}}, 24.0f, kMuted, true);
+  auto& card = ui_kit::MakePanel(menu, key + "Card", Place{ui_kit::kCenter, {x, 224}, {240, 176}}, pal::kUiPanel);
+  Label(card, key + "Title", title, Place{ui_kit::kTop, {0, -24}, {220, 32}}, 24.0f, kMuted, true);
   levelText =
-      &Label(card, key + "LevelText", "", Place{ui_kit::kCenter, {0, 10}, {220, 50}}, 40.0f, pal::kUiText, true);
-  auto& button = ui_kit::MakeButton(card, "buy" + key + "Button", "", Place{ui_kit::kBottom, {0, 30}, {200, 50}},
+      &Label(card, key + "LevelText", "", Place{ui_kit::kCenter, {0, 16}, {220, 44}}, 40.0f, pal::kUiText, true);
+  auto& button = ui_kit::MakeButton(card, "buy" + key + "Button", "", Place{ui_kit::kBottom, {0, 44}, {200, 72}},
                                     pal::kPlayGreen, std::move(buy), 26.0f);
   costText = &LabelOf(button);
   auto& cue = button.AddComponent<PriceCue>();
@@ -70,19 +70,19 @@ void BuildMenuTexts(engine::GameObject& menu, UpgradeSystem& upgrades) {
 void BuildGarageControls(engine::GameObject& menu, UpgradeSystem& upgrades) {
   const engine::Ref<UpgradeSystem> u(&upgrades);
   upgrades.carNameText =
-      &Label(menu, "carNameText", "", Place{ui_kit::kCenter, {0, 40}, {510, 50}}, 32.0f, pal::kUiText, true);
+      &Label(menu, "carNameText", "", Place{ui_kit::kCenter, {0, 30}, {510, 44}}, 32.0f, pal::kUiText, true);
   upgrades.previousCarButton = &ui_kit::MakeButton(
-      menu, "previousCarButton", "<", Place{ui_kit::kCenter, {-210, -60}, {80, 80}}, kBrowseGrey,
+      menu, "previousCarButton", "<", Place{ui_kit::kCenter, {-210, -70}, {80, 80}}, kBrowseGrey,
       [u] { u->ShowPreviousCar(); }, 44.0f);
   upgrades.nextCarButton = &ui_kit::MakeButton(
-      menu, "nextCarButton", ">", Place{ui_kit::kCenter, {210, -60}, {80, 80}}, kBrowseGrey, [u] { u->ShowNextCar(); },
+      menu, "nextCarButton", ">", Place{ui_kit::kCenter, {210, -70}, {80, 80}}, kBrowseGrey, [u] { u->ShowNextCar(); },
       44.0f);
 
-  auto& lock = Icon(menu, "carLockIcon", "Icon_Lock", Place{ui_kit::kCenter, {0, -60}, {112, 112}});
+  auto& lock = Icon(menu, "carLockIcon", "Icon_Lock", Place{ui_kit::kCenter, {0, -70}, {112, 112}});
   lock.SetActive(false);
   upgrades.carLockIcon = &lock;
 
-  auto& price = ui_kit::MakePanel(menu, "carCostDisplay", Place{ui_kit::kCenter, {-90, 100}, {180, 56}}, pal::kUiPanel);
+  auto& price = ui_kit::MakePanel(menu, "carCostDisplay", Place{ui_kit::kCenter, {-90, 92}, {180, 56}}, pal::kUiPanel);
   Icon(price, "CarCostIcon", "Icon_Gold", Place{ui_kit::kCenter, {-62, 0}, {36, 36}});
   upgrades.carCostText =
       &Label(price, "carCostText", "", Place{ui_kit::kCenter, {18, 0}, {130, 50}}, 28.0f, pal::kUiGold, true);
@@ -93,13 +93,13 @@ void BuildGarageControls(engine::GameObject& menu, UpgradeSystem& upgrades) {
   upgrades.carCostDisplay = &price;
 
   auto& buy = ui_kit::MakeButton(
-      menu, "buyCarButton", "BUY", Place{ui_kit::kCenter, {100, 100}, {160, 56}}, pal::kPlayGreen,
+      menu, "buyCarButton", "BUY", Place{ui_kit::kCenter, {100, 92}, {160, 72}}, pal::kPlayGreen,
       [u] { u->BuyNewCar(); }, 30.0f);
   buy.SetActive(false);
   upgrades.buyCarButton = &buy;
 
   auto& minimum =
-      ui_kit::MakePanel(menu, "minCarUnlockSetObj", Place{ui_kit::kCenter, {0, 100}, {460, 56}}, pal::kUiPanel);
+      ui_kit::MakePanel(menu, "minCarUnlockSetObj", Place{ui_kit::kCenter, {0, 92}, {460, 56}}, pal::kUiPanel);
   upgrades.minCarUnlockSetText =
       &Label(minimum, "minCarUnlockSetText", "", Place{ui_kit::kCenter, {0, 0}, {440, 50}}, 19.0f, pal::kUiText, true);
   minimum.SetActive(false);

@@ -73,7 +73,7 @@ void BuildMenu(engine::GameObject& canvas, SceneParts& parts) {
       menu, "PlayButton", "PLAY", Place{ui_kit::kBottom, {0, 250}, {380, 130}}, kPlayGreen, [] { Manager().Play(); },
       64.0f);
   ui_kit::MakeButton(
-      menu, "SettingsButton", "SETTINGS", Place{ui_kit::kTopRight, {-90, -60}, {150, 64}}, kButtonGrey,
+      menu, "SettingsButton", "SETTINGS", Place{ui_kit::kTopRight, {-90, -60}, {150, 72}}, kButtonGrey,
       [] { Manager().OpenSettings(); }, 22.0f);
   Hide(menu);
   parts.mainMenu = &menu;
@@ -108,7 +108,7 @@ void BuildSettings(engine::GameObject& canvas, SceneParts& parts) {
       30.0f);
   // Small, under the close control: what a player reads out when reporting a problem.
   ui_kit::MakeText(card, "SettingsVersion", "VERSION " + std::string(bm::kGameVersion),
-                   Place{ui_kit::kBottom, {0, 22}, {320, 26}}, 16.0f, kSoftText);
+                   Place{ui_kit::kBottom, {0, 22}, {320, 28}}, 18.0f, kSoftText);
   Hide(settings);
   parts.settings = &settings;
 }
@@ -159,7 +159,7 @@ void BuildRunHud(engine::GameObject& canvas, SceneParts& parts) {
   parts.duringPlayPointsDisplay = &points;
 
   auto& back = ui_kit::MakeButton(
-      canvas, "backButton", "BACK", Place{ui_kit::kTopLeft, {72, -62}, {116, 64}}, kButtonGrey,
+      canvas, "backButton", "BACK", Place{ui_kit::kTopLeft, {72, -62}, {116, 72}}, kButtonGrey,
       [] { Manager().BackToMain(); }, 24.0f);
   Hide(back);
   parts.backButton = &back;

@@ -68,9 +68,9 @@ TEST(ScreenFrame, OnlyAHandheldOnItsSideWithTextTooSmallAsksToBeTurnedUpright) {
   };
   const Case cases[] = {
       {"a phone on its side", {740, 360}, true, true},
-      // 720 pixels high: the smallest text is 12 pixels, just readable; 719: just not.
-      {"a tablet on its side, 720 high", {1280, 720}, true, false},
-      {"a tablet on its side, 719 high", {1280, 719}, true, true},
+      // 640 pixels high: the smallest (18-pixel) text is 12 pixels, just readable; 639: just not.
+      {"a tablet on its side, 640 high", {1280, 640}, true, false},
+      {"a tablet on its side, 639 high", {1280, 639}, true, true},
       {"a phone held upright", {360, 740}, true, false},
       {"a desktop window on its side", {740, 360}, false, false},
   };

@@ -173,9 +173,7 @@ const command = async (page, line) => {
   return answer;
 };
 
-async function locate(page, name) {
-  return page.evaluate((n) => JSON.parse(Module.ccall('bm_locate', 'string', ['string'], [n])), name);
-}
+const locate = (page, name) => page.evaluate((n) => window.brindlemoor.locate(n), name);
 
 async function centreOf(page, name) {
   const box = await locate(page, name);
@@ -259,6 +257,96 @@ async function canvasColours(page) {
     for (let i = 0; i < pixels.length; i += 4) seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
     return seen.size;
   });
+}
+
+
+// Two real fingers: the first lands on the road and steers, the second taps BOOST while the first
+// is still down; then the first steers on, alone.
+async function secondFingerOnBoost(page, road) {
+  const boost = await centreOf(page, 'boostButton');
+  const cdp = await page.context().newCDPSession(page);
+  const first = (x) => ({ x, y: road.y, id: 1 });
+  const second = { x: boost.x, y: boost.y, id: 2 };
+  await dump(page);  // the log from here on
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [first(road.x)] });
+  await page.waitForTimeout(100);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [first(road.x), second] });
+  await page.waitForTimeout(100);
+  // The points a touchEnd names are the ones that lift.
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [second] });
+  let d = await waitFor(page, 'the boost press', (s) => s.log.some((l) => l.includes('Boost Pressed')) || s.car.startBoostTimer);
+  const x0 = d.car.x;
+  for (let i = 1; i <= 8; ++i) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [first(road.x - 12 * i)] });
+    await page.waitForTimeout(30);
+  }
+  await page.waitForTimeout(200);
+  d = await dump(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+  assert.notEqual(d.car.x, x0, 'the first finger stopped steering when the second lifted');
+}
+
+// The sizes a phone and a desktop show the page at; the notch-and-home-bar phone gets its insets.
+const LAYOUT_SIZES = [
+  { width: 360, height: 640 }, { width: 360, height: 740 },
+  { width: 390, height: 844, insets: { top: 47, bottom: 34 } }, { width: 412, height: 915 },
+  { width: 740, height: 360 }, { width: 1280, height: 720 },
+];
+
+const nextFrames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// At every size: the banner at the bottom inside the safe area, no named element meeting it or
+// the insets, every button at least 44 x 44 on a phone held upright, and a phone on its side
+// asked to turn upright.
+async function checkLayout(page, names, buttons, stage = {}) {
+  const problems = [];
+  for (const size of LAYOUT_SIZES) {
+    const inset = size.insets || {};
+    await page.setViewportSize({ width: size.width, height: size.height });
+    await page.evaluate((i) => {
+      for (const side of ['top', 'right', 'bottom', 'left']) {
+        if (i[side]) document.documentElement.style.setProperty(`--safe-area-${side}`, `${i[side]}px`);
+        else document.documentElement.style.removeProperty(`--safe-area-${side}`);
+      }
+    }, inset);
+    await nextFrames(page);
+    const at = `${size.width}x${size.height}`;
+    if (stage.before) await stage.before();
+    const banner = await locate(page, 'banner');
+    if (!banner) {
+      problems.push(`${at}: no banner`);
+      continue;
+    }
+    const bottom = size.height - (inset.bottom || 0);
+    if (Math.abs(banner.y + banner.height - bottom) > 1) problems.push(`${at}: the banner ends at ${banner.y + banner.height}, not ${bottom}`);
+    if (size.width > size.height && size.width < 1000) {
+      // Turned upright is asked for instead: what lies under it is not checked.
+      if (!(await locate(page, 'upright'))) problems.push(`${at}: no "turn upright" screen`);
+      if (stage.after) await stage.after();
+      continue;
+    }
+    for (const name of names) {
+      const box = await locate(page, name);
+      if (!box) {
+        problems.push(`${at}: ${name} is not on screen`);
+        continue;
+      }
+      const meets = box.x < banner.x + banner.width && banner.x < box.x + box.width &&
+        box.y < banner.y + banner.height && banner.y < box.y + box.height;
+      if (meets) problems.push(`${at}: ${name} meets the banner`);
+      if (box.y < (inset.top || 0) - 0.5) problems.push(`${at}: ${name} is under the top inset (y ${box.y})`);
+      const upright = size.height > size.width;
+      if (upright && buttons.includes(name) && (box.width < 44 || box.height < 44)) {
+        problems.push(`${at}: ${name} is ${box.width.toFixed(0)} x ${box.height.toFixed(0)}`);
+      }
+    }
+    if (stage.after) await stage.after();
+  }
+  await page.setViewportSize({ width: 360, height: 740 });
+  await page.evaluate(() => ['top', 'right', 'bottom', 'left'].forEach((s) => document.documentElement.style.removeProperty(`--safe-area-${s}`)));
+  await nextFrames(page);
+  assert.deepEqual(problems, []);
 }
 
 // ---- The test
@@ -628,6 +716,58 @@ try {
   }
   await page.close();
   await context.close();
+
+  begin('nothing covers a control at any size, inside the safe area, with the banner up');
+  const layoutContext = await browser.newContext({ ...phone, deviceScaleFactor: 3 });
+  ({ page } = await openGame(layoutContext));
+  // Enter answers the consent screen in the browser as in the window.
+  await page.waitForFunction(() => window.brindlemoor.locate('consent.accept') !== null);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.brindlemoor.locate('consent.accept') === null, null, { timeout: 5000 });
+  await waitFor(page, 'the banner', (s) => s.ads.bannerShown === true);
+  await waitFor(page, 'the tutorial', (s) => s.objects.tutorial === true);
+  await tap(page, 'TutorialCloseButton');
+  await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true);
+  // No Gold yet: buying shows the alert.
+  const menuButtons = ['PlayButton', 'SettingsButton', 'buyBoostButton', 'buyDistanceButton', 'nextCarButton'];
+  await checkLayout(page, [...menuButtons, 'GoldPanel', 'alertPP'], menuButtons,
+    { before: () => command(page, 'click buyBoostButton') });
+
+  begin('a second finger presses BOOST while the first steers, and the first steers on after it lifts');
+  await command(page, 'click PlayButton');
+  await waitFor(page, 'the car driving', (s) => s.car.z > 5);
+  const canvasBox = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
+  await secondFingerOnBoost(page, { x: canvasBox.x + canvasBox.width / 2, y: canvasBox.y + canvasBox.height * 0.6 });
+  await command(page, 'click backButton');
+  await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true);
+
+  begin('a run, at every size');
+  // A fresh run at each size: the car drives straight and would not last them all.
+  const runButtons = ['boostButton', 'backButton'];
+  await checkLayout(page, [...runButtons, 'SteerHint', 'DuringPlayPointsDisplay'], runButtons, {
+    before: async () => {
+      await command(page, 'click PlayButton');
+      await waitFor(page, 'the run', (s) => s.car.active === true && s.objects.carControlCanvas === true);
+    },
+    after: async () => {
+      await command(page, 'click backButton');
+      await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true);
+    },
+  });
+
+  begin('the end screen, at every size');
+  await command(page, 'click PlayButton');
+  for (let i = 0; i < 40; ++i) {
+    const now = await dump(page);
+    if (now.objects.endPlayScreen) break;
+    // With ads on, a wreck offers a revive first.
+    if (now.objects.reviveScreen && now.objects.noThanksButton) await command(page, 'click noThanksButton');
+    await command(page, 'seconds 2');
+  }
+  await command(page, 'seconds 2.5');
+  const endButtons = ['backToMainMenuButton', 'button_Triple'];
+  await checkLayout(page, [...endButtons, 'EndGoldPanel'], endButtons);
+  await layoutContext.close();
 
   begin('a feed host without CORS permission is reported as blocked');
   feedHost = `${noCors.origin}/feeds`;

@@ -1,6 +1,7 @@
 // Loads the game into the page: checks for WebGL2 and storage, fetches the module's files at once
 // with a loading bar by bytes, holds the data folder for this tab and loads it from IndexedDB
-// before the game starts, and offers the test hook window.brindlemoor = { ready, dump(), command(line) }.
+// before the game starts, and offers the test hook window.brindlemoor = { ready, dump(),
+// command(line), locate(name) }.
 //
 // ?replay=URL (this site's own addresses only) watches that replay instead of playing, and a
 // replay file dropped on the page or chosen with ?replay (no address) does the same: watch-only,
@@ -60,6 +61,12 @@
     command(line) {
       if (!running) return { ok: false, message: 'the game is not running' };
       return JSON.parse(Module.ccall('bm_command', 'string', ['string'], [String(line)]));
+    },
+    // The CSS box {x, y, width, height} of a named element on screen (a button by its object
+    // name, SteerHint, alertPP, banner), or null when it is not shown.
+    locate(name) {
+      if (!running) return null;
+      return JSON.parse(Module.ccall('bm_locate', 'string', ['string'], [String(name)]));
     },
   };
   window.brindlemoor = hook;

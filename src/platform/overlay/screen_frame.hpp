@@ -41,10 +41,10 @@ class ScreenFrame {
   static constexpr glm::vec2 kBannerSize{468.0f, 72.0f};
   // Between the banner and the lowest control, in reference pixels.
   static constexpr float kBannerGap = 6.0f;
-  // No text the player must read is drawn smaller than this (view pixels, for a 16-pixel
-  // reference font, the smallest the screens use).
+  // No text the player must read is drawn smaller than this (view pixels), where the smallest
+  // font the screens may use is kSmallestFont reference pixels.
   static constexpr float kMinTextPixels = 12.0f;
-  static constexpr float kSmallestFont = 16.0f;
+  static constexpr float kSmallestFont = 18.0f;
 
   ScreenFrame() : ScreenFrame(ScreenShape{}) {}
   explicit ScreenFrame(const ScreenShape& shape);

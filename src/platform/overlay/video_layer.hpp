@@ -12,7 +12,7 @@ namespace bm::overlay {
 
 class VideoLayer final : public OverlayLayer {
  public:
-  static constexpr float kCloseRadius = 30.0f;
+  static constexpr float kCloseRadius = 34.0f;  // a finger's 44 pixels on a 360-wide phone
 
   explicit VideoLayer(engine::Scene& scene) : scene_(scene) {}
 
