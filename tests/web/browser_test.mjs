@@ -287,6 +287,19 @@ async function secondFingerOnBoost(page, road) {
   assert.notEqual(d.car.x, x0, 'the first finger stopped steering when the second lifted');
 }
 
+// Back to the main menu from a run, whether the car still drives or has crashed.
+async function backToMenu(page) {
+  for (let i = 0; i < 60; ++i) {
+    const d = await dump(page);
+    if (d.objects.mainMenu) return;
+    const next = d.objects.backButton && d.buttons.backButton ? 'click backButton'
+      : d.objects.reviveScreen && d.objects.noThanksButton ? 'click noThanksButton'
+        : d.objects.endPlayScreen && d.objects.backToMainMenuButton ? 'click backToMainMenuButton' : 'seconds 1';
+    await command(page, next);
+  }
+  assert.fail('the main menu did not come back');
+}
+
 // The sizes a phone and a desktop show the page at; the notch-and-home-bar phone gets its insets.
 const LAYOUT_SIZES = [
   { width: 360, height: 640 }, { width: 360, height: 740 },
@@ -738,8 +751,7 @@ try {
   await waitFor(page, 'the car driving', (s) => s.car.z > 5);
   const canvasBox = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
   await secondFingerOnBoost(page, { x: canvasBox.x + canvasBox.width / 2, y: canvasBox.y + canvasBox.height * 0.6 });
-  await command(page, 'click backButton');
-  await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true);
+  await backToMenu(page);
 
   begin('a run, at every size');
   // A fresh run at each size: the car drives straight and would not last them all.
@@ -749,10 +761,7 @@ try {
       await command(page, 'click PlayButton');
       await waitFor(page, 'the run', (s) => s.car.active === true && s.objects.carControlCanvas === true);
     },
-    after: async () => {
-      await command(page, 'click backButton');
-      await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true);
-    },
+    after: () => backToMenu(page),
   });
 
   begin('the end screen, at every size');
