@@ -51,6 +51,7 @@ class MusicPlayerScript : public engine::Component {
   void StopDrivingSound();
   void PlayRandomHit();
 
+  // The two cases differ on purpose: both are registered operations, called by these names.
   void MuteMusic(bool mute);
   void muteSounds(bool mute);
 

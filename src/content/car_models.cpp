@@ -60,7 +60,7 @@ constexpr BodyWord kBodyWords[] = {
     {"GARBAGE", CarBody::GarbageTruck},
     {"DUMPER", CarBody::Dumper},
     {"BUS", CarBody::Bus},
-    {"LIMOUSINCE", CarBody::Limousine},
+    {"LIMOUSINCE", CarBody::Limousine},  // the roster's own spelling, as saves carry it
     {"LIMOUSINE", CarBody::Limousine},
     {"LIMO", CarBody::Limousine},
     {"TRACTOR", CarBody::Tractor},

@@ -21,6 +21,7 @@ class GarageScript : public engine::Component {
 
   // Shows car number `car` (from 1) at the running heading, replacing the one on display.
   // A number without a template is logged and changes nothing.
+  // Spelt so (no "e") on purpose: scenarios and the runner's call reach it by this name.
   void InstantiatGarageCar(int car);
   // Play: the showcase car stands free in the scene, so hiding the garage would not remove it.
   void RemoveGarageCarOnPlay();

@@ -42,7 +42,7 @@ class LevelGenerator : public engine::Component {
   engine::ObjectRef car;
   engine::ObjectRef carControlCanvas;
   int32_t blockerRndCount = 0;
-  int32_t tileCounterForBlockSpawm = 0;
+  int32_t tileCounterForBlockSpawm = 0;  // spelt so on purpose: the field's given name
   int32_t fetchedDistanceLevel = 0;
   int32_t tileOffsetZ = 0;
   std::vector<int32_t> currentSet;

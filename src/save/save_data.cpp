@@ -10,7 +10,8 @@
 namespace bm {
 namespace {
 
-// Car names 1..70 in roster order; their prices are the new record's.
+// Car names 1..70 in roster order; their prices are the new record's. Written into every save
+// as they stand, "LIMOUSINCE" (car 69) included: a corrected name would not match older saves.
 constexpr std::array<std::string_view, kCarCount> kCarNames{{
     "ROAD SERVICE",   "RED SPEEDSTER",     "SNOWMOBILE",
     "STINGER",        "BLUE MUSCLE",       "TAXI DRIVER",

@@ -35,7 +35,7 @@ class CarController : public engine::Component {
   float smoothTime = 0.3f;
   glm::vec3 velocity{0.0f};
   bool canDrive = true;
-  float offSet = 0.0f;
+  float offSet = 0.0f;  // capital S on purpose: the field's given name
   float makeShiftPos = 0.0f;
   bool inputDetected = false;
   engine::ObjectRef boostColliderObj;

@@ -13,8 +13,8 @@ class InputController : public engine::Component {
  public:
   static constexpr float kPixelsPerUnit = 500.0f;
 
-  float offset = 0.0f;  // pointer x minus the anchor, pixels
-  glm::quat originalRotatation{1.0f, 0.0f, 0.0f, 0.0f};
+  float offset = 0.0f;                                   // pointer x minus the anchor, pixels
+  glm::quat originalRotatation{1.0f, 0.0f, 0.0f, 0.0f};  // spelt so on purpose: the field's given name
   engine::ObjectRef car;
   bool fetchStartRot = false;
   float makeShiftPos = 0.0f;  // drag anchor, pixels
