@@ -100,8 +100,8 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
   // libcurl is only for feeds over the network (file:// ones are read without it), and when it
   // loads was chosen by timing the windowed start to its first frame: a load before that frame
   // (at once, or with the feed request during the scene's set-up) competes with the window's
-  // own start (X11 libraries, the GL driver, llvmpipe's threads) and cost it 15-20 ms; after
-  // the first frame is on screen it costs the start nothing. Runs on the fixed clock (headless,
+  // own start (X11 libraries, the GL driver, llvmpipe's threads) and slowed it (figures in
+  // bench/README.md); after the first frame is on screen it costs the start nothing. Runs on the fixed clock (headless,
   // scripts, replays) need a request's answer on the frame it would always have come: they load
   // at once, beside their set-up, and a request that comes first waits for it.
   FeedsOnTheClock(options.headless);

@@ -1,8 +1,8 @@
 #pragma once
 // libcurl, opened at run time on a thread of its own. Linked in, it and the TLS, Kerberos and
-// LDAP libraries it brings cost every start of the game about 11 ms before main, also the ones
-// that never fetch anything; opened here, the main thread never waits for it, and a machine
-// without it plays as it does offline.
+// LDAP libraries it brings slow every start of the game before main, also the ones that never
+// fetch anything (measured in bench/README.md, "Behind choices in the code"); opened here, the
+// main thread never waits for it, and a machine without it plays as it does offline.
 #include <curl/curl.h>
 
 #include <atomic>
