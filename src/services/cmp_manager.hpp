@@ -1,9 +1,9 @@
 #pragma once
 // Links the game to the consent-management SDK: starts the consent flow when the connectivity
 // gate finds the device online, starts the ads once consent has loaded or failed, and keeps the
-// last consent string in the stored preferences. Every InitializeCMP subscribes its handlers
-// once more and none is ever removed; the handlers reach no component, so those of an earlier
-// scene load stay harmless after it is gone.
+// last consent string in the stored preferences. Its handlers are the process's, added once
+// however often InitializeCMP runs; they reach no component, so a scene load never leaves one
+// pointing at a manager that is gone.
 #include <string>
 
 #include "platform/engine/component.hpp"
@@ -23,15 +23,14 @@ class CMPManager : public engine::Component {
   void Awake() override;
   void OnDestroy() override;
 
-  // Debug logging, the seven handlers, then the SDK's start with the publisher code and no
+  // Debug logging, the seven handlers (once a process), then the SDK's start with the publisher code and no
   // advertising-identifier prompt.
   void InitializeCMP();
   // Stores a non-empty consent string under kTCStringKey and flushes at once.
   void SaveTCString();
   void ForceDisplayUI();
   void ShowCCPA();
-
- private:
+  // What SaveTCString does, for the process-wide consent handler.
   static void StoreConsentString();
 };
 

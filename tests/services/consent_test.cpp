@@ -177,40 +177,45 @@ TEST_F(ConsentTest, AnEmptyConsentStringKeepsThePreviousValue) {
   EXPECT_EQ(CountLogged("TCSTRING : "), 1);
 }
 
-TEST_F(ConsentTest, EveryInitializeAddsHandlersThatOutliveReloads) {
+TEST_F(ConsentTest, TheHandlersAreAddedOncePerProcessHoweverOftenTheSceneLoads) {
   Tool().SetAnswer(ConsentAnswer::Accept);
+  sdk::ConsentCallbacks& on = Tool().Callbacks();
   cmp_->InitializeCMP();
   Frames(5);
   EXPECT_EQ(CountLogged("CMP Loaded!"), 1);
 
-  // A reload destroys the manager; its handlers stay and must not reach it.
-  Reload();
-  EXPECT_EQ(CMPManager::instance, cmp_);
-  cmp_->InitializeCMP();
-  Frames(5);
-  EXPECT_EQ(CountLogged("CMP Loaded!"), 3);  // the second start reaches both runs' handlers
-  EXPECT_EQ(Ads().startRequests(), 1);       // the ad SDK guards its own start
+  // Each reload destroys the manager and starts the flow again: still one handler of each.
+  for (int load = 2; load <= 4; ++load) {
+    Reload();
+    EXPECT_EQ(CMPManager::instance, cmp_);
+    cmp_->InitializeCMP();
+    Frames(5);
+    EXPECT_EQ(CountLogged("CMP Loaded!"), load) << "one line per load";
+  }
+  for (size_t count :
+       {on.loaded.size(), on.error.size(), on.consentScreenShown.size(), on.additionalConsentReceived.size(),
+        on.ccpaConsentReceived.size(), on.iabVendorConsentReceived.size(), on.nonIabVendorConsentReceived.size()}) {
+    EXPECT_EQ(count, 1u);
+  }
+  EXPECT_EQ(Ads().startRequests(), 1);  // the ad SDK guards its own start
 
-  Reload();
-  cmp_->InitializeCMP();
+  // The forced screen, answered by the device: the string is stored and logged once.
+  ClearLog();
   cmp_->ForceDisplayUI();
   Frames(5);
-  EXPECT_EQ(CountLogged("CMP Loaded!"), 6);
-  // The forced screen, answered by the device: the string reaches all three handlers.
-  // (The string carries the time of each decision, so the lines are counted by their start.)
   const auto& lines = Log();
   EXPECT_EQ(
-      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("TCSTRING : C"); }),
-      1 + 3);
+      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("TCSTRING : C"); }), 1);
   EXPECT_EQ(lines.back(), "TCSTRING : " + Tool().GetTCString());
 
-  // A new process starts with no subscriptions.
+  // A new process subscribes anew.
   NewProcess();
   ClearLog();
   BuildScene();
   cmp_->InitializeCMP();
   Frames(5);
   EXPECT_EQ(CountLogged("CMP Loaded!"), 1);
+  EXPECT_EQ(Tool().Callbacks().loaded.size(), 1u);
 }
 
 TEST_F(ConsentTest, TheCcpaScreenRecordsTheSaleChoice) {

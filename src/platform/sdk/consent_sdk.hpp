@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,17 +40,26 @@ template <class Arg>
 class ConsentEvent {
  public:
   using Handler = std::function<void(const Arg&)>;
+  using HandlerPtr = std::shared_ptr<const Handler>;
 
   void Subscribe(Handler handler) {
-    if (handler) handlers_.push_back(std::move(handler));
+    if (handler) handlers_.push_back(std::make_shared<const Handler>(std::move(handler)));
+  }
+  // Adds a handler object once: adding the same one again changes nothing.
+  void Add(HandlerPtr handler) {
+    if (!handler || !*handler) return;
+    for (const HandlerPtr& h : handlers_) {
+      if (h == handler) return;
+    }
+    handlers_.push_back(std::move(handler));
   }
   // Calls the handlers subscribed before this call began, in subscription order; one handler's
   // failure is logged and does not keep the notification from the others.
   void Raise(const Arg& arg) const {
-    const std::vector<Handler> snapshot = handlers_;
-    for (const Handler& h : snapshot) {
+    const std::vector<HandlerPtr> snapshot = handlers_;
+    for (const HandlerPtr& h : snapshot) {
       try {
-        h(arg);
+        (*h)(arg);
       } catch (const std::exception& e) {
         log::Error("consent notification handler failed: {}", e.what());
       }
@@ -59,7 +69,7 @@ class ConsentEvent {
   void Clear() { handlers_.clear(); }
 
  private:
-  std::vector<Handler> handlers_;
+  std::vector<HandlerPtr> handlers_;
 };
 
 struct ConsentCallbacks {
