@@ -204,16 +204,19 @@ bool ReplayPlayer::Apply(const engine::TapeEvent& e) {
       break;
     case TapeKind::TouchScreen: engine::Screen::touch = e.n != 0; break;
     case TapeKind::Call: {
-      // Words of a script line have no blanks in them, so the line joins back as it was read.
-      std::string line = "call " + e.text;
-      for (const auto& a : e.args) line += " " + a;
       if (!runner_) {
         static NullBuffer nothing;
         static std::ostream out(&nothing);
         runner_ = std::make_unique<ScenarioRunner>(app_, out);
       }
-      // A call that failed when recorded fails the same way now; the checks tell if it matters.
-      (void)runner_->RunText(line, "replay");
+      // The recorded words as they are: never joined into a line to be read again.
+      ScenarioRunner::Args words{e.text};
+      words.insert(words.end(), e.args.begin(), e.args.end());
+      try {
+        runner_->Call(words);
+      } catch (const ScriptError&) {
+        // A call that failed when recorded fails the same way now; the checks tell if it matters.
+      }
       break;
     }
   }

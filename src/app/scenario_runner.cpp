@@ -12,6 +12,7 @@
 #include "platform/engine/input_tape.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/random.hpp"
+#include "platform/engine/utf8.hpp"
 #include "platform/net/reachability.hpp"
 #include "platform/ui/widgets.hpp"
 
@@ -28,6 +29,13 @@ int64_t ParseCount(const std::string& s) {
   int64_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size() || v < 0) Bad("not a count: " + s);
+  return v;
+}
+
+// A count of at most `max`, which one command may run at once.
+int64_t ParseBounded(const std::string& s, int64_t max, const char* what) {
+  const int64_t v = ParseCount(s);
+  if (v > max) Bad("at most " + std::to_string(max) + " " + what + " (an hour of game time) at once, got " + s);
   return v;
 }
 
@@ -173,6 +181,34 @@ void ScenarioRunner::RunFrames(int64_t n) {
   for (int64_t i = 0; i < n && !quit_; ++i) app_.Frame();
 }
 
+void ScenarioRunner::Call(const Args& a) {
+  if (a.size() < 2) Bad("usage: call TARGET Component.Operation [ARGS]");
+  // What is recorded is played back word for word; a control character has no place in a word.
+  for (const std::string& word : a) {
+    if (text::HasControlCharacter(word)) Bad("a control character in the word " + nlohmann::json(word).dump());
+  }
+  engine::Scene& s = app_.scene();
+  engine::GameObject* o = s.FindWithTag(a[0]);
+  if (!o) o = s.FindByName(a[0], false);
+  if (!o) o = s.FindByName(a[0], true);
+  if (!o) Bad("no object with tag or name " + a[0]);
+  const size_t dot = a[1].find('.');
+  if (dot == std::string::npos) Bad("usage: call TARGET Component.Operation [ARGS]");
+  engine::Component* c = o->FindComponent(a[1].substr(0, dot));
+  if (!c) Bad(a[0] + " has no component " + a[1].substr(0, dot));
+  const std::string op = a[1].substr(dot + 1);
+  if (!c->HasOperation(op)) Bad(a[1].substr(0, dot) + " has no operation " + op);
+  try {
+    engine::InputTape::Record(engine::TapeEvent::CallOf(a[0], Args(a.begin() + 1, a.end())));
+    engine::GameCodeScope game;
+    c->CallOperation(op, engine::OperationArgs(Args(a.begin() + 2, a.end())));
+  } catch (const engine::OperationError& e) {
+    Bad(e.what());
+  } catch (const std::exception& e) {
+    log::Error("{}: {}", a[1], e.what());
+  }
+}
+
 void ScenarioRunner::AddCoreCommands() {
   // One row a command: its name, its usage, how many words it takes (kAnyCount: the handler
   // checks them itself) and what it does. The runner checks the count before the handler runs.
@@ -200,22 +236,19 @@ void ScenarioRunner::AddCoreCommands() {
            Bad("usage: net online|offline");
          }
        }},
-      {"frames", "frames N", 1, [](ScenarioRunner& r, const Args& a) { r.RunFrames(ParseCount(a[0])); }},
+      {"frames", "frames N", 1,
+       [](ScenarioRunner& r, const Args& a) { r.RunFrames(ParseBounded(a[0], kMaxFrames, "frames")); }},
       {"steps", "steps N", 1,
        [](ScenarioRunner& r, const Args& a) {
-         const int64_t n = ParseCount(a[0]);
-         const int64_t now = r.app_.scene().time().stepCount;
-         // A target the step counter cannot reach is no count of steps.
-         if (n > std::numeric_limits<int64_t>::max() - now) Bad("not a count: " + a[0]);
-         const int64_t target = now + n;
+         const int64_t n = ParseBounded(a[0], kMaxSteps, "steps");
+         const int64_t target = r.app_.scene().time().stepCount + n;
          while (r.app_.scene().time().stepCount < target) r.app_.Frame();
        }},
       {"seconds", "seconds S", 1,
        [](ScenarioRunner& r, const Args& a) {
          const double s = ParseNumber(a[0]);
          if (s < 0) Bad("seconds must not be negative");
-         // Past this the frame count has no integer to round to.
-         if (s * 60.0 >= 9.0e18) Bad("not a number of seconds: " + a[0]);
+         if (s > kMaxSeconds) Bad("at most 3600 seconds (an hour of game time) at once, got " + a[0]);
          r.RunFrames(static_cast<int64_t>(std::llround(s * 60.0)));
        }},
       {"click", "click NAME", 1,
@@ -231,29 +264,7 @@ void ScenarioRunner::AddCoreCommands() {
          button->Click();
        }},
       {"call", "call TARGET Component.Operation [ARGS]", kAnyCount,
-       [](ScenarioRunner& r, const Args& a) {
-         if (a.size() < 2) Bad("usage: call TARGET Component.Operation [ARGS]");
-         engine::Scene& s = r.app_.scene();
-         engine::GameObject* o = s.FindWithTag(a[0]);
-         if (!o) o = s.FindByName(a[0], false);
-         if (!o) o = s.FindByName(a[0], true);
-         if (!o) Bad("no object with tag or name " + a[0]);
-         const size_t dot = a[1].find('.');
-         if (dot == std::string::npos) Bad("usage: call TARGET Component.Operation [ARGS]");
-         engine::Component* c = o->FindComponent(a[1].substr(0, dot));
-         if (!c) Bad(a[0] + " has no component " + a[1].substr(0, dot));
-         const std::string op = a[1].substr(dot + 1);
-         if (!c->HasOperation(op)) Bad(a[1].substr(0, dot) + " has no operation " + op);
-         try {
-           engine::InputTape::Record(engine::TapeEvent::CallOf(a[0], Args(a.begin() + 1, a.end())));
-           engine::GameCodeScope game;
-           c->CallOperation(op, engine::OperationArgs(Args(a.begin() + 2, a.end())));
-         } catch (const engine::OperationError& e) {
-           Bad(e.what());
-         } catch (const std::exception& e) {
-           log::Error("{}: {}", a[1], e.what());
-         }
-       }},
+       [](ScenarioRunner& r, const Args& a) { r.Call(a); }},
       {"pointer", "pointer down X | pointer move X | pointer up", kAnyCount,
        [](ScenarioRunner& r, const Args& a) {
          engine::Input& in = r.app_.scene().input();

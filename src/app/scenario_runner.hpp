@@ -51,6 +51,15 @@ class ScenarioRunner {
 
   nlohmann::json Dump();
 
+  // `call` with its words as given (TARGET, Component.Operation, ARGS...), never read from text:
+  // replay playback calls this. Throws ScriptError as the command does.
+  void Call(const Args& words);
+
+  // The most game time one frames, steps or seconds command may run: an hour.
+  static constexpr int64_t kMaxFrames = 60 * 60 * 60;
+  static constexpr int64_t kMaxSteps = 50 * 60 * 60;
+  static constexpr double kMaxSeconds = 60.0 * 60.0;
+
  private:
   void AddCoreCommands();
   void RunFrames(int64_t n);

@@ -172,6 +172,14 @@ TEST(ReplayFile, DamageIsRefusedWithItsReason) {
        good.substr(0, firstInput) + EncodeInput(TapeEvent::Point(TapeKind::PointerMove, INFINITY, 0.0f)) +
            EncodeMarker(Tag::End),
        "pointer position out of range"},
+      {"a call that hides a second line",
+       good.substr(0, firstInput) + EncodeInput(TapeEvent::CallOf("GM", {"GameManager.EndPlay", "5\nseconds 60000"})) +
+           EncodeMarker(Tag::End),
+       "a call with a control character in its words"},
+      {"a call whose target holds an escape",
+       good.substr(0, firstInput) + EncodeInput(TapeEvent::CallOf("G\x1bM", {"GameManager.EndPlay"})) +
+           EncodeMarker(Tag::End),
+       "a call with a control character in its words"},
       {"a huge count of entries",
        good.substr(0, firstInput) + std::string("\x40\x05\x00\x00\x00\xff\x7f", 7) + EncodeMarker(Tag::End),
        "does not fit"},

@@ -120,11 +120,16 @@ TEST_F(Runner, ExitCodes) {
       {"expect log.99999999999999999999999 == 1\n", 1},  // an index past any list is absent
       {"steps 3\nsteps 9223372036854775807\n", 2},       // a target past the step counter's range
       {"seconds 1e300\n", 2},                            // more frames than a count holds
-      {"expect road.0.kind == tile\n", 2},               // no dump road to read yet
-      {"dump road 5\n", 2},                              // one bound of two
-      {"dump road 0 nan\n", 2},                          // a bound that is no number
-      {"dump roads\n", 2},                               // no such dump
-      {"dump road\nexpect road == []\n", 0},             // a scene without a road lists nothing
+      {"frames 216001\n", 2},                            // more than an hour of frames at once
+      {"steps 180001\n", 2},                             // more than an hour of steps at once
+      {"seconds 3600.02\n", 2},                          // more than an hour at once
+      {"call GM Toggle.Add 5 \x1b\n", 2},                // a control character in a word
+      {"call GM Toggle.Add 5\n", 0},
+      {"expect road.0.kind == tile\n", 2},    // no dump road to read yet
+      {"dump road 5\n", 2},                   // one bound of two
+      {"dump road 0 nan\n", 2},               // a bound that is no number
+      {"dump roads\n", 2},                    // no such dump
+      {"dump road\nexpect road == []\n", 0},  // a scene without a road lists nothing
       {"dump road -5 5\nexpect road.0 == null\n", 0},
       // Last: quit ends this runner for good.
       {"frames 1\nquit\nfly away\n", 0},  // quit ends the script
@@ -242,6 +247,10 @@ TEST_F(Runner, MessagesNameTheLineTheExpectedAndTheActualValue) {
   lines = log::TakeCaptured();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "test:3: unknown command fly");
+  ASSERT_EQ(Run("frames 1\nseconds 1000000\n"), 2);
+  lines = log::TakeCaptured();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "test:2: at most 3600 seconds (an hour of game time) at once, got 1000000");
 }
 
 TEST(DataFolder, MissingFolderIsCreatedAndAnUnusableOneIsAClearError) {

@@ -11,6 +11,9 @@ std::string ValidUtf8(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
 
+// Whether the text holds a control character (below U+0020, or DEL): no word of a command line has one.
+bool HasControlCharacter(std::string_view text);
+
 // At most maxBytes of text, cut back to the start of a character.
 std::string_view Utf8Prefix(std::string_view text, size_t maxBytes);
 

@@ -1,9 +1,11 @@
 #include "platform/replay/replay_file.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/engine/bit_cast.hpp"
+#include "platform/engine/utf8.hpp"
 #include "platform/storage/durable_file.hpp"
 
 namespace bm::replay {
@@ -207,6 +209,12 @@ TapeEvent ReadEvent(In& in) {
       const uint64_t n = in.Count(kMaxArgs, 1);
       for (uint64_t i = 0; i < n; ++i) e.args.push_back(in.Text());
       if (e.args.empty()) in.Fail("a call without an operation");
+      // A script word never holds one; a recorded call that does was made to be read as more.
+      if (text::HasControlCharacter(e.text) || std::any_of(e.args.begin(), e.args.end(), [](const std::string& a) {
+            return text::HasControlCharacter(a);
+          })) {
+        in.Fail("a call with a control character in its words");
+      }
       break;
     }
     case TapeKind::AdLatency: e.d = in.Finite64(0.0, 1.0e6, "latency"); break;
