@@ -174,6 +174,23 @@ TEST_F(WindowInputTest, ATapOnAButtonClicksIt) {
   EXPECT_EQ(ui.clicks, 1);
 }
 
+TEST_F(WindowInputTest, ASecondFingerOnAButtonPressesItWhileTheFirstSteersOn) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  BuildUi(scene, ui);
+  test::PushFinger(SDL_FINGERDOWN, 1, 0.25f, 0.9f);
+  test::PushFinger(SDL_FINGERDOWN, 2, 0.5f, 0.5f);
+  fe->PumpEvents();
+  test::PushFinger(SDL_FINGERUP, 2, 0.5f, 0.5f);
+  test::PushFinger(SDL_FINGERMOTION, 1, 0.5f, 0.9f);
+  fe->PumpEvents();
+  EXPECT_EQ(ui.clicks, 1);
+  EXPECT_TRUE(scene.input().GetMouseButton());
+  EXPECT_FLOAT_EQ(scene.input().pointerX(), 270.0f) << "the first finger still steers";
+  test::PushFinger(SDL_FINGERUP, 1, 0.5f, 0.9f);
+  fe->PumpEvents();
+  EXPECT_FALSE(scene.input().GetMouseButton());
+}
+
 TEST_F(WindowInputTest, KeysReachTheGameByName) {
   BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
   BuildUi(scene, ui);

@@ -14,6 +14,14 @@
 // the final state the desktop builds reach; a damaged one, one from another origin and a dropped
 // file that is no replay are refused with a message, and watching stores nothing.
 //
+// Layout, with the banner up, on a DPR 3 touch page: Enter answers the consent screen; at
+// 360x640, 360x740, 390x844 (47 px top and 34 px bottom insets), 412x915, 740x360 and 1280x720
+// the banner ends at the bottom of the safe area, no named element of the menu (with the alert),
+// a run or the end screen meets it or the top inset, every button is at least 44 x 44 CSS px on a
+// phone held upright, and a phone on its side is asked to turn upright (window.brindlemoor.locate
+// gives the boxes). A second real finger on BOOST presses it while the first steers, and the
+// first steers on once the second lifts.
+//
 // Loading: a first visit on a slow phone network (service worker blocked) downloads under 1 MB
 // with a loading bar that fills by bytes; the first visit with the service worker downloads nothing
 // twice; a repeat visit downloads under 50 KB; once visited, a server that answers 503 or hangs
