@@ -209,7 +209,10 @@ class WebGame {
   }
   // The whole frame function, and the game's own part of it (everything but drawing).
   nlohmann::json FrameStats(bool reset) {
-    nlohmann::json stats = {{"frame", frameClock_.Stats()}, {"game", gameClock_.Stats()}};
+    nlohmann::json stats = {
+        {"frame", frameClock_.Stats()},
+        {"game", gameClock_.Stats()},
+        {"scene", {{"scale", frontEnd_->sceneScale()}, {"multisample", frontEnd_->sceneMultisampled()}}}};
     if (reset) {
       frameClock_.Reset();
       gameClock_.Reset();

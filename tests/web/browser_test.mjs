@@ -786,6 +786,53 @@ try {
   await checkLayout(page, [...endButtons, 'EndGoldPanel'], endButtons);
   await layoutContext.close();
 
+  begin('at a pixel ratio of 3 the canvas has every pixel, and driving keeps the frame time');
+  for (const size of [{ width: 360, height: 740 }, { width: 390, height: 844 }]) {
+    const sharp = await browser.newContext({ viewport: size, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    ({ page } = await openGame(sharp));
+    await command(page, 'ads fill off');
+    await tap(page, 'consent.accept');
+    await waitFor(page, 'the tutorial', (s) => s.objects.tutorial === true);
+    await tap(page, 'TutorialCloseButton');
+    await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true && s.objects.tutorial === false);
+    const pixels = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return { width: c.width, height: c.height, css: c.getBoundingClientRect().toJSON() };
+    });
+    assert.equal(pixels.width, Math.round(pixels.css.width * 3), `the canvas is ${pixels.width} pixels wide`);
+    assert.equal(pixels.height, Math.round(pixels.css.height * 3), `the canvas is ${pixels.height} pixels high`);
+    await page.screenshot({ path: join(artifactDir, `phone-${size.width}x${size.height}-dpr3-menu.png`) });
+    await tap(page, 'PlayButton');
+    await waitFor(page, 'the run', (s) => s.car.active === true && s.objects.mainMenu === false);
+    if (size.width === 360) {
+      // Frames on the page's own clock while a finger steers, after a second to settle.
+      await page.waitForTimeout(1000);
+      const box = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
+      const from = { x: box.x + box.width * 0.5, y: box.y + box.height * 0.7 };
+      const intervals = page.evaluate(() => new Promise((resolve) => {
+        const times = [];
+        let last = performance.now();
+        const end = last + 5000;
+        const step = (now) => {
+          times.push(now - last);
+          last = now;
+          if (now < end) requestAnimationFrame(step);
+          else resolve(times);
+        };
+        requestAnimationFrame(step);
+      }));
+      await drag(page, from, { x: from.x + box.width * 0.08, y: from.y }, 150);
+      const times = await intervals;
+      const slow = times.filter((t) => t > 33).length;
+      const stats = await page.evaluate(() => JSON.parse(Module.ccall('bm_frame_stats', 'string', ['number'], [0])));
+      results.sharpDriving = { frames: times.length, slowFrames: slow, slowShare: slow / times.length,
+        meanMs: times.reduce((a, b) => a + b, 0) / times.length, scene: stats.scene,
+        stillDriving: (await dump(page)).car.active };
+    }
+    await page.screenshot({ path: join(artifactDir, `phone-${size.width}x${size.height}-dpr3-run.png`) });
+    await sharp.close();
+  }
+
   begin('a feed host without CORS permission is reported as blocked');
   feedHost = `${noCors.origin}/feeds`;
   const blockedContext = await browser.newContext(phone);
@@ -856,8 +903,15 @@ for (const mode of ['503', 'hang']) {
   const ms = results[`startedWhenServer${mode}Ms`];
   if (ms !== undefined) console.log(`browser test: started from the cache with the server ${mode === '503' ? 'answering 503' : 'hanging'}: ${ms} ms`);
 }
+if (results.sharpDriving) {
+  const f = results.sharpDriving;
+  console.log(`browser test: driving at 360x740, pixel ratio 3: ${(100 * f.slowShare).toFixed(1)}% of ${f.frames} frames ` +
+    `over 33 ms (goal <= 5%), mean ${f.meanMs.toFixed(1)} ms; the scene at ${f.scene.scale}x` +
+    `${f.scene.multisample ? ', multisampled' : ''}`);
+}
 if (results.cruiseFrame) {
-  for (const [part, f] of Object.entries(results.cruiseFrame)) {
+  for (const part of ['frame', 'game']) {
+    const f = results.cruiseFrame[part];
     console.log(`browser test: ${part === 'game' ? "the game's work in the frame function" : 'the whole frame function'} ` +
       `while cruising: mean ${f.meanMs.toFixed(2)} ms, p50 ${f.p50Ms.toFixed(2)} ms, p95 ${f.p95Ms.toFixed(2)} ms, ` +
       `max ${f.maxMs.toFixed(2)} ms over ${f.samples} frames${part === 'game' ? ' (goal <= 2 ms)' : ''}`);

@@ -11,8 +11,10 @@
 #include "platform/engine/log.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/overlay/front_end_core.hpp"
+#include "platform/render/dynamic_resolution.hpp"
 #include "platform/render/gl.hpp"
 #include "platform/render/scene_renderer.hpp"
+#include "platform/render/scene_target.hpp"
 #include "platform/render/text_renderer.hpp"
 #include "platform/render/ui_renderer.hpp"
 #include "platform/web/web_audio_device.hpp"
@@ -21,8 +23,9 @@
 namespace bm::web {
 namespace {
 
-// Sharper than this costs fill rate a phone's GPU does not have.
-constexpr double kMaxPixelRatio = 2.0;
+// The interface is drawn at the device's pixel ratio up to this; the 3D scene at what the dynamic
+// resolution can afford of it.
+constexpr double kMaxPixelRatio = 3.0;
 
 // The canvas's box on the page, in CSS pixels: left, top, width, height.
 // The JavaScript below is not C++: the formatter leaves it as written.
@@ -68,7 +71,9 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext(const char* selector) {
   attrs.minorVersion = 0;
   attrs.alpha = EM_FALSE;
   attrs.depth = EM_TRUE;
-  attrs.antialias = EM_TRUE;
+  // The scene is multisampled in its own picture when the frame time allows; a multisampled
+  // canvas could not take that picture copied in.
+  attrs.antialias = EM_FALSE;
   attrs.preserveDrawingBuffer = EM_TRUE;  // the page's screenshots read the last frame
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(selector, &attrs);
@@ -127,6 +132,9 @@ struct WebFrontEnd::Impl {
   render::UiRenderer ui;
   overlay::FrontEndCore core;
   WebInput input;
+  render::SceneTarget sceneTarget;
+  render::DynamicResolution resolution;
+  double lastFrameAt = 0.0;
   glm::ivec2 drawable{0, 0};
   glm::vec2 topLeft{0.0f};  // the canvas on the page (CSS pixels)
   bool soundInstalled = false;
@@ -156,7 +164,11 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(engine::Scene& scene, const char*
 
 void WebFrontEnd::BeginFrame() {
   // Follows the page and lets go of whatever the game held when a screen opens over it.
-  impl_->SyncSize();
+  Impl& m = *impl_;
+  const double now = emscripten_get_now();
+  if (m.lastFrameAt > 0.0) m.resolution.AddFrame(now - m.lastFrameAt);
+  m.lastFrameAt = now;
+  m.SyncSize();
 }
 
 void WebFrontEnd::Draw() {
@@ -165,13 +177,27 @@ void WebFrontEnd::Draw() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  m.world.Draw(size.x, size.y);
+  // The scene's picture covers the whole canvas: only the fallback clears it first.
+  const render::ResolutionLevel& level = m.resolution.current();
+  const glm::ivec2 scene = glm::max(glm::ivec2(glm::vec2(size) * level.scale + 0.5f), glm::ivec2(1));
+  if (m.sceneTarget.Begin(scene, level.multisample && scene == size)) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m.world.Draw(scene.x, scene.y);
+    m.sceneTarget.End(0, size);
+    glViewport(0, 0, size.x, size.y);
+  } else {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m.world.Draw(size.x, size.y);
+  }
   m.core.DrawInterface(m.ui);
   m.text.EndFrame();
 }
 
 render::RenderStyle& WebFrontEnd::style() { return impl_->world.style(); }
+
+float WebFrontEnd::sceneScale() const { return impl_->resolution.current().scale; }
+
+bool WebFrontEnd::sceneMultisampled() const { return impl_->resolution.current().multisample; }
 
 std::optional<glm::vec4> WebFrontEnd::ClientBox(const std::string& name) {
   Impl& m = *impl_;

@@ -31,6 +31,9 @@ class WebFrontEnd {
   // Draws the scene, its canvas and the overlays into the canvas.
   void Draw();
   render::RenderStyle& style();
+  // How the 3D scene is drawn now: its scale of the canvas's pixels, and whether multisampled.
+  float sceneScale() const;
+  bool sceneMultisampled() const;
 
   // Where the shown element NAME lies on the page: left, top, width and height in CSS client
   // pixels (overlay::FrontEndCore::Locate names them), for the browser test to tap it as a
