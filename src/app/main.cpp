@@ -46,7 +46,8 @@ struct CommandLine {
   std::optional<bm::app::BalanceOptions> balance;
   std::string record;  // --record: the replay goes here instead of the data folder's replays/
   bool noRecord = false;
-  std::string replay;  // --replay: play this replay back
+  std::string replay;        // --replay: play this replay back
+  bool replayGiven = false;  // even as an empty path, which is refused before any folder is opened
   bool printEconomy = false;
   std::optional<std::string> planDir;
   std::optional<std::string> mergeDir;
@@ -85,10 +86,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
   cli.add_option("--record", line.record,
                  "record the run (scenario runner, autoplay) into this replay file instead of the data folder's "
                  "replays/; the file must not exist yet");
-  cli.add_option("--replay", line.replay,
-                 "play a replay back on a temporary data folder and check every stored state: exit 0 when all match, 1 "
-                 "at the first difference, 2 for a file that cannot be used; in the window at the recorded speed, "
-                 "with --headless as fast as it goes");
+  auto* replayOption = cli.add_option(
+      "--replay", line.replay,
+      "play a replay back on a temporary data folder and check every stored state: exit 0 when all match, 1 "
+      "at the first difference, 2 for a file that cannot be used; in the window at the recorded speed, "
+      "with --headless as fast as it goes");
   auto policyCheck = CLI::IsMember({"cheapest", "car", "distance"});
   cli.add_option("--policy", line.policyName,
                  "how the bot spends Gold: cheapest (cheapest purchase first), car (save for the next car), distance "
@@ -162,6 +164,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
     return cli.exit(e);
   }
 
+  line.replayGiven = replayOption->count() > 0;
   if (*balanceCmd) line.balance = balance;
   if (*planCmd) line.planDir = planDir;
   if (*mergeCmd) line.mergeDir = mergeDir;
@@ -204,6 +207,10 @@ std::unique_ptr<bm::app::ReplayRecorder> StartRecording(bm::app::GameApp& app, c
 int RunReplayMode(const CommandLine& line) {
   if (!line.script.empty() || line.autoplayRuns || !line.record.empty() || !line.windowed.screenshotPath.empty()) {
     std::cerr << "--replay plays a replay by itself: drop --script, --autoplay, --record and --screenshot\n";
+    return 2;
+  }
+  if (line.replay.empty()) {
+    std::cerr << "--replay needs the path of a replay file\n";
     return 2;
   }
   return bm::app::PlayReplay(line.replay, !line.headless, bm::content::BuildMainScene, std::cerr);
@@ -316,7 +323,7 @@ int RunMode(CommandLine& line) {
       std::cerr << "--screenshot needs the window: drop --headless\n";
       return 2;
     }
-    if (!line.replay.empty()) return RunReplayMode(line);
+    if (line.replayGiven) return RunReplayMode(line);
     if (line.autoplayRuns) return RunAutoplayMode(line);
     if (!line.headless) return RunWindowedMode(line);
     if (!line.script.empty()) return RunHeadlessScriptMode(line);

@@ -22,6 +22,7 @@
 #include "platform/net/reachability.hpp"
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
+#include "platform/sdk/crash_reporter.hpp"
 #include "platform/storage/durable_file.hpp"
 #include "platform/ui/widgets.hpp"
 
@@ -353,6 +354,7 @@ ReplayStage::ReplayStage(const replay::Replay& r, bool windowed, engine::Scene::
     options.headless = !windowed;
     app_ = std::make_unique<GameApp>(options, std::move(builder));
   } catch (...) {
+    sdk::CrashReporter::WaitForChecks();
     std::error_code ec;
     fs::remove_all(folder_, ec);
     throw;
@@ -371,6 +373,8 @@ ReplayStage::ReplayStage(const replay::Replay& r, bool windowed, engine::Scene::
 ReplayStage::~ReplayStage() {
   player_.reset();
   app_.reset();
+  // The crash reporter's start-up check may still be writing into the folder on its thread.
+  sdk::CrashReporter::WaitForChecks();
   std::error_code ec;
   fs::remove_all(folder_, ec);
 }

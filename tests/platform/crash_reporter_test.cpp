@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -169,6 +170,25 @@ TEST(CrashReporterDependencies, AFileWhereTheFolderBelongsIsUnavailable) {
   EXPECT_EQ(status, DependencyStatus::UnavailableInvalid);
   EXPECT_EQ(ToString(status), "UnavailableInvalid");
   EXPECT_EQ(ToString(DependencyStatus::Available), "Available");
+}
+
+TEST(CrashReporterDependencies, WaitingForTheChecksReturnsOnlyOnceEachHasCalledBack) {
+  TempFolder dir;
+  storage::DataFolder::Use(dir.path());
+  std::atomic<int> done{0};
+  for (int i = 0; i < 3; ++i) {
+    CrashReporter::CheckAndFixDependenciesAsync([&done](DependencyStatus) {
+      std::this_thread::sleep_for(100ms);
+      ++done;
+    });
+  }
+  CrashReporter::WaitForChecks();
+  EXPECT_EQ(done.load(), 3);
+  // Nothing more writes into the folder: it can go.
+  std::error_code ec;
+  fs::remove_all(dir / "crashes", ec);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(fs::exists(dir / "crashes"));
 }
 
 }  // namespace

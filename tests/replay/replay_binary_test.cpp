@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -20,8 +22,9 @@ struct Output {
   std::string text;  // stdout and stderr
 };
 
-Output RunGame(const std::string& args) {
-  const std::string command = std::string(BM_GAME_BINARY) + " " + args + " 2>&1";
+// direct = false: `args` is the whole command line.
+Output RunGame(const std::string& args, bool direct = true) {
+  const std::string command = (direct ? std::string(BM_GAME_BINARY) + " " : std::string()) + args + " 2>&1";
   Output o;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return o;
@@ -71,9 +74,49 @@ TEST(ReplayBinary, AReplayThatCannotBeUsedIsExitTwoWithTheReason) {
     EXPECT_NE(o.text.find("replay " + c.path + ": "), std::string::npos) << o.text;
     EXPECT_NE(o.text.find(c.reason), std::string::npos) << o.text;
   }
+  // A path that is no replay file is refused before any data folder is made or opened.
+  const std::string home = folder / "home";
+  std::filesystem::create_directory(home);
+  for (const std::string& path : {std::string("''"), folder.path(), folder / "missing.bmreplay"}) {
+    SCOPED_TRACE(path);
+    const Output o =
+        RunGame("env XDG_DATA_HOME=" + home + " TMPDIR=" + home + " " + BM_GAME_BINARY + " --headless --replay " + path,
+                /*direct=*/false);
+    EXPECT_EQ(o.code, 2) << o.text;
+    EXPECT_FALSE(std::filesystem::exists(home + "/brindlemoor")) << o.text;
+    std::filesystem::remove_all(home + "/brindlemoor");
+  }
   // --record never writes over a file that is there.
   const Output taken = RunGame("--headless --autoplay 1 --record " + good);
   EXPECT_EQ(taken.code, 2) << taken.text;
+}
+
+TEST(ReplayBinary, AReplayRefusedInPlaybackLeavesNoTemporaryFolderBehind) {
+  test::TempFolder folder("replay-bin");
+  const std::string good = folder / "good.bmreplay";
+  ASSERT_EQ(RunGame("--headless --autoplay 1 --record " + good).code, 0);
+  // A check before the first frame that claims another second: found damaged as soon as the
+  // game is set up to play it.
+  replay::Replay r = replay::ReadReplayFile(good);
+  auto start = std::find_if(r.records.begin(), r.records.end(),
+                            [](const replay::Record& rec) { return rec.tag == replay::Tag::Start; });
+  auto check = std::find_if(r.records.begin(), r.records.end(),
+                            [](const replay::Record& rec) { return rec.tag == replay::Tag::Check; });
+  ASSERT_TRUE(start != r.records.end() && check != r.records.end());
+  replay::Record early = *check;
+  early.check.second = 7;
+  r.records.insert(std::next(start), early);
+  const std::string damaged = folder / "damaged.bmreplay";
+  std::ofstream(damaged, std::ios::binary) << replay::EncodeReplay(r);
+  const std::string tmp = folder / "tmp";
+  std::filesystem::create_directory(tmp);
+  // The crash reporter's start-up check ran on beside the removal about one time in two.
+  for (int i = 0; i < 12; ++i) {
+    const Output o = RunGame("env TMPDIR=" + tmp + " " + BM_GAME_BINARY + " --headless --replay " + damaged, false);
+    ASSERT_EQ(o.code, 2) << o.text;
+    ASSERT_NE(o.text.find("damaged"), std::string::npos) << o.text;
+    ASSERT_TRUE(std::filesystem::is_empty(tmp)) << "after playback " << i + 1;
+  }
 }
 
 }  // namespace

@@ -344,6 +344,15 @@ struct Workers {
         pending, [](std::future<void>& p) { return p.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     pending.push_back(std::move(f));
   }
+
+  void WaitAll() {
+    std::vector<std::future<void>> all;
+    {
+      std::lock_guard lock(mutex);
+      all.swap(pending);
+    }
+    for (std::future<void>& f : all) f.wait();
+  }
 };
 
 Workers& TheWorkers() {
@@ -368,6 +377,8 @@ void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencySt
     }
   }));
 }
+
+void CrashReporter::WaitForChecks() { TheWorkers().WaitAll(); }
 
 void CrashReporter::AttachReplay(const std::string& path, const PendingReplay* pending) {
   g_replayAttached.store(false);

@@ -38,6 +38,9 @@ class CrashReporter {
   // Returns at once; done runs on a worker thread with the result. Also prepares the calling
   // thread (an alternate signal stack) so that a stack overflow on it can still be reported.
   static void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
+  // Waits for every check in flight, so that its folder can be removed without a check
+  // writing into it afterwards.
+  static void WaitForChecks();
 
   // Brings crash reporting up: the first call installs the signal handlers, later calls return
   // the same instance. Reports go to the data folder's crashes/ as it is at the first call (or
