@@ -96,7 +96,13 @@ int Play(GameApp& app, desktop::FrontEnd& fe) {
     // The real clock, capped so a stall (a dragged window) does not fast-forward the game.
     const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
     last = now;
-    app.Frame(dt);
+    if (fe.GameRuns()) {
+      app.Frame(dt);
+    } else {
+      // Paused: the clock stands, the picture and its notice stay on screen.
+      fe.Draw();
+      fe.Pace();
+    }
   }
   app.SetFrameHook(nullptr);
   fe.StorePlacement();

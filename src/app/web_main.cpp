@@ -175,6 +175,12 @@ class WebGame {
     drawMs_ = 0.0;
     try {
       frontEnd_->BeginFrame();
+      // Paused (the page away, the picture lost, the notice not yet answered): the game's clock
+      // stands; what it shows stays in view under the notice.
+      if (!frontEnd_->GameRuns()) {
+        frontEnd_->Draw();
+        return;
+      }
       app_.Frame(dt);
     } catch (const std::exception& e) {
       log::Error("frame: {}", e.what());
@@ -231,7 +237,7 @@ class WebGame {
   void SetStopped(StopReason reason, bool on) {
     const unsigned before = stopped_;
     stopped_ = on ? (stopped_ | reason) : (stopped_ & ~static_cast<unsigned>(reason));
-    if ((before != 0) != (stopped_ != 0)) web::WebAudioDevice::Hold(stopped_ != 0);
+    if ((before != 0) != (stopped_ != 0)) web::WebAudioDevice::Suspend(web::WebAudioDevice::kAnotherTab, stopped_ != 0);
     if (stopped_ == 0) lastFrame_ = emscripten_get_now();
   }
 

@@ -71,6 +71,16 @@ TEST_F(AudioMixer, MutedAndStoppedVoicesAreSilentButMutedOnesKeepTime) {
   for (float s : Mix(*device, 4)) EXPECT_EQ(s, 0.0f);
 }
 
+TEST_F(AudioMixer, AHeldDeviceIsSilentAndGoesOnWhereItStopped) {
+  const audio::VoiceId v = device->CreateVoice();
+  device->Play(v, Clip({0.1f, 0.2f, 0.3f, 0.4f}, 8), false, 1.0f, 0.0);
+  EXPECT_NEAR(Mix(*device, 1)[0], 0.1f, 1e-6f);
+  device->Hold(true);
+  for (float s : Mix(*device, 2)) EXPECT_EQ(s, 0.0f);
+  device->Hold(false);
+  EXPECT_NEAR(Mix(*device, 1)[0], 0.2f, 1e-6f) << "the voice did not stay where it was";
+}
+
 TEST_F(AudioMixer, PlayingAgainRestartsFromTheTop) {
   const audio::VoiceId v = device->CreateVoice();
   const auto clip = Clip({0.1f, 0.2f, 0.3f}, 8);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop_test_support.hpp"
+#include "platform/desktop/sdl_audio_device.hpp"
 #include "platform/engine/renderers.hpp"
 #include "platform/ui/widgets.hpp"
 
@@ -217,6 +218,50 @@ TEST_F(WindowInputTest, FocusAndMinimisingReachTheComponents) {
   fe->PumpEvents();
   EXPECT_EQ(probe.events, (std::vector<std::string>{"lost", "paused", "resumed", "gained"}));
   EXPECT_FALSE(scene.input().GetMouseButton()) << "no drag stays stuck across a focus loss";
+}
+
+bool IsNoticeGold(test::Rgb c) { return c.r > 200 && c.g > 160 && c.g < 230 && c.b < 110; }
+
+TEST_F(WindowInputTest, AMinimisedWindowStopsTheClockAndTheSoundUntilTheNoticeIsTapped) {
+  BM_OPEN_FRONT_END_OR_SKIP(fe, scene);
+  audio::UseDevice(SdlAudioDevice::Unopened(8));
+  auto& mixer = static_cast<SdlAudioDevice&>(audio::Device());
+  const audio::VoiceId voice = mixer.CreateVoice();
+  auto clip = std::make_shared<audio::AudioClip>();
+  clip->sampleRate = 8;
+  clip->SetSamples(std::vector<float>(64, 0.5f));
+  mixer.Play(voice, clip, true, 1.0f, 0.0);
+  const auto loud = [&mixer] {
+    float out[2] = {0.0f, 0.0f};
+    mixer.Mix(out, 1);
+    return out[0] != 0.0f;
+  };
+  BuildUi(scene, ui);
+  const auto noticePixels = [&fe] {
+    fe->Draw();
+    const render::PixelImage shot = fe->Capture();
+    return test::CountPixels(shot, 0, shot.height / 3, shot.width, 2 * shot.height / 3, IsNoticeGold);
+  };
+  ASSERT_TRUE(fe->GameRuns());
+  const int before = noticePixels();
+
+  test::PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  fe->PumpEvents();
+  EXPECT_FALSE(fe->GameRuns());
+  EXPECT_FALSE(loud());
+  test::PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+  fe->PumpEvents();
+  EXPECT_FALSE(fe->GameRuns()) << "the game went on before the player was back";
+  EXPECT_FALSE(loud());
+  EXPECT_GT(noticePixels(), before + 500) << "no notice on screen";
+
+  test::PushMouseButton(true, 270, 480);
+  test::PushMouseButton(false, 270, 480);
+  fe->PumpEvents();
+  EXPECT_TRUE(fe->GameRuns());
+  EXPECT_TRUE(loud());
+  EXPECT_EQ(ui.clicks, 0) << "the tap on the notice reached the button under it";
+  audio::UseDevice(nullptr);
 }
 
 TEST_F(WindowInputTest, ClosingTheWindowEndsThePump) {

@@ -238,7 +238,10 @@ async function earnInRun(page) {
   await command(page, 'call GM UpgradeSystem.IncreasePointsByPropValue 2 5');
   await command(page, 'call Car CarController.CrashedIntoBlock');
   let d;
-  for (let i = 0; i < 40 && !(d = await dump(page)).objects.endPlayScreen; ++i) await command(page, 'seconds 2');
+  for (let i = 0; i < 40 && !(d = await dump(page)).objects.endPlayScreen; ++i) {
+    // A revive offered (an ad was loaded before) is declined.
+    await command(page, d.objects.reviveScreen && d.objects.noThanksButton ? 'click noThanksButton' : 'seconds 2');
+  }
   assert.equal(d.objects.endPlayScreen, true, 'the run did not end');
   await command(page, 'seconds 2.5');
   await click(page, 'backToMainMenuButton');
@@ -249,6 +252,46 @@ async function earnInRun(page) {
 async function pageScreen(page) {
   await page.waitForSelector('#message:not([hidden])', { timeout: 10000 });
   return (await page.textContent('#message')).replace(/\s+/g, ' ').trim();
+}
+
+// The GPU takes the page's WebGL context back, and later gives it again (as a phone does).
+async function loseGraphics(page) {
+  await page.evaluate(() => {
+    window.bmLoseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.bmLoseContext.loseContext();
+  });
+  assert.match(await pageScreen(page), /^Restoring graphics…/);
+}
+async function restoreGraphics(page) {
+  await page.evaluate(() => window.bmLoseContext.restoreContext());
+  await page.waitForSelector('#message', { state: 'hidden', timeout: 5000 });
+}
+
+// The page out of sight and back, as the browser tells it.
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// The game's clock and the car over half a second: what moved.
+async function movement(page) {
+  const a = await dump(page);
+  await page.waitForTimeout(500);
+  const b = await dump(page);
+  return { time: b.time - a.time, z: b.car.z - a.car.z };
+}
+
+// "Paused — tap to continue" is on screen and the game stands until it is tapped.
+async function tapToContinue(page) {
+  assert.ok(await locate(page, 'paused'), 'no "Paused — tap to continue" on screen');
+  const still = await movement(page);
+  assert.deepEqual(still, { time: 0, z: 0 }, 'the game went on before the tap');
+  await tap(page, 'paused');
+  await page.waitForFunction(() => Module.ccall('bm_locate', 'string', ['string'], ['paused']) === 'null', null,
+    { timeout: 5000 });
 }
 
 // Distinct colours in the canvas: a blank or one-colour frame has very few.
@@ -683,11 +726,39 @@ try {
       `${how}: what was in memory did not reach storage`);
   }
 
-  begin('PLAY with a real mouse click');
+  begin('the graphics lost in the menu: "Restoring graphics…", then the menu as it was');
   await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true);
+  await loseGraphics(page);
+  await page.screenshot({ path: join(artifactDir, 'phone-restoring-graphics.png') });
+  await restoreGraphics(page);
+  await tapToContinue(page);
+  assert.ok(await canvasColours(page) > 50, 'the menu did not come back');
+  assert.equal((await dump(page)).objects.mainMenu, true);
+
+  begin('PLAY with a real mouse click');
   await click(page, 'PlayButton');
   await waitFor(page, 'the run', (s) => s.car.active === true && s.objects.mainMenu === false);
   await page.screenshot({ path: join(artifactDir, 'phone-run.png') });
+
+  begin('the graphics lost mid-run: the run stands meanwhile and goes on from where it was');
+  await waitFor(page, 'the car driving', (s) => s.car.z > 5);
+  await loseGraphics(page);
+  assert.deepEqual(await movement(page), { time: 0, z: 0 }, 'the run went on unseen');
+  await restoreGraphics(page);
+  await page.screenshot({ path: join(artifactDir, 'phone-paused.png') });
+  assert.ok(await canvasColours(page) > 50, 'the picture did not come back');
+  await tapToContinue(page);
+  assert.ok((await movement(page)).z > 0, 'the run did not go on');
+
+  begin('a hidden page stops the clock, the car and the sound; back, the run waits for a tap');
+  await setHidden(page, true);
+  assert.deepEqual(await movement(page), { time: 0, z: 0 }, 'the run went on while hidden');
+  assert.equal(await page.evaluate(() => Module.bmAudio.context.state), 'suspended');
+  await setHidden(page, false);
+  assert.equal(await page.evaluate(() => Module.bmAudio.context.state), 'suspended', 'sound before the tap');
+  await tapToContinue(page);
+  assert.ok((await movement(page)).z > 0, 'the run did not go on');
+  await page.waitForFunction(() => Module.bmAudio.context.state === 'running', null, { timeout: 5000 });
 
   begin('once loaded, the game starts offline');
   await page.evaluate(() => navigator.serviceWorker.ready);

@@ -15,7 +15,10 @@
   const loadingText = $('loading-text');
 
   // A screen over the game: a title, a line, and at most one button (label and what it does).
-  function showMessage(title, text, button) {
+  // `about` names what it is about, so that only that screen is taken away when it is over.
+  let messageAbout = '';
+  function showMessage(title, text, button, about = '') {
+    messageAbout = about;
     loading.hidden = true;
     $('message-title').textContent = title;
     $('message-text').textContent = text;
@@ -32,7 +35,8 @@
     $('message').hidden = false;
   }
 
-  function hideMessage() {
+  function hideMessage(about = '') {
+    if (about !== messageAbout) return;
     $('message').hidden = true;
   }
 
@@ -304,7 +308,7 @@
   let folderStarted = false;
   function folderRead(ok) {
     if (!folder.holding) return;  // asked for by another tab meanwhile
-    hideMessage();
+    hideMessage('tab');
     if (!folderStarted) {
       folderStarted = true;
       storage.loaded = ok;
@@ -434,7 +438,16 @@
     showMessage('Brindlemoor is open in another tab', 'Progress is kept in one tab at a time.', {
       label: 'Play here',
       run: () => holdFolder(true).then(() => readDataFolder(folderRead)),
-    });
+    }, 'tab');
+  }
+
+  // ---- Graphics the GPU took back
+
+  const RESTORE_MS = 10000;  // how long the page waits for the browser to give them back
+  let graphicsTimer = 0;
+  function graphicsFailed(why) {
+    showMessage('The graphics could not be restored', `Reload the page to play on; your progress is kept. (${why})`,
+      { label: 'Reload', run: () => location.reload() }, 'graphics');
   }
 
   // ---- The module
@@ -496,6 +509,18 @@
           window.brindlemoorReadyAt = performance.now();
           resolveReady();
         });
+      },
+      // The GPU took the graphics back: a notice of the page's own (WebGL draws nothing meanwhile).
+      bmGraphics(state, why) {
+        clearTimeout(graphicsTimer);
+        if (state === 'lost') {
+          showMessage('Restoring graphics…', 'The game is paused.', null, 'graphics');
+          graphicsTimer = setTimeout(() => graphicsFailed('the browser did not give them back'), RESTORE_MS);
+        } else if (state === 'restored') {
+          hideMessage('graphics');
+        } else {
+          graphicsFailed(why);
+        }
       },
       bmFail(what, why) {
         running = false;

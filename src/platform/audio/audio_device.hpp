@@ -36,6 +36,9 @@ class AudioDevice {
   virtual bool IsMuted(VoiceId voice) const = 0;
   // Times the voice was started since it was created.
   virtual int Plays(VoiceId voice) const = 0;
+  // While held (the app away, the game's clock stopped) the speakers are silent and every voice
+  // stays where it was, to go on from there when let go. Devices without speakers ignore it.
+  virtual void Hold(bool /*held*/) {}
 };
 
 // Plays nothing; keeps each voice's clip, start time, mute state and play count.

@@ -11,6 +11,7 @@ Mixer::Mixer(int sampleRate) : sampleRate_(std::max(sampleRate, 1)) {}
 void Mixer::Mix(float* out, int frames, double chunkStart) {
   if (frames <= 0) return;
   std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
+  if (held_) return;
   std::lock_guard lock(mutex_);
   for (auto& [id, v] : voices_) {
     if (!v.sounding || !v.clip || v.clip->Frames() == 0) continue;

@@ -5,6 +5,7 @@
 // What the game asks (playing? how far in?) is answered from the game clock exactly as the null
 // device answers it, so a run plays the same with or without sound. The mixer keeps its own sample
 // cursor per voice, started at each Play, so sound stays smooth whatever the frame rate.
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -27,6 +28,7 @@ class Mixer : public AudioDevice {
   double Position(VoiceId voice, double now) const override;
   bool IsMuted(VoiceId voice) const override;
   int Plays(VoiceId voice) const override;
+  void Hold(bool held) override { held_ = held; }
 
   // Mixes the next `frames` stereo frames (interleaved left, right) into out. With the game time
   // at which out's first frame plays (chunkStart >= 0), a voice started later in the chunk begins
@@ -63,7 +65,8 @@ class Mixer : public AudioDevice {
   std::mutex mutex_;
   int sampleRate_;
   bool waitForClips_ = true;
-  bool outputWaiting_ = false;  // under the lock
+  std::atomic<bool> held_{false};  // read by the output's thread
+  bool outputWaiting_ = false;     // under the lock
 };
 
 }  // namespace bm::audio

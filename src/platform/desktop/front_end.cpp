@@ -31,9 +31,11 @@ struct FrontEnd::Impl {
         world(s, text),
         ui(text),
         core(s, overlay::PressRouter::Hover::MovesPointer),
-        input(s, core.input()),
+        input(s, core.input(), core.pause()),
         timePasses(o.timePasses),
-        watchOnly(o.watchOnly) {}
+        watchOnly(o.watchOnly) {
+    core.pause().OnRunningChanged([](bool running) { audio::Device().Hold(!running); });
+  }
 
   void SyncSize() {
     const glm::ivec2 size = glm::max(window.windowSize(), glm::ivec2(1));
@@ -149,6 +151,8 @@ void FrontEnd::DrawFlash(glm::ivec2 size) {
   m.ui.Panel(glm::vec2(0.0f), glm::vec2(size), flash, flash, 0.0f);
   m.ui.End();
 }
+
+bool FrontEnd::GameRuns() const { return impl_->core.pause().Running(); }
 
 void FrontEnd::Draw() {
   using Clock = std::chrono::steady_clock;

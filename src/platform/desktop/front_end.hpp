@@ -43,6 +43,9 @@ class FrontEnd {
   bool PumpEvents();
   // Draws the scene and its canvas and shows them.
   void Draw();
+  // Whether the game's clock runs: not while the window is minimised, nor until the player has
+  // answered "Paused — tap to continue" after it (the sound stops meanwhile).
+  bool GameRuns() const;
   // The last drawn frame.
   render::PixelImage Capture();
 

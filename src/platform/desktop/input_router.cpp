@@ -89,13 +89,12 @@ void InputRouter::HandleWindow(const SDL_WindowEvent& w) {
       scene_.SetFocus(false);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-      if (!paused_) scene_.SetPaused(true);
-      paused_ = true;
+      ReleaseAll();
+      pause_.Set(overlay::PauseLayer::kAway, true);
       break;
     case SDL_WINDOWEVENT_RESTORED:
-      // Also sent after an un-maximise: resume only what a minimise paused.
-      if (paused_) scene_.SetPaused(false);
-      paused_ = false;
+      // Also sent after an un-maximise, which ends no pause: the layer ignores it then.
+      pause_.Set(overlay::PauseLayer::kAway, false);
       break;
     default: break;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/engine/scene.hpp"
 #include "platform/overlay/input_core.hpp"
+#include "platform/overlay/pause_layer.hpp"
 
 namespace bm::desktop {
 
@@ -15,7 +16,9 @@ enum class WindowAction { None, Quit, ToggleFullscreen, Screenshot };
 
 class InputRouter {
  public:
-  InputRouter(engine::Scene& scene, overlay::InputCore& input) : scene_(scene), input_(input) {}
+  // A minimised window is the app away: `pause` stops the game until it is back and answered.
+  InputRouter(engine::Scene& scene, overlay::InputCore& input, overlay::PauseLayer& pause)
+      : scene_(scene), input_(input), pause_(pause) {}
 
   WindowAction Handle(const SDL_Event& event);
 
@@ -29,7 +32,7 @@ class InputRouter {
 
   engine::Scene& scene_;
   overlay::InputCore& input_;
-  bool paused_ = false;
+  overlay::PauseLayer& pause_;
 };
 
 }  // namespace bm::desktop

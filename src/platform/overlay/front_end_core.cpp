@@ -19,6 +19,9 @@ void AddStandardLayers(OverlayStack& stack, engine::Scene& scene) {
 FrontEndCore::FrontEndCore(engine::Scene& scene, PressRouter::Hover hover)
     : scene_(scene), input_(scene, stack_, hover) {
   AddStandardLayers(stack_, scene);
+  auto pause = std::make_unique<PauseLayer>(scene);
+  pause_ = pause.get();
+  stack_.Add(std::move(pause), OverlayStack::kNotice);
 }
 
 void FrontEndCore::BeginFrame(ScreenShape shape) {

@@ -11,6 +11,7 @@
 #include "platform/engine/scene.hpp"
 #include "platform/overlay/input_core.hpp"
 #include "platform/overlay/overlay_stack.hpp"
+#include "platform/overlay/pause_layer.hpp"
 #include "platform/overlay/screen_frame.hpp"
 #include "platform/overlay/video_layer.hpp"
 #include "platform/render/ui_renderer.hpp"
@@ -40,6 +41,8 @@ class FrontEndCore {
   const ScreenFrame& frame() const { return frame_; }
   InputCore& input() { return input_; }
   OverlayStack& stack() { return stack_; }
+  // The pause while the app is away or has no picture, and its notice (over every other layer).
+  PauseLayer& pause() { return *pause_; }
   render::CanvasLayout& layout() { return input_.presses().layout(); }
   // A layer covers the game now.
   bool Modal() const { return stack_.Modal(); }
@@ -51,6 +54,7 @@ class FrontEndCore {
   OverlayStack stack_;
   InputCore input_;
   ScreenFrame frame_;
+  PauseLayer* pause_;  // owned by stack_
 };
 
 }  // namespace bm::overlay

@@ -52,6 +52,12 @@ class ScreenFrame {
   const ScreenShape& shape() const { return shape_; }
   glm::vec2 view() const { return shape_.view; }
   ViewBox safe() const { return safe_; }
+  // A box of `size` (cut down to the safe area) at the safe area's centre: a notice's text.
+  ViewBox SafeCentre(glm::vec2 size) const {
+    const glm::vec2 centre = 0.5f * (safe_.min + safe_.max);
+    const glm::vec2 half = 0.5f * glm::min(size, safe_.size());
+    return {centre - half, centre + half};
+  }
   // The banner's place, whether or not one shows (it is kept free only while it does).
   ViewBox banner() const { return banner_; }
   // The part of the screen the game's canvas fills.

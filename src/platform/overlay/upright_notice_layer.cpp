@@ -10,12 +10,7 @@ constexpr float kTitlePixels = 24.0f;
 constexpr float kTextPixels = 16.0f;
 constexpr glm::vec2 kBlock{320.0f, 96.0f};
 
-ViewBox Block(const ScreenFrame& frame) {
-  const ViewBox safe = frame.safe();
-  const glm::vec2 centre = 0.5f * (safe.min + safe.max);
-  const glm::vec2 half = 0.5f * glm::min(kBlock, safe.size());
-  return {centre - half, centre + half};
-}
+ViewBox Block(const ScreenFrame& frame) { return frame.SafeCentre(kBlock); }
 
 }  // namespace
 

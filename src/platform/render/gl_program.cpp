@@ -72,6 +72,11 @@ GlProgram::GlProgram(const char* vertexSource, const char* fragmentSource) {
 
 GlProgram::~GlProgram() { gl::DeleteProgram(id_); }
 
+void GlProgram::Forget() {
+  id_ = 0;
+  uniforms_.clear();
+}
+
 GlProgram::GlProgram(GlProgram&& other) noexcept
     : id_(std::exchange(other.id_, 0)), uniforms_(std::move(other.uniforms_)) {}
 

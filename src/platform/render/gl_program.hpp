@@ -22,6 +22,9 @@ class GlProgram {
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
 
+  // Lets go of the program without deleting it: it went with a lost context.
+  void Forget();
+
   void Use() const { gl::UseProgram(id_); }
   GLuint id() const { return id_; }
 

@@ -29,6 +29,9 @@ class MeshCache {
   const GpuMesh& Get(const engine::MeshPtr& mesh);
   // Frees the copies of meshes nobody holds any more.
   void Sweep();
+  // Lets go of every copy without freeing it (they went with a lost context): uploaded anew at
+  // their next use.
+  void Forget() { entries_.clear(); }
   size_t size() const { return entries_.size(); }
 
  private:

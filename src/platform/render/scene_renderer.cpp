@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/mesh_builder.hpp"
@@ -101,19 +102,29 @@ float Hash01(uint32_t seed, uint32_t i, uint32_t salt) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(engine::Scene& scene, TextRenderer& text)
-    : scene_(scene),
-      text_(text),
-      meshProgram_(kMeshVertexShader, kMeshFragmentShader),
-      skyProgram_(kSkyVs, kSkyFs),
-      labelProgram_(kLabelVs, kLabelFs),
-      index_(scene) {
-  gl::Invalidate();  // a new context may have come with this renderer
-  glGenVertexArrays(1, &emptyVao_);
-  glGenBuffers(1, &instanceBuffer_);
+SceneRenderer::SceneRenderer(engine::Scene& scene, TextRenderer& text) : scene_(scene), text_(text), index_(scene) {
+  CreateGlObjects();
   engine::MeshBuilder cube("particle cube");
   cube.AddBox(glm::vec3(0.0f), glm::vec3(0.22f), glm::vec4(1.0f));
   cube_ = cube.Build();
+}
+
+void SceneRenderer::CreateGlObjects() {
+  gl::Invalidate();  // a new context may have come with this renderer
+  meshProgram_ = GlProgram(kMeshVertexShader, kMeshFragmentShader);
+  skyProgram_ = GlProgram(kSkyVs, kSkyFs);
+  labelProgram_ = GlProgram(kLabelVs, kLabelFs);
+  glGenVertexArrays(1, &emptyVao_);
+  glGenBuffers(1, &instanceBuffer_);
+}
+
+void SceneRenderer::RebuildGlObjects() {
+  for (GlProgram* p : {&meshProgram_, &skyProgram_, &labelProgram_}) p->Forget();
+  emptyVao_ = 0;
+  instanceBuffer_ = 0;
+  instanceCapacity_ = 0;
+  meshes_.Forget();
+  CreateGlObjects();
 }
 
 SceneRenderer::~SceneRenderer() {

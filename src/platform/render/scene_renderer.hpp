@@ -25,6 +25,11 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
+  // After the GL context was lost and restored: every GL object went with the old one; they are
+  // made anew as at the start (the same code), the meshes uploaded again at their next use.
+  // Throws std::runtime_error when a program cannot be made.
+  void RebuildGlObjects();
+
   RenderStyle& style() { return style_; }
   // Draws into the bound framebuffer of width x height pixels (depth buffer cleared here).
   void Draw(int width, int height);
@@ -64,6 +69,7 @@ class SceneRenderer {
     size_t end;
   };
 
+  void CreateGlObjects();
   engine::Camera* FindCamera() const;
   static constexpr float kLandscapeWidthDegrees = 72.0f;
   static glm::mat4 DrawnProjection(const engine::Camera& camera, float aspect);

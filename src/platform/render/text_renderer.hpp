@@ -67,6 +67,9 @@ class TextRenderer {
 
   // Frees textures and layouts that went unused for a while.
   void EndFrame();
+  // After the GL context was lost and restored: lets go of every texture without freeing it (they
+  // went with the old context); each is drawn again at its next use.
+  void ForgetTextures() { textures_.clear(); }
   size_t textureCount() const { return textures_.size(); }
 
  private:

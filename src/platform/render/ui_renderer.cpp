@@ -294,16 +294,23 @@ CanvasMapping CanvasMapping::Fill(glm::vec2 target) {
 
 bool UiRenderer::KnownSprite(const std::string& name) { return name == "Icon_Gold" || IconKind(name) >= 0; }
 
-UiRenderer::UiRenderer(TextRenderer& text)
-    : text_(text),
-      programs_{GlProgram(kRingVs, Source({kUiCommon, kPanelMain}).c_str()),
-                GlProgram(kRingVs, Source({kUiCommon, kShadowMain}).c_str()),
-                GlProgram(kUiVs, Source({kUiCommon, kTextMain}).c_str()),
-                GlProgram(kUiVs, Source({kUiCommon, kShapes, kCoinMain}).c_str()),
-                GlProgram(kUiVs, Source({kUiCommon, kShapes, kIconMain}).c_str()),
-                GlProgram(kUiVs, Source({kUiCommon, kFillMain}).c_str())} {
+UiRenderer::UiRenderer(TextRenderer& text) : text_(text) { CreateGlObjects(); }
+
+void UiRenderer::CreateGlObjects() {
   gl::Invalidate();  // a new context may have come with this renderer
+  programs_ = {GlProgram(kRingVs, Source({kUiCommon, kPanelMain}).c_str()),
+               GlProgram(kRingVs, Source({kUiCommon, kShadowMain}).c_str()),
+               GlProgram(kUiVs, Source({kUiCommon, kTextMain}).c_str()),
+               GlProgram(kUiVs, Source({kUiCommon, kShapes, kCoinMain}).c_str()),
+               GlProgram(kUiVs, Source({kUiCommon, kShapes, kIconMain}).c_str()),
+               GlProgram(kUiVs, Source({kUiCommon, kFillMain}).c_str())};
   glGenVertexArrays(1, &vao_);
+}
+
+void UiRenderer::RebuildGlObjects() {
+  for (GlProgram& p : programs_) p.Forget();
+  vao_ = 0;
+  CreateGlObjects();
 }
 
 UiRenderer::~UiRenderer() { gl::DeleteVertexArray(vao_); }

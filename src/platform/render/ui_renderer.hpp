@@ -68,6 +68,9 @@ class UiRenderer {
  public:
   explicit UiRenderer(TextRenderer& text);
   ~UiRenderer();
+  // After the GL context was lost and restored: the programs and the vertex array are made anew
+  // as at the start (the same code). Throws std::runtime_error when a program cannot be made.
+  void RebuildGlObjects();
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
@@ -105,6 +108,7 @@ class UiRenderer {
   std::unordered_map<uint64_t, Count> counts_;
   std::vector<char> onPanel_;  // per canvas item of the frame: drawn over a panel
   enum class Kind { Panel, Shadow, Text, Coin, Icon, Fill };
+  void CreateGlObjects();
   GlProgram& Use(Kind kind);
   void Quad(GlProgram& program, glm::vec2 min, glm::vec2 max);
   // The quad from lo to hi without the `hidden` part (when there is one), for the ring programs.

@@ -89,6 +89,11 @@ std::unique_ptr<WebAudioDevice> WebAudioDevice::Open() {
 
 WebAudioDevice::~WebAudioDevice() { bm_audio_close(); }
 
-void WebAudioDevice::Hold(bool held) { bm_audio_hold(held ? 1 : 0); }
+void WebAudioDevice::Suspend(SuspendReason reason, bool on) {
+  static unsigned reasons = 0;
+  const unsigned before = reasons;
+  reasons = on ? (reasons | reason) : (reasons & ~static_cast<unsigned>(reason));
+  if ((before != 0) != (reasons != 0)) bm_audio_hold(reasons != 0 ? 1 : 0);
+}
 
 }  // namespace bm::web

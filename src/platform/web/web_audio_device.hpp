@@ -14,8 +14,9 @@ class WebAudioDevice final : public audio::Mixer {
   static std::unique_ptr<WebAudioDevice> Open();
   ~WebAudioDevice() override;
 
-  // Suspends the page's audio context while the game is stopped (held), resumes it after.
-  static void Hold(bool held);
+  // Why the page's audio context is suspended: it runs again once no reason is left.
+  enum SuspendReason : unsigned { kAnotherTab = 1u, kPaused = 2u };
+  static void Suspend(SuspendReason reason, bool on);
 
  private:
   explicit WebAudioDevice(int sampleRate) : Mixer(sampleRate) {}

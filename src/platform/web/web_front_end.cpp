@@ -62,6 +62,19 @@ EM_JS(int, bm_safe_insets, (const char* selector, double* out), {
   HEAPF64[(out >> 3) + 3] = Math.max(0, px(s.paddingLeft) - r.left);
   return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0;
 });
+
+// The page's notice about the graphics: 0 lost (restoring), 1 back, 2 not restored (why).
+EM_JS(void, bm_graphics_notice, (int state, const char* why), {
+  if (Module.bmGraphics) Module.bmGraphics(["lost", "restored", "failed"][state], UTF8ToString(why));
+});
+
+// A restored context has none of the extensions enabled before: the GL layer asks for them again.
+EM_JS(void, bm_gl_extensions_again, (), {
+  const context = GL.currentContext;
+  if (!context || typeof GL.initExtensions !== "function") return;
+  context.initExtensionsDone = false;
+  GL.initExtensions(context);
+});
 // clang-format on
 
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext(const char* selector) {
@@ -93,8 +106,53 @@ struct WebFrontEnd::Impl {
         world(s, text),
         ui(text),
         core(s, overlay::PressRouter::Hover::Ignored),
-        input(s, core.input(), selector, !watching) {}
-  ~Impl() { emscripten_webgl_destroy_context(context); }
+        input(s, core.input(), core.pause(), selector, !watching) {
+    core.pause().OnRunningChanged([](bool running) {
+      audio::Device().Hold(!running);
+      WebAudioDevice::Suspend(WebAudioDevice::kPaused, !running);
+    });
+    emscripten_set_webglcontextlost_callback(selector, this, EM_TRUE, &OnContextLost);
+    emscripten_set_webglcontextrestored_callback(selector, this, EM_TRUE, &OnContextRestored);
+  }
+  ~Impl() {
+    emscripten_set_webglcontextlost_callback(canvas.c_str(), nullptr, EM_TRUE, nullptr);
+    emscripten_set_webglcontextrestored_callback(canvas.c_str(), nullptr, EM_TRUE, nullptr);
+    emscripten_webgl_destroy_context(context);
+  }
+
+  // True: the page keeps the default from happening, so the browser may restore the context.
+  static EM_BOOL OnContextLost(int, const void*, void* self) {
+    static_cast<Impl*>(self)->Lost();
+    return EM_TRUE;
+  }
+  static EM_BOOL OnContextRestored(int, const void*, void* self) {
+    static_cast<Impl*>(self)->Restored();
+    return EM_TRUE;
+  }
+  void Lost() {
+    log::Warn("graphics: the browser took the WebGL context back; the game waits for it");
+    pictureLost = true;
+    core.pause().Set(overlay::PauseLayer::kNoPicture, true);
+    bm_graphics_notice(0, "");
+  }
+  void Restored() {
+    emscripten_webgl_make_context_current(context);
+    bm_gl_extensions_again();
+    try {
+      // What the old context held went with it: glyph images, meshes, programs, buffers.
+      text.ForgetTextures();
+      world.RebuildGlObjects();
+      ui.RebuildGlObjects();
+    } catch (const std::exception& e) {
+      log::Error("graphics: the WebGL context came back, but the game cannot draw on it: {}", e.what());
+      bm_graphics_notice(2, e.what());
+      return;
+    }
+    log::Info("graphics: the WebGL context is back");
+    pictureLost = false;
+    core.pause().Set(overlay::PauseLayer::kNoPicture, false);
+    bm_graphics_notice(1, "");
+  }
 
   void SyncSize() {
     double box[4];
@@ -138,6 +196,7 @@ struct WebFrontEnd::Impl {
   glm::ivec2 drawable{0, 0};
   glm::vec2 topLeft{0.0f};  // the canvas on the page (CSS pixels)
   bool soundInstalled = false;
+  bool pictureLost = false;
 };
 
 WebFrontEnd::WebFrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -171,8 +230,11 @@ void WebFrontEnd::BeginFrame() {
   m.SyncSize();
 }
 
+bool WebFrontEnd::GameRuns() const { return impl_->core.pause().Running(); }
+
 void WebFrontEnd::Draw() {
   Impl& m = *impl_;
+  if (m.pictureLost) return;
   const glm::ivec2 size = m.drawable;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);

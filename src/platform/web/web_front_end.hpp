@@ -2,6 +2,11 @@
 // The browser front end of one scene: the page's canvas with a WebGL2 context, the same 3D and
 // UI renderers as desktop, the page's input, Web Audio, and the consent and test-ad overlays. It
 // draws, plays sound and feeds input; the game itself runs the same as headless.
+//
+// A lost WebGL context (a phone's GPU taking its memory back) is kept restorable; meanwhile
+// nothing is drawn, the game is paused and the page says "Restoring graphics…". Once the browser
+// restores it, every GL object is made anew by the renderers' own start-up code and the game
+// waits, paused, for the player; when that fails the page says so and offers a reload.
 #include <glm/glm.hpp>
 
 #include <memory>
@@ -28,8 +33,12 @@ class WebFrontEnd {
   // Before each frame: follows the canvas's size on the page and lets go of held input when a
   // screen opens over the game.
   void BeginFrame();
-  // Draws the scene, its canvas and the overlays into the canvas.
+  // Draws the scene, its canvas and the overlays into the canvas (nothing while the GPU has taken
+  // the graphics back).
   void Draw();
+  // Whether the game's clock runs: not while the page is away or has no picture, nor until the
+  // player has answered "Paused — tap to continue" after it.
+  bool GameRuns() const;
   render::RenderStyle& style();
   // How the 3D scene is drawn now: its scale of the canvas's pixels, and whether multisampled.
   float sceneScale() const;

@@ -1,5 +1,6 @@
 #include "platform/web/web_input.hpp"
 
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cctype>
@@ -52,15 +53,39 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* self) {
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
-  static_cast<WebInput*>(self)->Visible(!e->hidden);
+  static_cast<WebInput*>(self)->SetAway(WebInput::kHidden, e->hidden != 0);
   return EM_FALSE;
 }
 
+// The page's life beyond visibility, which html5.h does not offer: frozen and resumed, left (on
+// its way into the back-forward cache, or closed) and shown again.
+// The JavaScript below is not C++: the formatter leaves it as written.
+// clang-format off
+EM_JS(void, bm_lifecycle_listen, (void* self, int kFrozen, int kLeft), {
+  const tell = (why, on) => () => _bm_page_away(self, why, on);
+  const listeners = [[document, 'freeze', tell(kFrozen, 1)], [document, 'resume', tell(kFrozen, 0)],
+    [window, 'pagehide', tell(kLeft, 1)], [window, 'pageshow', tell(kLeft, 0)]];
+  for (const l of listeners) l[0].addEventListener(l[1], l[2]);
+  Module.bmLifecycle = listeners;
+});
+
+EM_JS(void, bm_lifecycle_forget, (), {
+  for (const l of Module.bmLifecycle || []) l[0].removeEventListener(l[1], l[2]);
+  Module.bmLifecycle = null;
+});
+// clang-format on
+
 }  // namespace
 
-WebInput::WebInput(engine::Scene& scene, overlay::InputCore& input, const char* canvasSelector, bool listening)
-    : scene_(scene), input_(input), selector_(canvasSelector) {
+extern "C" EMSCRIPTEN_KEEPALIVE void bm_page_away(WebInput* input, int why, int on) {
+  input->SetAway(static_cast<WebInput::Away>(why), on != 0);
+}
+
+WebInput::WebInput(engine::Scene& scene, overlay::InputCore& input, overlay::PauseLayer& pause,
+                   const char* canvasSelector, bool listening)
+    : scene_(scene), input_(input), pause_(pause), selector_(canvasSelector), listening_(listening) {
   if (!listening) return;
+  bm_lifecycle_listen(this, kFrozen, kLeft);
   const char* canvas = selector_.c_str();
   emscripten_set_mousedown_callback(canvas, this, EM_TRUE, &OnMouse);
   // Moves and releases anywhere on the page: a drag may leave the canvas.
@@ -78,6 +103,7 @@ WebInput::WebInput(engine::Scene& scene, overlay::InputCore& input, const char* 
 }
 
 WebInput::~WebInput() {
+  if (listening_) bm_lifecycle_forget();
   const char* canvas = selector_.c_str();
   emscripten_set_mousedown_callback(canvas, nullptr, EM_TRUE, nullptr);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
@@ -124,12 +150,13 @@ void WebInput::Focus(bool gained) {
   scene_.SetFocus(gained);
 }
 
-void WebInput::Visible(bool visible) {
-  // A hidden page is a phone's app in the background: paused until it shows again.
-  if (visible == !hidden_) return;
-  hidden_ = !visible;
-  if (hidden_) ReleaseAll();
-  scene_.SetPaused(hidden_);
+void WebInput::SetAway(Away why, bool on) {
+  // A page out of sight is a phone's app in the background: paused until it is back.
+  const unsigned before = away_;
+  away_ = on ? (away_ | why) : (away_ & ~static_cast<unsigned>(why));
+  if ((before != 0) == (away_ != 0)) return;
+  if (away_ != 0) ReleaseAll();
+  pause_.Set(overlay::PauseLayer::kAway, away_ != 0);
 }
 
 }  // namespace bm::web

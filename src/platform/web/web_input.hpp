@@ -10,13 +10,16 @@
 
 #include "platform/engine/scene.hpp"
 #include "platform/overlay/input_core.hpp"
+#include "platform/overlay/pause_layer.hpp"
 
 namespace bm::web {
 
 class WebInput {
  public:
   // Listening: the page's events reach the game; not listening (a replay being watched), none do.
-  WebInput(engine::Scene& scene, overlay::InputCore& input, const char* canvasSelector, bool listening = true);
+  // The page hidden, frozen or left (pagehide) is the app away: `pause` stops the game.
+  WebInput(engine::Scene& scene, overlay::InputCore& input, overlay::PauseLayer& pause, const char* canvasSelector,
+           bool listening = true);
   ~WebInput();
   WebInput(const WebInput&) = delete;
   WebInput& operator=(const WebInput&) = delete;
@@ -38,7 +41,9 @@ class WebInput {
   // False when the key is not the game's (the page keeps its default action).
   bool Key(const std::string& name, bool down, bool repeat);
   void Focus(bool gained);
-  void Visible(bool visible);
+  // Why the page is away now; none: it is in front.
+  enum Away : unsigned { kHidden = 1u, kFrozen = 2u, kLeft = 4u };
+  void SetAway(Away why, bool on);
 
   // DOM key values ("ArrowLeft", " ", "a") as the engine names keys ("left", "space", "a").
   static std::string KeyName(const std::string& domKey);
@@ -48,9 +53,11 @@ class WebInput {
 
   engine::Scene& scene_;
   overlay::InputCore& input_;
+  overlay::PauseLayer& pause_;
   std::string selector_;
   glm::vec2 canvasTopLeft_{0.0f};
-  bool hidden_ = false;
+  bool listening_ = false;
+  unsigned away_ = 0;
 };
 
 }  // namespace bm::web
