@@ -106,6 +106,10 @@ void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencySt
   emscripten_async_call(&RunCheckDone, check, 0);
 }
 
+// The folder is checked at once, on the page's one thread; only the answer waits for the next
+// turn of the page's loop, and it writes nothing into the folder.
+void CrashReporter::WaitForChecks() {}
+
 void CrashReporter::AttachReplay(const std::string& path, const PendingReplay* pending) {
   g_replay = path;
   g_replayPending = pending;
