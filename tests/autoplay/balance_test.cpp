@@ -2,6 +2,7 @@
 // its milestone sums on hand-made players.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <game_version.hpp>
 
@@ -288,6 +290,102 @@ TEST(BalanceCommand, APlanRunThroughGnuParallelMergesIntoTheLocalReport) {
   EXPECT_EQ(merged, localJson);
   EXPECT_EQ(ReadFile(dir / "merged.chart-gold.csv"), ReadFile(dir / "local.chart-gold.csv"));
   EXPECT_EQ(merged["variants"][0]["players"][1]["type"], "careless");
+}
+
+// ---- balance merge: what it reads from results/ ------------------------------------------------
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+TEST(BalanceMerge, ResultsThatDoNotFitThePlanAreRefusedNamingTheFileAndLine) {
+  TempFolder dir;
+  const fs::path plan = dir / "plan";
+  ASSERT_EQ(Wait(Spawn({"balance", "--players", "2", "--runs", "3", "--seed", "5", "plan", plan}, dir / "plan.err")), 0)
+      << ReadFile(dir / "plan.err");
+  std::istringstream jobs(ReadFile(plan / "jobs.txt"));
+  for (std::string job; std::getline(jobs, job);) ASSERT_EQ(std::system((job + " 2>/dev/null").c_str()), 0) << job;
+  const fs::path five = plan / "results/economy-1-seed-5.jsonl";
+  const fs::path six = plan / "results/economy-1-seed-6.jsonl";
+  const std::string goodFive = ReadFile(five);
+  const std::string goodSix = ReadFile(six);
+  const std::vector<std::string> lines = TextLines(goodFive);
+  ASSERT_EQ(lines.size(), 4u) << goodFive;  // three runs and the summary
+
+  auto merge = [&](std::string& err) {
+    const int code = Wait(Spawn({"balance", "merge", plan, "--out", dir / "report.html"}, dir / "merge.err"));
+    err = ReadFile(dir / "merge.err");
+    return code;
+  };
+  std::string err;
+  ASSERT_EQ(merge(err), 0) << err;
+
+  auto edited = [&](size_t line, const std::string& key, const nlohmann::json& value) {
+    std::vector<std::string> copy = lines;
+    nlohmann::json j = nlohmann::json::parse(copy[line]);
+    j[key] = value;
+    copy[line] = j.dump();
+    return Joined(copy);
+  };
+  std::vector<std::string> twoOfThree = {lines[0], lines[1], lines[3]};
+  twoOfThree[2] = [&] {
+    nlohmann::json j = nlohmann::json::parse(lines[3]);
+    j["runs"] = 2;
+    return j.dump();
+  }();
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a malformed line", Joined({lines[0], "{\"run\": 2,", lines[2], lines[3]}), ":2: not a result line"},
+      {"Gold past the cap", edited(0, "gold", 1e300), ":1: gold is 1e+300, outside what a run can hold"},
+      {"negative Gold", edited(1, "gold", -5), ":2: gold is -5, outside what a run can hold"},
+      {"the cap itself", edited(1, "gold", 2147483647), ""},
+      {"runs out of order", Joined({lines[1], lines[0], lines[2], lines[3]}), ":1: expected run 1, found 2"},
+      {"two of its three runs", Joined(twoOfThree), ":3: holds 2 of its 3 runs"},
+      {"a run line lost", Joined({lines[0], lines[2], lines[3]}), ":2: expected run 2, found 3"},
+      {"another seed's result", goodSix, ":4: the summary is not of seed 5 but of 6"},
+      {"a seed not in the plan", edited(3, "seed", 99), ":4: the summary is not of seed 5 but of 99"},
+      {"cut off before its summary", Joined({lines[0], lines[1], lines[2]}), ": has no summary"},
+      {"far larger than its runs", goodFive + std::string(100000, '\n'), ": is too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(five, std::ios::binary | std::ios::trunc) << c.text;
+    const int code = merge(err);
+    if (c.message.empty()) {
+      EXPECT_EQ(code, 0) << err;
+    } else {
+      EXPECT_EQ(code, 2) << err;
+      EXPECT_NE(err.find(five.string() + c.message), std::string::npos) << err;
+    }
+  }
+
+  // A FIFO where a result belongs is refused at once, never waited on.
+  fs::remove(five);
+  ASSERT_EQ(::mkfifo(five.c_str(), 0600), 0);
+  const pid_t pid = Spawn({"balance", "merge", plan, "--out", dir / "report.html"}, dir / "merge.err");
+  int status = 0;
+  for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(100ms);
+  if (::kill(pid, 0) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "merge hangs on a FIFO";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(ReadFile(dir / "merge.err").find(five.string() + ": is not a regular file"), std::string::npos)
+      << ReadFile(dir / "merge.err");
 }
 
 TEST(BalanceReport, InterruptedPlayersAreNoErrorsAndTheHeaderNamesTheSeedsThatPlayed) {

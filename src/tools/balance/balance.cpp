@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -109,6 +110,65 @@ void Take(PlayerRuns& p, const std::string& line, size_t& runsDone) {
     p.runs.push_back(j);
     ++runsDone;
   }
+}
+
+// A run line or the summary holds Gold, levels, counts and seconds: none is negative (but the
+// cheapest offer, -1 when nothing is left to buy) and none passes the record's 32-bit limit.
+void CheckNumbers(const json& j, const std::string& at) {
+  for (const auto& [key, v] : j.items()) {
+    if (v.is_boolean() || v.is_string() || v.is_null() || v.is_object() || v.is_array()) continue;
+    const double x = v.get<double>();
+    const double low = key == "cheapestAfter" ? -1.0 : 0.0;
+    if (!std::isfinite(x) || x < low || x > 2147483647.0) {
+      throw std::runtime_error(at + ": " + key + " is " + v.dump() + ", outside what a run can hold");
+    }
+  }
+}
+
+// One player's result file, checked line by line against the plan: its runs numbered 1 on in
+// order, then its summary for this seed with as many runs as the lines before it, and the whole
+// session when it kept every rule. What does not fit stops the merge, naming the file and line.
+void ReadResult(const std::string& path, int plannedRuns, PlayerRuns& p, size_t& runsDone) {
+  // A run line is a few hundred bytes; far more than that many runs is not this player's result.
+  const int64_t maxBytes = (static_cast<int64_t>(plannedRuns) + 1) * 4096 + 65536;
+  const std::string text = ReadRegularFile(path, maxBytes, "result file");
+  std::istringstream in(text);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::string at = path + ":" + std::to_string(++number);
+    if (p.summary.is_object()) throw std::runtime_error(at + ": a line after the summary");
+    const json j = json::parse(line, nullptr, false);
+    if (!j.is_object()) throw std::runtime_error(at + ": not a result line");
+    if (j.value("summary", false)) {
+      if (!j.contains("seed") || !j["seed"].is_number_unsigned() || j["seed"].get<uint64_t>() != p.seed) {
+        throw std::runtime_error(at + ": the summary is not of seed " + std::to_string(p.seed) + " but of " +
+                                 (j.contains("seed") ? j["seed"].dump() : std::string("none")));
+      }
+      if (!j.contains("runs") || !j["runs"].is_number_integer() ||
+          j["runs"].get<int64_t>() != static_cast<int64_t>(p.runs.size())) {
+        throw std::runtime_error(at + ": the summary counts " + (j.contains("runs") ? j["runs"].dump() : "no") +
+                                 " runs after " + std::to_string(p.runs.size()) + " run lines");
+      }
+      if (!j.contains("ok") || !j["ok"].is_boolean()) throw std::runtime_error(at + ": the summary has no verdict");
+      if (j["ok"].get<bool>() && static_cast<int>(p.runs.size()) != plannedRuns) {
+        throw std::runtime_error(at + ": holds " + std::to_string(p.runs.size()) + " of its " +
+                                 std::to_string(plannedRuns) + " runs");
+      }
+      p.summary = j;
+      continue;
+    }
+    const int expected = static_cast<int>(p.runs.size()) + 1;
+    if (expected > plannedRuns)
+      throw std::runtime_error(at + ": more runs than the plan's " + std::to_string(plannedRuns));
+    if (!j.contains("run") || !j["run"].is_number_integer() || j["run"].get<int64_t>() != expected) {
+      throw std::runtime_error(at + ": expected run " + std::to_string(expected) + ", found " +
+                               (j.contains("run") ? j["run"].dump() : std::string("no run number")));
+    }
+    CheckNumbers(j, at);
+    p.runs.push_back(j);
+    ++runsDone;
+  }
+  if (!p.summary.is_object()) throw std::runtime_error(path + ": has no summary (cut off?)");
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -390,20 +450,17 @@ int MergePlan(const std::string& dirName, const std::string& out, const std::str
       p.seed = pp.at("seed").get<uint64_t>();
       p.type = pp.at("type").get<std::string>();
       const fs::path result = ResultPath(dir, k, p.seed);
-      std::ifstream in(result);
-      if (!in) {
+      std::error_code ec;
+      if (!fs::exists(fs::symlink_status(result, ec))) {
         ++missing;
         p.interrupted = true;
         p.error = "no result yet";
       } else {
-        for (std::string line; std::getline(in, line);) Take(p, line, runs);
-        p.finished =
-            p.summary.is_object() && p.summary.value("ok", false) && p.summary.value("runs", 0) == sim.options.runs;
+        ReadResult(result.string(), sim.options.runs, p, runs);
+        p.finished = p.summary.value("ok", false);
         if (!p.finished) {
           ++failed;
-          p.error = p.summary.is_object()
-                        ? "broke a rule after " + std::to_string(p.runs.size()) + " runs (see its result file)"
-                        : "its result has no summary";
+          p.error = "broke a rule after " + std::to_string(p.runs.size()) + " runs (see its result file)";
         }
       }
       v.players.push_back(std::move(p));

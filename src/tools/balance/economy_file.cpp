@@ -302,37 +302,46 @@ EconomyFile ParseEconomyFile(std::string_view text, const std::string& source, c
   return FromTable(doc, place, base);
 }
 
-EconomyFile LoadEconomyFile(const std::string& path) {
-  // Opened without blocking and checked through the open file, so a FIFO or a device swapped
-  // in cannot hang the command; a link to a file is followed, as the user named it.
+std::string ReadRegularFile(const std::string& path, int64_t maxBytes, const std::string& what) {
+  // Checked through the open file, so nothing swapped in between a look and the open counts.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    if (err == ENOENT) throw EconomyFileError(path + ": no such economy file");
-    throw EconomyFileError(path + ": cannot be opened (" + std::strerror(err) + ")");
+    if (err == ENOENT) throw std::runtime_error(path + ": no such " + what);
+    throw std::runtime_error(path + ": cannot be opened (" + std::strerror(err) + ")");
   }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) throw EconomyFileError(path + ": cannot be examined (" + std::strerror(errno) + ")");
-  if (S_ISDIR(info.st_mode)) throw EconomyFileError(path + ": is a folder, not an economy file");
-  if (!S_ISREG(info.st_mode)) throw EconomyFileError(path + ": is not a regular file");
-  if (info.st_size > kMaxFileBytes) {
-    throw EconomyFileError(path + ": is too large for an economy file (" + std::to_string(info.st_size) +
-                           " bytes, at most " + std::to_string(kMaxFileBytes) + ")");
+  if (::fstat(fd, &info) != 0) throw std::runtime_error(path + ": cannot be examined (" + std::strerror(errno) + ")");
+  if (S_ISDIR(info.st_mode)) throw std::runtime_error(path + ": is a folder, not a file");
+  if (!S_ISREG(info.st_mode)) throw std::runtime_error(path + ": is not a regular file");
+  if (info.st_size > maxBytes) {
+    throw std::runtime_error(path + ": is too large (" + std::to_string(info.st_size) + " bytes; a " + what +
+                             " here holds at most " + std::to_string(maxBytes) + ")");
   }
   std::string text(static_cast<size_t>(info.st_size), '\0');
   size_t got = 0;
   while (got < text.size()) {
     const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EconomyFileError(path + ": cannot be read (" + std::strerror(errno) + ")");
-    if (n == 0) break;  // shrank meanwhile: what is there is parsed
+    if (n < 0) throw std::runtime_error(path + ": cannot be read (" + std::strerror(errno) + ")");
+    if (n == 0) break;  // shrank meanwhile: what is there is what counts
     got += static_cast<size_t>(n);
   }
   text.resize(got);
+  return text;
+}
+
+EconomyFile LoadEconomyFile(const std::string& path) {
+  std::string text;
+  try {
+    text = ReadRegularFile(path, kMaxFileBytes, "economy file");
+  } catch (const std::runtime_error& e) {
+    throw EconomyFileError(e.what());
+  }
   return ParseEconomyFile(text, path);
 }
 

@@ -40,6 +40,11 @@ EconomyFile ParseEconomyFile(std::string_view text, const std::string& source,
                              const economy::Economy& base = economy::BuiltIn());
 EconomyFile LoadEconomyFile(const std::string& path);
 
+// The bytes of a regular file of at most maxBytes, opened without blocking so that a FIFO or a
+// device cannot hang the tool (a link to a file is followed). Throws std::runtime_error
+// "PATH: why" naming what the file is (`what`, e.g. "economy file") when it cannot be used.
+std::string ReadRegularFile(const std::string& path, int64_t maxBytes, const std::string& what);
+
 // The file that gives exactly these values; `title` becomes its first comment line.
 std::string PrintEconomyFile(const EconomyFile& file, const std::string& title);
 
