@@ -796,7 +796,7 @@ try {
   }
 
   begin('with the server answering 503, or not at all, the game starts from the cache');
-  for (const mode of ['503', 'hang']) {
+  for (const mode of ['hang', '503']) {
     siteMode = mode;
     const started = Date.now();
     await page.reload({ waitUntil: 'commit' });
@@ -970,7 +970,7 @@ if (results.repeatVisit) {
 if (results.firstPlayableFrameMs !== undefined) {
   console.log(`browser test: first playable frame ${results.firstPlayableFrameMs.toFixed(0)} ms after navigation (goal < 3000 ms)`);
 }
-for (const mode of ['503', 'hang']) {
+for (const mode of ['hang', '503']) {
   const ms = results[`startedWhenServer${mode}Ms`];
   if (ms !== undefined) console.log(`browser test: started from the cache with the server ${mode === '503' ? 'answering 503' : 'hanging'}: ${ms} ms`);
 }

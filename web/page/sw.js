@@ -8,6 +8,9 @@
 const CACHE = {{cache}};
 const FILES = {{precache}};
 const PAGE_WAIT_MS = 3000;
+// Once the server has failed the page, the files asked for right after it do not wait again.
+const DOWN_FOR_MS = 10000;
+let serverDownUntil = 0;
 
 // The page put what it fetched into the cache before registering this worker: only what is still
 // missing is fetched, and that through the browser's own cache.
@@ -42,12 +45,17 @@ function sitePath(url) {
 async function networkFirst(request, key, waitOn) {
   const cache = await caches.open(CACHE);
   const network = fetch(request).then(async (response) => {
-    if (response.ok) await cache.put(key, response.clone());
+    if (response.ok) {
+      serverDownUntil = 0;
+      await cache.put(key, response.clone());
+    }
     return response;
   });
-  const late = new Promise((resolve) => setTimeout(() => resolve(null), PAGE_WAIT_MS));
+  const wait = Date.now() < serverDownUntil ? 0 : PAGE_WAIT_MS;
+  const late = new Promise((resolve) => setTimeout(() => resolve(null), wait));
   const first = await Promise.race([network.catch(() => null), late]);
   if (first && first.ok) return first;
+  if (!first || first.status >= 500) serverDownUntil = Date.now() + DOWN_FOR_MS;
   const kept = await cache.match(key);
   if (kept) return kept;
   if (first || waitOn) return first || network;
