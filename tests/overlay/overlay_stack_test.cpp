@@ -17,7 +17,9 @@ class ProbeLayer final : public OverlayLayer {
       : name_(std::move(name)), log_(log), modal_(modal), box_(box) {}
   bool shown = true;
   std::string usesKey;  // the one key the layer uses
+  bool holds = false;
 
+  bool HoldsGame() const override { return holds; }
   bool Shown() const override { return shown; }
   bool Modal() const override { return modal_; }
   bool Takes(glm::vec2 at, const ScreenFrame&) const override { return modal_ || box_.Contains(at); }
@@ -130,6 +132,16 @@ TEST_F(OverlayStackTest, ReleasingAllCancelsHeldPressesAndForgetsThePointers) {
   stack.ReleaseAll();
   EXPECT_FALSE(stack.PointerUp(kFinger1, {10, 10}, frame));
   EXPECT_EQ(Take(), (std::vector<std::string>{"video down", "video cancel"}));
+}
+
+TEST_F(OverlayStackTest, OnlyAShownLayerThatHoldsTheGameHoldsItsClock) {
+  ProbeLayer& notice = Add("notice", OverlayStack::kNotice, true);
+  Add("video", OverlayStack::kVideo, true);
+  EXPECT_FALSE(stack.HoldsGame());  // a video plays in game time
+  notice.holds = true;
+  EXPECT_TRUE(stack.HoldsGame());
+  notice.shown = false;
+  EXPECT_FALSE(stack.HoldsGame());
 }
 
 TEST_F(OverlayStackTest, LocateAsksOnlyShownLayers) {

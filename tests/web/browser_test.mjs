@@ -376,6 +376,14 @@ async function checkLayout(page, names, buttons, stage = {}) {
     }, inset);
     await nextFrames(page);
     const at = `${size.width}x${size.height}`;
+    if (size.width > size.height && size.width < 1000) {
+      // Turned upright is asked for instead, and the game waits: what lies under it is not checked.
+      if (!(await locate(page, 'upright'))) problems.push(`${at}: no "turn upright" screen`);
+      const t0 = (await dump(page)).time;
+      await page.waitForTimeout(200);
+      if ((await dump(page)).time !== t0) problems.push(`${at}: the game's clock runs under the "turn upright" screen`);
+      continue;
+    }
     if (stage.before) await stage.before();
     const banner = await locate(page, 'banner');
     if (!banner) {
@@ -384,12 +392,6 @@ async function checkLayout(page, names, buttons, stage = {}) {
     }
     const bottom = size.height - (inset.bottom || 0);
     if (Math.abs(banner.y + banner.height - bottom) > 1) problems.push(`${at}: the banner ends at ${banner.y + banner.height}, not ${bottom}`);
-    if (size.width > size.height && size.width < 1000) {
-      // Turned upright is asked for instead: what lies under it is not checked.
-      if (!(await locate(page, 'upright'))) problems.push(`${at}: no "turn upright" screen`);
-      if (stage.after) await stage.after();
-      continue;
-    }
     for (const name of names) {
       const box = await locate(page, name);
       if (!box) {
@@ -810,7 +812,8 @@ try {
   await context.close();
 
   begin('nothing covers a control at any size, inside the safe area, with the banner up');
-  const layoutContext = await browser.newContext({ ...phone, deviceScaleFactor: 3 });
+  // Boxes are CSS pixels whatever the density; one device pixel a CSS pixel keeps the resizes quick.
+  const layoutContext = await browser.newContext({ ...phone, deviceScaleFactor: 1 });
   ({ page } = await openGame(layoutContext));
   // Enter answers the consent screen in the browser as in the window.
   await page.waitForFunction(() => window.brindlemoor.locate('consent.accept') !== null);
@@ -845,14 +848,10 @@ try {
 
   begin('the end screen, at every size');
   await command(page, 'click PlayButton');
-  for (let i = 0; i < 40; ++i) {
-    const now = await dump(page);
-    if (now.objects.endPlayScreen) break;
-    // With ads on, a wreck offers a revive first.
-    if (now.objects.reviveScreen && now.objects.noThanksButton) await command(page, 'click noThanksButton');
-    await command(page, 'seconds 2');
-  }
+  await waitFor(page, 'the run', (s) => s.car.active === true);
+  await command(page, 'call GM GameManager.EndPlay');
   await command(page, 'seconds 2.5');
+  assert.equal((await dump(page)).objects.endPlayScreen, true, 'no end screen');
   const endButtons = ['backToMainMenuButton', 'button_Triple'];
   await checkLayout(page, [...endButtons, 'EndGoldPanel'], endButtons);
   await layoutContext.close();

@@ -46,6 +46,8 @@ class FrontEndCore {
   render::CanvasLayout& layout() { return input_.presses().layout(); }
   // A layer covers the game now.
   bool Modal() const { return stack_.Modal(); }
+  // A layer holds the game's clock now: the front end runs its frames without game time.
+  bool HoldsGame() const { return stack_.HoldsGame(); }
 
  private:
   void LayOut();

@@ -23,6 +23,8 @@ class OverlayLayer {
   // Whether it covers the game while shown: it then takes every press and every key, and the
   // game lets go of whatever it held when the layer opens.
   virtual bool Modal() const = 0;
+  // Whether the game's clock waits while it shows: a notice the player must deal with first.
+  virtual bool HoldsGame() const { return false; }
   // Whether a press at `at` (view pixels, y up) is the layer's. A modal layer takes them all.
   virtual bool Takes(glm::vec2, const ScreenFrame&) const { return Modal(); }
   // The one pointer the layer holds, from down to up; other pointers it takes are swallowed.

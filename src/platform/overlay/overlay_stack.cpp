@@ -18,6 +18,11 @@ bool OverlayStack::Modal() const {
                      [](const Entry& e) { return e.layer->Shown() && e.layer->Modal(); });
 }
 
+bool OverlayStack::HoldsGame() const {
+  return std::any_of(layers_.begin(), layers_.end(),
+                     [](const Entry& e) { return e.layer->Shown() && e.layer->HoldsGame(); });
+}
+
 OverlayStack::Held* OverlayStack::Find(PointerId id) {
   const auto it = std::find_if(held_.begin(), held_.end(), [id](const Held& h) { return h.pointer == id; });
   return it == held_.end() ? nullptr : &*it;

@@ -49,6 +49,8 @@ class OverlayStack {
   void Update(const ScreenFrame& frame);
   // A shown layer covers the game: it takes every press and key.
   bool Modal() const;
+  // A shown layer holds the game's clock (the front end runs the frame without game time).
+  bool HoldsGame() const;
 
   // A pointer's down, moves and up (view pixels, y up). True when a layer took the pointer: the
   // game never sees it. Moves and ups go where the down went.

@@ -230,7 +230,8 @@ void WebFrontEnd::BeginFrame() {
   m.SyncSize();
 }
 
-bool WebFrontEnd::GameRuns() const { return impl_->core.pause().Running(); }
+// A phone on its side holds the game too, until it is upright again.
+bool WebFrontEnd::GameRuns() const { return impl_->core.pause().Running() && !impl_->core.HoldsGame(); }
 
 void WebFrontEnd::Draw() {
   Impl& m = *impl_;

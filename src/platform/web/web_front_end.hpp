@@ -37,7 +37,7 @@ class WebFrontEnd {
   // the graphics back).
   void Draw();
   // Whether the game's clock runs: not while the page is away or has no picture, nor until the
-  // player has answered "Paused — tap to continue" after it.
+  // player has answered "Paused — tap to continue" after it, nor while the phone lies on its side.
   bool GameRuns() const;
   render::RenderStyle& style();
   // How the 3D scene is drawn now: its scale of the canvas's pixels, and whether multisampled.
