@@ -238,6 +238,9 @@ TEST(EconomyFile, PlayerTypesSplitThePlayersByShare) {
   EXPECT_EQ(AssignPlayerTypes(types, 8), (std::vector<size_t>{0, 0, 0, 0, 0, 0, 1, 1}));
   EXPECT_EQ(AssignPlayerTypes(types, 1), (std::vector<size_t>{0}));
   EXPECT_EQ(AssignPlayerTypes({}, 3), (std::vector<size_t>{0, 0, 0}));
+  // A player standing exactly where one share ends belongs to the next.
+  const std::vector<PlayerType> halves = {{"a", 1, 0, "all", "cheapest"}, {"b", 1, 0, "all", "car"}};
+  EXPECT_EQ(AssignPlayerTypes(halves, 3), (std::vector<size_t>{0, 1, 1}));
 }
 
 TEST(SimulatedEconomy, OnlyASimulationReplacesTheValuesAndANewRecordStartsFromThem) {
