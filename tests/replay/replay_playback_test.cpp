@@ -58,7 +58,8 @@ TEST(ReplayPlayback, AScriptedRunPlaysBackToTheSameStateAtEveryCheck) {
   const replay::Replay r = replay::ReadReplayFile(world.replayPath);
   int checks = 0;
   for (const auto& rec : r.records) checks += rec.tag == replay::Tag::Check;
-  EXPECT_GE(checks, 12);  // a check each second of the 12.2 s, and the final one
+  // A check after each whole second of the 11.2 s (the frames of both processes), and the final one.
+  EXPECT_EQ(checks, 12);
   const Played p = Play(world.replayPath);
   EXPECT_EQ(p.code, 0) << p.message;
   EXPECT_NE(p.message.find("every check matched"), std::string::npos) << p.message;
