@@ -516,6 +516,7 @@ try {
   await tap(page, 'consent.accept');
   await page.waitForTimeout(200);
   assert.equal(await locate(page, 'consent.accept'), null, 'the consent screen is still up');
+  assert.equal(await locate(page, 'NoSuchButton'), null, 'a name nothing carries is located');
 
   begin('the feed from the loopback server is stored');
   await waitFor(page, 'the events feed', (d) => JSON.stringify(d.save && d.save.eventData) === '[120,240,360]');
