@@ -143,14 +143,25 @@ void ReplayRecorder::Queue(std::string_view bytes) {
 void ReplayRecorder::Flush() {
   const size_t used = pending_.size.load(std::memory_order_relaxed);
   if (used == 0) return;
-  WriteNow(std::string_view(pendingBytes_.get(), used));
-  pending_.size.store(0, std::memory_order_release);
+  WriteNow(std::string_view(pendingBytes_.get(), used), /*ofPending=*/true);
 }
 
-void ReplayRecorder::WriteNow(std::string_view bytes) {
-  if (failed_ || !file_) return;
+void ReplayRecorder::WriteNow(std::string_view bytes, bool ofPending) {
+  auto done = [&] {
+    if (ofPending) pending_.size.store(0, std::memory_order_release);
+  };
+  if (failed_ || !file_) return done();
+  // A crash on another thread has closed the replay with its Crash record: it stays closed.
+  if (!sdk::CrashReporter::BeginReplayWrite()) {
+    failed_ = true;
+    return;
+  }
   storage::FileError error;
-  if (!file_->Append(bytes, error)) {
+  const bool written = file_->Append(bytes, error);
+  // Emptied while the write still counts, so a crash never writes these bytes a second time.
+  done();
+  sdk::CrashReporter::EndReplayWrite();
+  if (!written) {
     // A full disk ends the recording, never the game.
     log::Error("{}; this run is no longer recorded", error.message);
     failed_ = true;

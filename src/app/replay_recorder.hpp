@@ -52,7 +52,8 @@ class ReplayRecorder final : public engine::InputTape, public FrameObserver {
   // Records wait in memory until the next Flush(); one larger than the buffer goes at once.
   void Queue(std::string_view bytes);
   void Flush();
-  void WriteNow(std::string_view bytes);
+  // ofPending: the bytes are those of the pending buffer, emptied once they are written.
+  void WriteNow(std::string_view bytes, bool ofPending = false);
   void WriteCheck(bool final);
   void SampleDevice();
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/replay_player.hpp"
 #include "platform/engine/game_object.hpp"
@@ -31,6 +32,24 @@ class Trap : public engine::Component {
 };
 
 void TrapScene(engine::Scene& s) { s.CreateObject("trap").AddComponent<Trap>(); }
+
+// Faults on a thread of its own once the key "k" is down, while the game goes on recording.
+class WorkerTrap : public engine::Component {
+  BM_COMPONENT(WorkerTrap)
+ public:
+  void Update() override {
+    transform().Translate({0.0f, 0.0f, scene().time().deltaTime});
+    if (!started_ && scene().input().GetKey("k")) {
+      started_ = true;
+      std::thread([] { std::raise(SIGSEGV); }).detach();
+    }
+  }
+
+ private:
+  bool started_ = false;
+};
+
+void WorkerTrapScene(engine::Scene& s) { s.CreateObject("trap").AddComponent<WorkerTrap>(); }
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -110,6 +129,39 @@ TEST(ReplayCrash, ACrashReportsReplayCrashesAgainInTheSameFrame) {
   std::ostringstream message;
   EXPECT_EQ(PlayReplay(changed, false, TrapScene, message), 1);
   EXPECT_NE(message.str().find("the recorded run crashed (signal 11) in frame 91"), std::string::npos) << message.str();
+}
+
+TEST(ReplayCrash, ACrashOnAnotherThreadEndsTheReplayWithItsCrashRecord) {
+  test::TempFolder folder("replay-crash");
+  test::FreshDevice();
+  const pid_t recorder = ::fork();
+  ASSERT_GE(recorder, 0);
+  if (recorder == 0) {
+    ErrTo(folder / "record.txt");
+    test::RecordedWorld world("", WorkerTrapScene);
+    sdk::CrashReporter::DefaultInstance();
+    // The main thread records on, a check a second, while the crash is being reported.
+    world.Script("frames 90\nkey down k\nframes 100000\n");
+    ::_exit(99);
+  }
+  ASSERT_EQ(DeathSignal(recorder), SIGSEGV) << ReadText(folder / "record.txt");
+  const std::string err = ReadText(folder / "record.txt");
+  const std::string marker = "the replay of the run is in ";
+  const size_t at = err.find(marker);
+  ASSERT_NE(at, std::string::npos) << err;
+  const std::string copy = err.substr(at + marker.size(), err.find('\n', at) - at - marker.size());
+  const std::string original = fs::path(copy).parent_path().parent_path().parent_path() / "run.bmreplay";
+  // Nothing follows the Crash record, in the copy or in the replay the run was writing.
+  for (const std::string& path : {copy, original}) {
+    SCOPED_TRACE(path);
+    try {
+      const replay::Replay r = replay::ReadReplayFile(path);
+      EXPECT_TRUE(r.crashed());
+      EXPECT_EQ(r.records.back().signal, SIGSEGV);
+    } catch (const replay::ReplayError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
 }
 
 }  // namespace

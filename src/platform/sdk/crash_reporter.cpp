@@ -46,6 +46,9 @@ char g_replayPath[4096];
 std::atomic<bool> g_replayAttached{false};
 // Its records that are still in memory, if the recorder keeps any.
 std::atomic<const CrashReporter::PendingReplay*> g_replayPending{nullptr};
+// Set by a crash before it closes the replay; the recorder's writes in progress, counted.
+std::atomic<bool> g_replayClosed{false};
+std::atomic<int> g_replayWriters{0};
 volatile sig_atomic_t g_signal = 0;
 std::atomic<bool> g_reporting{false};
 
@@ -170,6 +173,13 @@ void WriteHeader(Out& out, int sig, const siginfo_t* info) {
 bool CarryReplay(int sig, const char* reportPath, char* copyPath, size_t size) {
   copyPath[0] = '\0';
   if (!g_replayAttached.exchange(false)) return false;
+  // Another thread may be appending: nothing of its may land after the Crash record. A crash in
+  // the middle of its own write (on the writing thread) waits a moment at most.
+  g_replayClosed.store(true);
+  for (int i = 0; i < 200 && g_replayWriters.load() > 0; ++i) {
+    const struct timespec ms { 0, 1000000 };
+    ::nanosleep(&ms, nullptr);
+  }
   const int fd = ::open(g_replayPath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   if (const CrashReporter::PendingReplay* pending = g_replayPending.load()) {
@@ -380,8 +390,18 @@ void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencySt
 
 void CrashReporter::WaitForChecks() { TheWorkers().WaitAll(); }
 
+bool CrashReporter::BeginReplayWrite() {
+  g_replayWriters.fetch_add(1);
+  if (!g_replayClosed.load()) return true;
+  g_replayWriters.fetch_sub(1);
+  return false;
+}
+
+void CrashReporter::EndReplayWrite() { g_replayWriters.fetch_sub(1); }
+
 void CrashReporter::AttachReplay(const std::string& path, const PendingReplay* pending) {
   g_replayAttached.store(false);
+  g_replayClosed.store(false);
   if (path.size() >= sizeof g_replayPath) return;
   std::memcpy(g_replayPath, path.c_str(), path.size() + 1);
   g_replayPending.store(pending);

@@ -61,6 +61,11 @@ class CrashReporter {
   // with what `pending` holds for it. Works whether or not crash reporting is up yet.
   static void AttachReplay(const std::string& path, const PendingReplay* pending = nullptr);
   static void DetachReplay();
+  // The recorder brackets each write to the attached replay with these: false once a crash (on
+  // any thread) has closed the replay with its Crash record, and then nothing more may be
+  // written. A crash waits for a write in progress before it writes its record.
+  static bool BeginReplayWrite();
+  static void EndReplayWrite();
 
   CrashReporter(const CrashReporter&) = delete;
   CrashReporter& operator=(const CrashReporter&) = delete;

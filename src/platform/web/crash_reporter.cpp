@@ -110,6 +110,10 @@ void CrashReporter::CheckAndFixDependenciesAsync(std::function<void(DependencySt
 // turn of the page's loop, and it writes nothing into the folder.
 void CrashReporter::WaitForChecks() {}
 
+// The page has one thread and no crash handler that writes a replay: every write may go on.
+bool CrashReporter::BeginReplayWrite() { return true; }
+void CrashReporter::EndReplayWrite() {}
+
 void CrashReporter::AttachReplay(const std::string& path, const PendingReplay* pending) {
   g_replay = path;
   g_replayPending = pending;
