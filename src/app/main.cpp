@@ -13,11 +13,14 @@
 
 #include "app/desktop_hooks.hpp"
 #include "app/game_app.hpp"
+#include "app/problem_report.hpp"
 #include "app/replay_player.hpp"
 #include "app/replay_recorder.hpp"
 #include "app/scenario_runner.hpp"
 #include "content/main_scene.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/engine/renderers.hpp"
+#include "platform/sdk/problem_reporter.hpp"
 #include "platform/storage/durable_file.hpp"
 #include "progression/economy.hpp"
 #include "tools/balance/balance.hpp"
@@ -204,6 +207,13 @@ std::unique_ptr<bm::app::ReplayRecorder> StartRecording(bm::app::GameApp& app, c
   }
 }
 
+// "Report a problem" writes its file into the data folder and shows where.
+void InstallProblemReports() {
+  bm::sdk::ProblemReporter::Install([] {
+    return bm::app::SaveProblemReport({"desktop", bm::engine::Screen::width, bm::engine::Screen::height, 1.0, ""});
+  });
+}
+
 int RunReplayMode(const CommandLine& line) {
   if (!line.script.empty() || line.autoplayRuns || !line.record.empty() || !line.windowed.screenshotPath.empty()) {
     std::cerr << "--replay plays a replay by itself: drop --script, --autoplay, --record and --screenshot\n";
@@ -299,6 +309,7 @@ int RunAutoplayMode(CommandLine& line) {
 int RunWindowedMode(CommandLine& line) {
   bm::app::GameApp app(line.options, bm::content::BuildMainScene);
   auto recording = StartRecording(app, line, line.script.empty() ? "play" : "script", true);
+  InstallProblemReports();
   line.windowed.script = line.script;
   return bm::app::RunWindowed(app, line.windowed);
 }
@@ -306,6 +317,7 @@ int RunWindowedMode(CommandLine& line) {
 int RunHeadlessScriptMode(const CommandLine& line) {
   bm::app::GameApp app(line.options, bm::content::BuildMainScene);
   auto recording = StartRecording(app, line, "script", false);
+  InstallProblemReports();
   app.Start();
   bm::app::ScenarioRunner runner(app, std::cout);
   bm::app::AddHeadlessScreenshotCommand(runner);

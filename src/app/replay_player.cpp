@@ -23,6 +23,7 @@
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/sdk/crash_reporter.hpp"
+#include "platform/sdk/problem_reporter.hpp"
 #include "platform/storage/durable_file.hpp"
 #include "platform/ui/widgets.hpp"
 
@@ -349,6 +350,8 @@ ReplayStage::ReplayStage(const replay::Replay& r, bool windowed, engine::Scene::
     storage::WriteFileAtomically(folder_ + "/settings.toml", ReplaySettingsText(r.header));
     ResetDevice();
     GameApp::ResetProcess();
+    // A report pressed in the recording is not made again: playback writes nothing of its own.
+    sdk::ProblemReporter::Install(nullptr);
     LaunchOptions options;
     options.dataDir = folder_;
     options.headless = !windowed;

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <game_version.hpp>
 #include <stdexcept>
 #include <vector>
@@ -73,11 +75,49 @@ replay::Header MakeHeader(const GameApp& app, const std::string& mode, bool wind
   return h;
 }
 
+// Ends with End (0x7E, length 0) or Crash (0x7F, length 1, the signal): looked at before the
+// whole file is read.
+bool EndsFinished(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size < 3) return false;
+  char tail[3];
+  in.seekg(size - 3);
+  if (!in.read(tail, 3)) return false;
+  return (tail[1] == 0x7E && tail[2] == 0x00) || (tail[0] == 0x7F && tail[1] == 0x01);
+}
+
+// Written to in the last seconds: another page of the same site may still be recording it.
+bool RecentlyWritten(const std::string& path) {
+  std::error_code ec;
+  const auto written = fs::last_write_time(path, ec);
+  return !ec && fs::file_time_type::clock::now() - written < std::chrono::seconds(10);
+}
+
+void CloseIfCutOff(const std::string& path) {
+  if (EndsFinished(path) || RecentlyWritten(path)) return;
+  storage::ReadResult read = storage::ReadFile(path, replay::kMaxFileBytes);
+  if (read.status != storage::ReadStatus::Ok) return;
+  const std::optional<std::string> closed = replay::CloseCutOffRun(read.bytes);
+  if (!closed) return;
+  storage::FileError error;
+  if (storage::WriteFileDurably(path, *closed, error)) {
+    log::Info("the run recorded in {} was cut off; it now ends at its last whole second", path);
+  }
+}
+
+std::string& Recording() {
+  static std::string path;
+  return path;
+}
+
 }  // namespace
+
+std::string RecordingPath() { return Recording(); }
 
 std::string ReplaysFolder() { return storage::DataFolder::Path() + "/replays"; }
 
-std::string NewReplayPath() {
+std::string NewReplayPath(uint64_t budgetBytes) {
   const std::string folder = ReplaysFolder();
   storage::FileError error;
   if (!storage::EnsureFolder(folder, error)) throw std::runtime_error(error.message);
@@ -88,9 +128,17 @@ std::string NewReplayPath() {
     if (IsReplayName(name) && entry.symlink_status(ec).type() == fs::file_type::regular) kept.push_back(name);
   }
   std::sort(kept.begin(), kept.end());
-  // Names begin with the time, so the oldest sort first.
+  for (const std::string& name : kept) CloseIfCutOff(folder + "/" + name);
+  // Names begin with the time, so the oldest sort first; the newest are kept while they fit.
   const size_t room = static_cast<size_t>(kKeptReplays - 1);
-  for (size_t i = 0; i + room < kept.size(); ++i) storage::Remove(folder + "/" + kept[i], error);
+  size_t keepFrom = kept.size() > room ? kept.size() - room : 0;
+  uint64_t bytes = 0;
+  for (size_t i = kept.size(); i > keepFrom; --i) {
+    const uintmax_t size = fs::file_size(folder + "/" + kept[i - 1], ec);
+    bytes += ec ? 0 : size;
+    if (bytes > budgetBytes) keepFrom = i;
+  }
+  for (size_t i = 0; i < keepFrom; ++i) storage::Remove(folder + "/" + kept[i], error);
 
   const std::time_t t = std::time(nullptr);
   std::tm utc{};
@@ -118,6 +166,7 @@ ReplayRecorder::ReplayRecorder(GameApp& app, std::string path, std::string mode,
   screenWidth_ = engine::Screen::width;
   screenHeight_ = engine::Screen::height;
   sdk::CrashReporter::AttachReplay(path_, &pending_);
+  Recording() = path_;
   engine::InputTape::Use(this);
   app_.SetObserver(this);
   log::Info("recording this run to {}", path_);
@@ -245,6 +294,7 @@ void ReplayRecorder::Finish() {
   if (app_.observer() == this) app_.SetObserver(nullptr);
   Flush();
   sdk::CrashReporter::DetachReplay();
+  if (Recording() == path_) Recording().clear();
   WriteCheck(true);
   Queue(replay::EncodeMarker(replay::Tag::End));
   Flush();

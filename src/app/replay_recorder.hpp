@@ -23,9 +23,14 @@ namespace bm::app {
 // Where replays are kept: the data folder's replays/, the last kKeptReplays of them.
 constexpr int kKeptReplays = 20;
 std::string ReplaysFolder();
-// A new file name in ReplaysFolder() (created, mode 0700); older replays beyond the newest
-// kKeptReplays - 1 are removed to make room for it.
-std::string NewReplayPath();
+// A new file name in ReplaysFolder() (created, mode 0700). A replay there that a process left
+// without its end is closed at its last check (see replay::CloseCutOffRun); then the oldest go
+// until the newest kKeptReplays - 1 are left, holding at most budgetBytes between them, to make
+// room for the new one.
+std::string NewReplayPath(uint64_t budgetBytes = UINT64_MAX);
+
+// The file the process is recording into now; empty when none.
+std::string RecordingPath();
 
 class ReplayRecorder final : public engine::InputTape, public FrameObserver {
  public:

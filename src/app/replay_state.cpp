@@ -109,7 +109,7 @@ void WriteObject(const engine::GameObject& o, Out& s) {
     s.U64(c.enabled() ? 1 : 0);
     // Both classes are final: the exact type is the test a cast would make.
     const std::type_info& type = typeid(c);
-    if (type == typeid(ui::Text)) s.Text(static_cast<const ui::Text&>(c).text);
+    if (type == typeid(ui::Text) && o.tag() != replay::kDeviceOutputTag) s.Text(static_cast<const ui::Text&>(c).text);
     if (type == typeid(ui::Button)) s.U64(static_cast<const ui::Button&>(c).interactable ? 1 : 0);
   }
 }
@@ -184,7 +184,7 @@ uint64_t FingerprintOf(const engine::GameObject& o, bool& ownFields) {
     if (type == typeid(ui::Text)) {
       ownFields = true;
       f.Word(c.enabled() ? 3 : 2);
-      f.Text(static_cast<const ui::Text&>(c).text);
+      if (o.tag() != replay::kDeviceOutputTag) f.Text(static_cast<const ui::Text&>(c).text);
     } else if (type == typeid(ui::Button)) {
       ownFields = true;
       f.Word((c.enabled() ? 5 : 4) | (static_cast<const ui::Button&>(c).interactable ? 8 : 0));

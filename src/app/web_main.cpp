@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,11 +16,15 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.hpp"
+#include "app/problem_report.hpp"
 #include "app/replay_player.hpp"
+#include "app/replay_recorder.hpp"
 #include "app/scenario_runner.hpp"
 #include "content/main_scene.hpp"
 #include "content/palette.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/engine/renderers.hpp"
+#include "platform/sdk/problem_reporter.hpp"
 #include "platform/storage/durable_file.hpp"
 #include "platform/web/browser_online.hpp"
 #include "platform/web/browser_storage.hpp"
@@ -32,17 +37,12 @@ namespace {
 constexpr const char* kDataDir = "/data";
 constexpr const char* kSiteSettings = "/site/settings.toml";
 constexpr size_t kFrameSamples = 600;
+// What the browser's replays/ may hold in all: the save and the rest of the folder stay far
+// below what a page is given.
+constexpr uint64_t kReplayBudgetBytes = 8ull << 20;
 
 // The JavaScript below is not C++: the formatter leaves it as written.
 // clang-format off
-EM_JS(char*, bm_page_feeds_home, (), {
-  const text = String(new URL("feeds", document.baseURI).href);
-  const size = lengthBytesUTF8(text) + 1;
-  const copy = _malloc(size);
-  stringToUTF8(text, copy, size);
-  return copy;
-});
-
 EM_JS(int, bm_page_wants_full_log, (), {
   return new URLSearchParams(location.search).get("log") === "debug" ? 1 : 0;
 });
@@ -65,6 +65,30 @@ EM_JS(char*, bm_page_watch_path, (), {
 });
 
 EM_JS(int, bm_page_watch_fast, (), { return Module.bmWatch && Module.bmWatch.fast ? 1 : 0; });
+
+EM_JS(void, bm_page_notice, (const char* text), {
+  if (Module.bmNotice) Module.bmNotice(UTF8ToString(text));
+});
+
+// Hands the bytes to the browser as a download of that name.
+EM_JS(void, bm_page_download, (const char* bytes, size_t size, const char* name), {
+  const blob = new Blob([HEAPU8.slice(bytes, bytes + size)], { type: "application/octet-stream" });
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = UTF8ToString(name);
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+});
+
+EM_JS(char*, bm_page_user_agent, (), {
+  const text = String(navigator.userAgent || "");
+  const size = lengthBytesUTF8(text) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(text, copy, size);
+  return copy;
+});
 
 EM_JS(void, bm_page_replay_done, (int ok, const char* message), {
   if (Module.bmReplayDone) Module.bmReplayDone(!!ok, UTF8ToString(message));
@@ -91,6 +115,31 @@ std::unique_ptr<web::WebFrontEnd> OpenFrontEnd(engine::Scene& scene, bool watchO
   style.skyHorizon = glm::vec3(pal::kFog);
   style.ground = glm::vec3(pal::kGrass);
   return frontEnd;
+}
+
+// A crash report the player has not heard of (the module trapped, or threw, last time) is told
+// once, at the next start; crashes/told lists those already told.
+void TellOfLastCrash(const std::string& dataDir) {
+  namespace fs = std::filesystem;
+  const std::string folder = dataDir + "/crashes";
+  const std::string toldPath = folder + "/told";
+  storage::ReadResult told = storage::ReadFile(toldPath, 1 << 20);
+  const std::string known = told.status == storage::ReadStatus::Ok ? told.bytes : std::string();
+  std::string all;
+  bool fresh = false;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("crash-") || !name.ends_with(".txt")) continue;
+    all += name + "\n";
+    fresh = fresh || known.find(name + "\n") == std::string::npos;
+  }
+  if (!fresh) return;
+  log::Warn("the game stopped unexpectedly last time; its report and its run are kept in {}", folder);
+  bm_page_notice(
+      "Brindlemoor stopped unexpectedly last time. The run is kept: \"Report a problem\" in the settings sends it.");
+  storage::FileError error;
+  storage::WriteFileDurably(toldPath, all, error);
 }
 
 // How long each frame function took, for the page's performance check.
@@ -142,6 +191,12 @@ class WebGame {
   bool Start() {
     frontEnd_ = OpenFrontEnd(app_.scene(), false);
     if (!frontEnd_) return false;
+    // Every run is recorded, as on desktop; the screen is the canvas's by now.
+    try {
+      recorder_ = std::make_unique<ReplayRecorder>(app_, NewReplayPath(kReplayBudgetBytes), "play", true);
+    } catch (const std::exception& e) {
+      log::Warn("this run is not recorded: {}", e.what());
+    }
     app_.SetFrameHook([this] {
       // Frames a test-hook line runs are never shown (the page shows nothing until the line
       // returns), so they are not drawn either.
@@ -150,7 +205,17 @@ class WebGame {
       frontEnd_->Draw();
       drawMs_ += emscripten_get_now() - start;
     });
+    sdk::ProblemReporter::Install([] {
+      const std::string bytes =
+          MakeProblemReport({"web", engine::Screen::width, engine::Screen::height, emscripten_get_device_pixel_ratio(),
+                             PageText(bm_page_user_agent())});
+      const std::string name = "brindlemoor-report-" + std::to_string(std::time(nullptr)) + ".bmreport";
+      bm_page_download(bytes.data(), bytes.size(), name.c_str());
+      log::Info("problem report downloaded as {}", name);
+      return "REPORT DOWNLOADED: " + name;
+    });
     app_.Start();
+    TellOfLastCrash(app_.options().dataDir);
     lastFrame_ = emscripten_get_now();
     bm_page_ready();
     return true;
@@ -245,6 +310,7 @@ class WebGame {
   std::ostringstream out_;
   ScenarioRunner runner_;
   std::unique_ptr<web::WebFrontEnd> frontEnd_;
+  std::unique_ptr<ReplayRecorder> recorder_;  // after the app: finished before it goes
   double lastFrame_ = 0.0;
   double drawMs_ = 0.0;
   bool drawing_ = true;
@@ -332,9 +398,10 @@ void RunFrame() {
 // The page's game makes way for the replay: what it kept is already stored, and nothing the
 // replay plays is written back to the page's storage.
 void Watch(const std::string& path, bool fast) {
-  storage::SetWriteObserver(nullptr);
-  delete g_game;
+  delete g_game;  // its recording ends and goes to storage like any write
   g_game = nullptr;
+  storage::SetWriteObserver(nullptr);
+  sdk::ProblemReporter::Install(nullptr);
   g_watch.reset();
   g_watch = WatchGame::Open(path, fast);
   if (g_watch) bm_page_ready();
@@ -399,7 +466,8 @@ int main() {
     app::LaunchOptions options;
     options.dataDir = app::kDataDir;
     options.headless = false;
-    options.feedsHome = app::PageText(app::bm_page_feeds_home());
+    // The feeds shipped in the module's data, as on desktop: a run's feed answers then come on
+    // the frame they always do, and its replay plays the same in both builds.
     std::error_code ec;
     if (std::filesystem::is_regular_file(app::kSiteSettings, ec)) options.settingsFile = app::kSiteSettings;
     web::BrowserOnline::Install();

@@ -16,9 +16,11 @@
 #include "platform/engine/collider.hpp"
 #include "platform/engine/math.hpp"
 #include "platform/engine/renderers.hpp"
+#include "platform/replay/replay_file.hpp"
 #include "platform/ui/button_key.hpp"
 #include "road/level_generator.hpp"
 #include "road/marker_pulse_window.hpp"
+#include "services/report_problem.hpp"
 #include "vehicle/car_controller.hpp"
 
 namespace bm::content {
@@ -89,13 +91,24 @@ engine::GameObject& MakeModal(engine::GameObject& canvas, const std::string& nam
 }
 
 void BuildSettings(engine::GameObject& canvas, SceneParts& parts) {
-  auto& card = MakeModal(canvas, "Settings", {460, 600});
+  auto& card = MakeModal(canvas, "Settings", {460, 800});
   auto& settings = *card.parent();
   ui_kit::MakeText(card, "SettingsTitle", "SETTINGS", Place{ui_kit::kTop, {0, -60}, {400, 70}}, 44.0f, palette::kUiText,
                    true);
   ui_kit::MakeButton(
       card, "SettingsTutorialButton", "HOW TO PLAY", Place{ui_kit::kBottom, {0, 190}, {320, 80}}, kButtonBlue,
       [] { Manager().ShowTutorialFromSettings(); }, 30.0f);
+  // The newest run, the log and the device's answers in one file, and where it went.
+  auto& reporter = card.AddComponent<ReportProblem>();
+  auto& reportText =
+      ui_kit::MakeText(card, "SettingsReportText", "", Place{ui_kit::kBottom, {0, 254}, {440, 28}}, 18.0f, kSoftText);
+  reportText.SetTag(replay::kDeviceOutputTag);
+  reportText.SetActive(false);
+  reporter.reportText = &reportText;
+  const engine::Ref<ReportProblem> report(&reporter);
+  ui_kit::MakeButton(
+      card, "ReportProblemButton", "REPORT A PROBLEM", Place{ui_kit::kBottom, {0, 320}, {320, 80}}, kButtonGrey,
+      [report] { report->Send(); }, 26.0f);
   // No manager operation closes the panel; the control does it itself.
   const engine::ObjectRef panel = &settings;
   const engine::ObjectRef mainMenu = parts.mainMenu;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,58 @@ TEST(ReplayFile, EveryCutOffFileIsRefused) {
     SCOPED_TRACE("the first " + std::to_string(n) + " bytes");
     EXPECT_THROW(ParseReplay(std::string_view(bytes).substr(0, n)), ReplayError);
   }
+}
+
+// The sample's records up to and including record `last`, closed with an End.
+Replay SampleUpTo(size_t last) {
+  Replay r = Sample();
+  r.records.resize(last + 1);
+  r.records.push_back({});
+  r.records.back().tag = Tag::End;
+  return r;
+}
+
+TEST(ReplayFile, ARunCutOffEndsAtItsLastWholeCheck) {
+  const Replay whole = Sample();
+  std::vector<size_t> checks;
+  for (size_t i = 0; i < whole.records.size(); ++i) {
+    if (whole.records[i].tag == Tag::Check) checks.push_back(i);
+  }
+  ASSERT_EQ(checks.size(), 2u);
+  const std::string first = EncodeReplay(SampleUpTo(checks[0]));
+  const std::string second = EncodeReplay(SampleUpTo(checks[1]));
+  const std::string bytes = EncodeReplay(whole);
+  const size_t firstEnds = first.size() - 2;  // without its End (tag and length)
+  const size_t secondEnds = second.size() - 2;
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    SCOPED_TRACE("the first " + std::to_string(n) + " bytes");
+    const std::optional<std::string> closed = CloseCutOffRun(std::string_view(bytes).substr(0, n));
+    if (n < firstEnds) {
+      EXPECT_FALSE(closed) << "closed before its first check";
+    } else if (n < secondEnds) {
+      EXPECT_EQ(closed, first);
+    } else {
+      EXPECT_EQ(closed, second);
+    }
+  }
+  EXPECT_FALSE(CloseCutOffRun(bytes)) << "a whole run has its end already";
+}
+
+TEST(ReplayFile, ACutOffRunDamagedBeforeItsLastCheckIsLeftAsItIs) {
+  Replay r = Sample();
+  r.records.pop_back();  // cut off after its last check
+  std::string bytes = EncodeReplay(r);
+  ASSERT_TRUE(CloseCutOffRun(bytes));
+  // A frame of 31.4 ms made one of an hour, which no run has.
+  const std::string frame = EncodeFrame(0.0314f, 1.0f / 60.0f);
+  const size_t at = bytes.find(frame);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, frame.size(), EncodeFrame(3600.0f, 1.0f / 60.0f));
+  EXPECT_FALSE(CloseCutOffRun(bytes));
+  Replay crashed = Sample();
+  crashed.records.back().tag = Tag::Crash;
+  crashed.records.back().signal = 6;
+  EXPECT_FALSE(CloseCutOffRun(EncodeReplay(crashed))) << "a crashed run has its end";
 }
 
 std::string Refusal(std::string_view bytes) {

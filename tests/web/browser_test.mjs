@@ -12,7 +12,10 @@
 //
 // Replays: the golden replay (tests/replay/golden) is watched with ?replay=URL and must end in
 // the final state the desktop builds reach; a damaged one, one from another origin and a dropped
-// file that is no replay are refused with a message, and watching stores nothing.
+// file that is no replay are refused with a message, and watching stores nothing. A run played
+// on a 390x844 phone (pixel ratio 3, touch) is reported from the settings panel, and the desktop
+// build plays the downloaded report to the same hashes; a trap in the module keeps the run with
+// a crash record, and the next start says so once.
 //
 // Layout, with the banner up, on a DPR 3 touch page: Enter answers the consent screen; at
 // 360x640, 360x740, 390x844 (47 px top and 34 px bottom insets), 412x915, 740x360 and 1280x720
@@ -36,6 +39,7 @@
 //   node tests/web/browser_test.mjs [SITE_DIR] [ARTIFACT_DIR]
 import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -47,6 +51,17 @@ const here = dirname(fileURLToPath(import.meta.url));
 const siteDir = resolve(process.argv[2] || join(here, '../../build/web/site'));
 const artifactDir = resolve(process.argv[3] || join(siteDir, '../test-artifacts'));
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+// The desktop build that plays what the browser recorded.
+const desktopGame = resolve(process.env.BRINDLEMOOR_DESKTOP || join(here, '../../build/debug/bin/brindlemoor'));
+
+// Plays a replay (or report) on the desktop build: {code, message}.
+function playOnDesktop(file) {
+  return new Promise((done) => {
+    execFile(desktopGame, ['--headless', '--replay', file], { timeout: 60000 }, (error, stdout, stderr) => {
+      done({ code: error ? (error.code ?? -1) : 0, message: stderr.split('\n').filter((l) => l.startsWith('replay ')).join('\n') });
+    });
+  });
+}
 
 const FEED_EVENTS = { Events: [{ name: 0, Values: [120, 240, 360] }, { name: 1, Values: [3, 6, 9] }] };
 const GUARD_FEED = { CaptureDisabler: [{ name: 'unsecure', Value: 80 }] };
@@ -114,7 +129,8 @@ const siteRoutes = async (req, res) => {
     res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': replay.length }).end(replay);
     return true;
   }
-  if (req.url.split('?')[0] !== '/settings.toml') return false;
+  // No settings (feedHost null): the game's own defaults, the bundled feeds among them.
+  if (req.url.split('?')[0] !== '/settings.toml' || feedHost === null) return false;
   res.writeHead(200, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-store' })
     .end(`[feeds]\nhost = "${feedHost}"\ntimeout_s = 10\n`);
   return true;
@@ -560,7 +576,7 @@ try {
     if (d.objects.endPlayScreen) break;
     await command(page, 'seconds 2');
   }
-  assert.equal(d.objects.endPlayScreen, true, 'the run did not end');
+  assert.equal(d.objects.endPlayScreen, true, `the run did not end: ${JSON.stringify({ objects: Object.fromEntries(Object.entries(d.objects).filter(([, v]) => v)), car: d.car, timer: d.timer, network: d.network })}`);
   await command(page, 'seconds 2.5');
   await click(page, 'backToMainMenuButton');
   d = await waitFor(page, 'the menu after the run', (s) => s.objects.mainMenu === true);
@@ -903,6 +919,88 @@ try {
     await page.screenshot({ path: join(artifactDir, `phone-${size.width}x${size.height}-dpr3-run.png`) });
     await sharp.close();
   }
+
+  begin('a run on a 390x844 phone, reported from the settings panel, plays on desktop to the same hashes');
+  feedHost = null;
+  const phone390 = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true,
+    isMobile: true, acceptDownloads: true });
+  ({ page, log } = await openGame(phone390));
+  await tap(page, 'consent.accept');
+  await waitFor(page, 'the tutorial', (s) => s.objects.tutorial === true);
+  await tap(page, 'TutorialCloseButton');
+  await waitFor(page, 'the menu', (s) => s.objects.mainMenu === true);
+  await tap(page, 'PlayButton');
+  await waitFor(page, 'the car driving', (s) => s.car.active === true && s.car.z > 5);
+  {
+    const box = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
+    const from = { x: box.x + box.width / 2, y: box.y + box.height * 0.7 };
+    await drag(page, from, { x: from.x - box.width * 0.2, y: from.y });
+  }
+  await command(page, 'seconds 2');
+  await command(page, 'call GM GameManager.EndPlay');
+  await command(page, 'seconds 3');
+  await tap(page, 'backToMainMenuButton');
+  await waitFor(page, 'the menu after the run', (s) => s.objects.mainMenu === true);
+  await tap(page, 'SettingsButton');
+  await waitFor(page, 'the settings', (s) => s.texts.musicOnOffText !== undefined && s.objects.mainMenu === false);
+  const download = page.waitForEvent('download');
+  await tap(page, 'ReportProblemButton');
+  const reportFile = join(artifactDir, 'phone-report.bmreport');
+  await (await download).saveAs(reportFile);
+  const report = await readFile(reportFile);
+  assert.equal(report.subarray(0, 8).toString(), 'BMREPORT');
+  for (const answer of ['"build": "web"', '"width": 390', '"pixelRatio": 3', 'HeadlessChrome']) {
+    assert.ok(report.includes(answer), `the report does not say ${answer}`);
+  }
+  let played = await playOnDesktop(reportFile);
+  assert.equal(played.code, 0, played.message);
+  assert.match(played.message, /every check matched/);
+  results.phoneReportOnDesktop = played.message;
+
+  begin('a trap in the module keeps the run with a crash record, and the next start says so once');
+  await page.evaluate(() => setTimeout(() => Module._bm_command(0xfffffff0), 0));
+  await page.waitForFunction(() => window.brindlemoorCrashKept !== undefined, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => window.brindlemoorCrashKept), 'stored');
+  assert.ok(log.some((l) => l.includes('pageerror') && /memory access out of bounds|RuntimeError/.test(l)),
+    `no trap in:\n${log.slice(-5).join('\n')}`);
+  await page.reload();
+  await page.evaluate(() => window.brindlemoor.ready);
+  await page.waitForTimeout(200);
+  assert.match(await page.textContent('#notice'), /stopped unexpectedly last time/);
+  // That it was told is stored like any write: in IndexedDB itself before the next start.
+  const toldStored = () => page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      try {
+        const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get('/data/crashes/told');
+        get.onsuccess = () => { resolve(!!get.result); open.result.close(); };
+        get.onerror = () => { resolve(false); open.result.close(); };
+      } catch (e) {
+        resolve(false);
+        open.result.close();
+      }
+    };
+  }));
+  for (let i = 0; i < 50 && !(await toldStored()); ++i) await page.waitForTimeout(100);
+  assert.equal(await toldStored(), true, 'that the crash was told never reached IndexedDB');
+  const crashed = await page.evaluate(() => {
+    const name = FS.readdir('/data/crashes').find((f) => f.endsWith('.bmreplay'));
+    return name ? Array.from(FS.readFile(`/data/crashes/${name}`)) : null;
+  });
+  assert.ok(crashed, 'no crash replay kept');
+  assert.deepEqual(crashed.slice(-3), [0x7f, 1, 4], 'the replay does not end with the trap\'s crash record');
+  const crashFile = join(artifactDir, 'phone-crash.bmreplay');
+  await writeFile(crashFile, Buffer.from(crashed));
+  played = await playOnDesktop(crashFile);
+  assert.equal(played.code, 1, played.message);
+  assert.match(played.message, /the recorded run crashed \(signal 4\)/);
+  await page.reload();
+  await page.evaluate(() => window.brindlemoor.ready);
+  await page.waitForTimeout(200);
+  assert.equal(await page.isVisible('#notice'), false, `the crash was told twice: ${await page.textContent('#notice')}`);
+  await phone390.close();
+  feedHost = `${feeds.origin}/feeds`;
 
   begin('a feed host without CORS permission is reported as blocked');
   feedHost = `${noCors.origin}/feeds`;

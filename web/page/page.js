@@ -450,6 +450,47 @@
       { label: 'Reload', run: () => location.reload() }, 'graphics');
   }
 
+  // ---- A trap keeps the run it ended, as a crash does on desktop
+
+  const TRAP_SIGNAL = 4;  // SIGILL: what the replay's crash record says of a trap
+
+  // The module can run no more: its memory and its files are still there to read. The replay
+  // being recorded gets the records it still held and a crash record, and is copied beside a
+  // crash report; then the folder goes to storage.
+  let crashKept = false;
+  function keepCrashedRun(why) {
+    const recording = window.Module && Module.bmRecording;
+    if (crashKept || !recording || !recording.path || typeof FS === 'undefined') return;
+    crashKept = true;
+    try {
+      const held = recording.size ? Module.HEAPU32[recording.size >> 2] : 0;
+      const stream = FS.open(recording.path, 'a');
+      if (held > 0) FS.write(stream, Module.HEAPU8.slice(recording.bytes, recording.bytes + held), 0, held);
+      FS.write(stream, new Uint8Array([0x7f, 1, TRAP_SIGNAL]), 0, 3);
+      FS.close(stream);
+      const base = `/data/crashes/crash-${Math.floor(Date.now() / 1000)}-1`;
+      try {
+        FS.mkdir('/data/crashes');
+      } catch (e) {
+        // there already
+      }
+      FS.writeFile(`${base}.txt`, `Brindlemoor crashed: ${why}\n`);
+      FS.writeFile(`${base}.bmreplay`, FS.readFile(recording.path));
+      // Told when stored, for a page that wants to reload after it (the browser test).
+      if (storage.loaded) FS.syncfs(false, (err) => { window.brindlemoorCrashKept = err ? 'failed' : 'stored'; });
+    } catch (e) {
+      console.warn(`the crashed run could not be kept: ${e.message || e}`);
+    }
+  }
+
+  // A trap in a frame reaches the page as an error of its own, not through the module's abort.
+  window.addEventListener('error', (e) => {
+    if (typeof WebAssembly !== 'undefined' && e.error instanceof WebAssembly.RuntimeError) {
+      running = false;
+      keepCrashedRun(e.error.message);
+    }
+  });
+
   // ---- The module
 
   // watch: the replay to play instead ({name, bytes}), or null to play.
@@ -494,6 +535,9 @@
           removeRunDependency('fonts');
         }, failed);
       }],
+      bmNotice(text) {
+        showNotice(text);
+      },
       bmReplayDone(ok, message) {
         loading.hidden = true;
         replayVerdict(ok, message);
@@ -533,6 +577,7 @@
       },
       onAbort(why) {
         running = false;
+        keepCrashedRun(why);
         showMessage('Brindlemoor stopped', `The game hit an error it cannot recover from (${why}). Reload the page to play again.`);
         rejectReady(new Error(`aborted: ${why}`));
       },

@@ -6,6 +6,7 @@
 
 #include "platform/engine/bit_cast.hpp"
 #include "platform/engine/utf8.hpp"
+#include "platform/replay/problem_report.hpp"
 #include "platform/storage/durable_file.hpp"
 
 namespace bm::replay {
@@ -505,7 +506,37 @@ Replay ReadReplayFile(const std::string& path) {
     case storage::ReadStatus::NotRegular: throw ReplayError("is not a regular file");
     case storage::ReadStatus::Failed: throw ReplayError("cannot be read: " + read.error.message);
   }
+  // A problem report carries its replay: the same checks apply to it.
+  if (IsReport(read.bytes)) return ParseReplay(ParseReport(read.bytes).replay);
   return ParseReplay(read.bytes);
+}
+
+std::optional<std::string> CloseCutOffRun(std::string_view bytes) {
+  if (bytes.size() > kMaxFileBytes || bytes.size() < sizeof kMagic + 4) return std::nullopt;
+  size_t pos = sizeof kMagic + 4;
+  size_t lastCheckEnd = 0;
+  try {
+    while (pos < bytes.size()) {
+      In frame(bytes.substr(pos), pos);
+      const auto tag = static_cast<Tag>(frame.U8());
+      const uint64_t length = frame.Varint();
+      if (length > bytes.size() - pos - frame.pos()) break;  // the record being written when it stopped
+      if (tag == Tag::End || tag == Tag::Crash) return std::nullopt;
+      pos += frame.pos() + length;
+      if (tag == Tag::Check) lastCheckEnd = pos;
+    }
+  } catch (const ReplayError&) {
+    // A length cut in two: the same as a record cut off.
+  }
+  if (lastCheckEnd == 0) return std::nullopt;
+  std::string closed(bytes.substr(0, lastCheckEnd));
+  closed += EncodeMarker(Tag::End);
+  try {
+    ParseReplay(closed);
+  } catch (const ReplayError&) {
+    return std::nullopt;  // damaged before its last check: left as it is
+  }
+  return closed;
 }
 
 }  // namespace bm::replay

@@ -30,6 +30,9 @@ constexpr uint64_t kMaxFileBytes = 256ull << 20;
 // The files of the data folder a run starts from, as far as they shape it.
 constexpr const char* kStartFileNames[] = {"svd.qnd", "svd.qnd.bak", "prefs.json"};
 constexpr uint64_t kMaxStartFileBytes = 16ull << 20;
+// An object so tagged shows what the device said of itself (where a report went): its texts are
+// left out of the checks, as a replay played elsewhere cannot know them.
+constexpr const char* kDeviceOutputTag = "DeviceOutput";
 
 class ReplayError : public std::runtime_error {
  public:
@@ -129,7 +132,12 @@ std::string EncodeReplay(const Replay& replay);
 // Parses a whole file; throws ReplayError for anything damaged, truncated, made by a newer
 // version of the format, or cut off before its end.
 Replay ParseReplay(std::string_view bytes);
-// Reads a file (at most kMaxFileBytes) and parses it.
+// Reads a file (at most kMaxFileBytes) and parses it; a problem report's replay is read from it.
 Replay ReadReplayFile(const std::string& path);
+
+// A recording whose process went away without its end (a closed browser tab, a killed
+// process) ends at its last whole check: the bytes up to it followed by an End, which plays as a
+// run that stopped there. Nothing for a file that has its end already or that cannot be used.
+std::optional<std::string> CloseCutOffRun(std::string_view bytes);
 
 }  // namespace bm::replay

@@ -1,11 +1,15 @@
 // The crash reporter in the browser. A page has no fatal signals: a trap in the module ends it
-// and the page's own error handler shows that. What C++ can still see, an uncaught exception,
-// is written to crashes/crash-<unix time>-1.txt (with the replay being recorded beside it as
-// .bmreplay) before the module aborts. The dependency check
-// runs as on desktop and answers from the event loop, after the call has returned.
+// and the page's own abort handler keeps the run (it is told where the replay and its unwritten
+// records are, as AttachReplay hears of them). What C++ can still see, an uncaught exception,
+// is written to crashes/crash-<unix time>-1.txt, and the replay being recorded is closed with a
+// crash record (SIGABRT, as std::terminate gives on desktop) and copied beside it as .bmreplay,
+// before the module aborts. The dependency check runs as on desktop and answers from the event
+// loop, after the call has returned.
 #include <emscripten.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -15,6 +19,7 @@
 #include <system_error>
 
 #include "platform/engine/log.hpp"
+#include "platform/replay/replay_file.hpp"
 #include "platform/sdk/crash_reporter.hpp"
 #include "platform/storage/data_folder.hpp"
 
@@ -63,6 +68,16 @@ void RunCheckDone(void* arg) {
   }
 }
 
+// The JavaScript below is not C++: the formatter leaves it as written.
+// clang-format off
+// Where the page finds the run to keep when the module traps: the replay's path and its records
+// not in the file yet (their bytes, and the size_t that counts them).
+EM_JS(void, bm_page_recording, (const char* path, const char* bytes, const void* size), {
+  Module.bmRecording = UTF8ToString(path) ? { path: UTF8ToString(path), bytes: bytes, size: size } : null;
+});
+// clang-format on
+static_assert(sizeof(std::atomic<size_t>) == 4, "the page reads the count of unwritten bytes as 32 bits");
+
 std::string g_folder;
 std::string g_replay;                                           // the replay being recorded, empty when none
 const CrashReporter::PendingReplay* g_replayPending = nullptr;  // its records not in the file yet
@@ -84,12 +99,12 @@ const CrashReporter::PendingReplay* g_replayPending = nullptr;  // its records n
   }
   if (!g_replay.empty()) {
     // The records still in memory go to the file first, so the copy holds the whole run.
-    if (g_replayPending) {
-      const size_t kept = g_replayPending->size.load(std::memory_order_acquire);
-      if (std::FILE* r = kept > 0 ? std::fopen(g_replay.c_str(), "ab") : nullptr) {
-        std::fwrite(g_replayPending->bytes, 1, kept, r);
-        std::fclose(r);
-      }
+    if (std::FILE* r = std::fopen(g_replay.c_str(), "ab")) {
+      const size_t kept = g_replayPending ? g_replayPending->size.load(std::memory_order_acquire) : 0;
+      if (kept > 0) std::fwrite(g_replayPending->bytes, 1, kept, r);
+      unsigned char crash[3];
+      std::fwrite(crash, 1, replay::EncodeCrash(SIGABRT, crash), r);
+      std::fclose(r);
     }
     std::error_code ec;
     fs::copy_file(g_replay, path.substr(0, path.size() - 4) + ".bmreplay", fs::copy_options::overwrite_existing, ec);
@@ -117,11 +132,13 @@ void CrashReporter::EndReplayWrite() {}
 void CrashReporter::AttachReplay(const std::string& path, const PendingReplay* pending) {
   g_replay = path;
   g_replayPending = pending;
+  bm_page_recording(path.c_str(), pending ? pending->bytes : nullptr, pending ? &pending->size : nullptr);
 }
 
 void CrashReporter::DetachReplay() {
   g_replay.clear();
   g_replayPending = nullptr;
+  bm_page_recording("", nullptr, nullptr);
 }
 
 CrashReporter& CrashReporter::DefaultInstance() {
