@@ -21,6 +21,7 @@
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/settings/settings.hpp"
 #include "platform/storage/data_folder.hpp"
+#include "platform/storage/log_file.hpp"
 #include "road/level_generator.hpp"
 #include "save/save_system.hpp"
 #include "services/service_settings.hpp"
@@ -55,7 +56,7 @@ GameRig::GameRig(const RigOptions& options) : folder_(MakeFolder()) {
   engine::KeepFreedHeapForReuse();
   engine::ProcessValues::ResetAll();
   storage::DataFolder::Use(data);
-  log::Init(storage::DataFolder::Path());
+  storage::OpenLogFile(storage::DataFolder::Path());
   const settings::Settings defaults = settings::Settings::Defaults(std::string(BM_SOURCE_DIR) + "/feeds");
   sdk::AdConfig::Use(defaults.ads);
   services::ServiceSettings::Use(defaults);

@@ -12,6 +12,7 @@
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/random.hpp"
 #include "platform/net/reachability.hpp"
+#include "platform/storage/log_file.hpp"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/curl_library.hpp"
 #endif
@@ -90,7 +91,7 @@ GameApp::GameApp(const LaunchOptions& options, Builder builder) : options_(optio
   storage::DataFolder::Use(options.dataDir);
   // One writer per folder: a second copy stops here, before it opens the log.
   storage::DataFolder::Lock();
-  log::Init(storage::DataFolder::Path());
+  storage::OpenLogFile(storage::DataFolder::Path());
   storage::DataFolder::WarnIfOthersCanWrite();
   if (options.feedsHome.empty()) WarnOnceIfFeedsMissing();
   settings_ =

@@ -389,7 +389,7 @@ class AutoplayInProcess : public ::testing::Test {
   void SetUp() override { FreshDevice(); }
   void TearDown() override {
     FreshDevice();
-    log::Init("");
+    log::SetFileSink(nullptr);
   }
 
   int Play(BentSave::Bend bend, int runs, std::string& out, std::string& err) {

@@ -16,6 +16,7 @@
 #include "platform/engine/math.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/engine/scene.hpp"
+#include "platform/storage/log_file.hpp"
 
 namespace bm::engine {
 namespace {
@@ -109,7 +110,7 @@ TEST(EngineLog, LinesGoToLogTxtWithTheirLevelAndToTheCapture) {
   fs::remove_all(dir);
   fs::create_directories(dir / "a");
   fs::create_directories(dir / "b");
-  log::Init((dir / "a").string());
+  storage::OpenLogFile((dir / "a").string());
   log::ClearCaptured();
   log::Warn("tyre pressure {}", 7);
   log::Error("engine stalled");
@@ -123,12 +124,12 @@ TEST(EngineLog, LinesGoToLogTxtWithTheirLevelAndToTheCapture) {
   EXPECT_NE(first.find("[warning] tyre pressure 7"), std::string::npos) << first;
   EXPECT_NE(first.find("[error] engine stalled"), std::string::npos) << first;
   // Moving the log to another folder leaves the first file alone.
-  log::Init((dir / "b").string());
+  storage::OpenLogFile((dir / "b").string());
   log::Info("new folder");
   log::Logger().flush();
   EXPECT_NE(ReadAll(dir / "b" / "log.txt").find("[info] new folder"), std::string::npos);
   EXPECT_EQ(ReadAll(dir / "a" / "log.txt").find("new folder"), std::string::npos);
-  log::Init("");
+  log::SetFileSink(nullptr);
   log::ClearCaptured();
   fs::remove_all(dir);
 }

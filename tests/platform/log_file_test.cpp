@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/log.hpp"
+#include "platform/storage/log_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace bm::log {
@@ -26,12 +27,12 @@ std::vector<std::string> Names(const std::string& folder) {
 
 TEST(LogFile, IsRotatedAndStaysBounded) {
   test::TempFolder dir;
-  Init(dir.path());
+  storage::OpenLogFile(dir.path());
   const std::string filler(1000, 'x');
   // About 6 MiB: far more than the four files hold.
   for (int i = 0; i < 6 * 1050; ++i) Info("line {} {}", i, filler);
   Info("the last line");
-  Init("");  // closes the file
+  SetFileSink(nullptr);  // closes the file
   ClearCaptured();
 
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"log.txt", "log.txt.1", "log.txt.2", "log.txt.3"}));
@@ -52,12 +53,12 @@ struct LineSizes {
 };
 LineSizes Measure(const std::string& message) {
   test::TempFolder dir;
-  Init(dir.path());
+  storage::OpenLogFile(dir.path());
   LineSizes sizes;
   sizes.opening = fs::file_size(dir / "log.txt");
   Info("{}", message);
   sizes.line = fs::file_size(dir / "log.txt") - sizes.opening;
-  Init("");
+  SetFileSink(nullptr);
   ClearCaptured();
   return sizes;
 }
@@ -71,9 +72,9 @@ TEST(LogFile, ALineIsWrittenUpToOneMebibyteAndOnePastItStartsANewFile) {
     // An older log so full that the opening line and the message end it at 1 MiB (or a byte past).
     const std::string older(kMebibyte - sizes.opening - sizes.line + over, 'o');
     test::WriteText(dir / "log.txt", older);
-    Init(dir.path());
+    storage::OpenLogFile(dir.path());
     Info("{}", message);
-    Init("");
+    SetFileSink(nullptr);
     ClearCaptured();
     if (over == 0) {
       EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"log.txt"});

@@ -61,7 +61,7 @@ class InterfaceCues : public ::testing::Test {
     runner.reset();
     app.reset();
     FreshDevice();
-    log::Init("");
+    log::SetFileSink(nullptr);
   }
   void Run(const std::string& script) { ASSERT_EQ(runner->RunText(script, "test"), 0) << script; }
   engine::GameObject& Obj(const std::string& name) {

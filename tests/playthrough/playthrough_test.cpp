@@ -53,7 +53,7 @@ class Playthrough : public ::testing::Test {
     runner.reset();
     app.reset();
     FreshDevice();
-    log::Init("");
+    log::SetFileSink(nullptr);
   }
   void Launch(const std::string& audioOut = "") {
     LaunchOptions o;

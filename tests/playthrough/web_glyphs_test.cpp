@@ -120,7 +120,7 @@ class WebGlyphsOnScreen : public ::testing::Test {
     runner.reset();
     app.reset();
     FreshDevice();
-    log::Init("");
+    log::SetFileSink(nullptr);
   }
   void Run(const std::string& script) { ASSERT_EQ(runner->RunText(script, "test"), 0) << script; }
   // Every text in the scene, shown or not: a hidden panel's text shows when the panel does.

@@ -81,7 +81,7 @@ class Game {
     app_.reset();
     android::Activity::Current().WaitIdle();
     FreshDevice();
-    log::Init("");
+    log::SetFileSink(nullptr);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

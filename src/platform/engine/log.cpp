@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "platform/engine/utf8.hpp"
-#include "platform/storage/durable_file.hpp"
 
 namespace bm::log {
 namespace {
@@ -61,60 +60,33 @@ State& TheState() {
   return state;
 }
 
-// log.txt through the storage module (never through a link, never a FIFO, for the user only),
-// rotated at a bounded size: log.txt, log.txt.1 ... log.txt.<kKeptFiles>, oldest last.
-class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+// Formats each line for the file and hands it to the file sink; spdlog's lock keeps one line at
+// a time.
+class FileLines final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  explicit RotatingFileSink(std::string path) : path_(std::move(path)) {}
-
-  bool Open(storage::FileError& error) {
-    std::lock_guard lock(mutex_);
-    file_ = storage::AppendFile::Open(path_, error);
-    return file_ != nullptr;
-  }
+  explicit FileLines(std::shared_ptr<FileSink> file) : file_(std::move(file)) {}
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
     spdlog::memory_buf_t line;
     formatter_->format(msg, line);
-    if (!file_) return;
-    if (file_->Size() > 0 && file_->Size() + line.size() > kMaxFileBytes) Rotate();
-    if (!file_) return;
-    storage::FileError error;
-    // A failed line cannot be logged; the console has it anyway.
-    file_->Append(std::string_view(line.data(), line.size()), error);
+    file_->Append(std::string_view(line.data(), line.size()));
   }
   void flush_() override {}
 
  private:
-  void Rotate() {
-    file_.reset();
-    storage::FileError error;
-    for (int n = kKeptFiles - 1; n >= 1; --n) {
-      storage::Rename(path_ + "." + std::to_string(n), path_ + "." + std::to_string(n + 1), error);
-    }
-    storage::Rename(path_, path_ + ".1", error);
-    file_ = storage::AppendFile::Open(path_, error);
-  }
-
-  std::string path_;
-  std::unique_ptr<storage::AppendFile> file_;
+  std::shared_ptr<FileSink> file_;
 };
 
 }  // namespace
 
-void Init(const std::string& folder) {
+void SetFileSink(std::shared_ptr<FileSink> sink) {
   State& s = TheState();
   auto& sinks = s.logger->sinks();
   // Keep console and capture; replace any earlier file sink.
   sinks.resize(2);
-  if (folder.empty()) return;
-  auto file = std::make_shared<RotatingFileSink>(folder + "/log.txt");
-  storage::FileError error;
-  if (!file->Open(error)) {
-    s.logger->error("cannot open the log file in {}: {}", folder, error.message);
-    return;
-  }
+  if (!sink) return;
+  auto file = std::make_shared<FileLines>(std::move(sink));
   file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
   // Each start opens its part of the file with the version, so a log sent in says which build
   // wrote it; only the file gets the line, the console and the capture stay as they were.

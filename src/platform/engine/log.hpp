@@ -1,10 +1,12 @@
 #pragma once
-// The one engine log: console (stderr), log.txt in the data folder, and a capture of the
-// lines since the last read (the scenario runner's "log" dump key).
+// The one engine log: console (stderr), a file sink (log.txt in the data folder, see
+// storage/log_file.hpp), and a capture of the lines since the last read (the scenario runner's
+// "log" dump key).
 // Only fmt's core here: a line is formatted by the compiled library, so the many files that log
 // do not each build spdlog's and fmt's templates (seconds of compile time per file).
 #include <fmt/core.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +17,18 @@ class logger;
 
 namespace bm::log {
 
-// A log file holds at most this much before it is rotated; kKeptFiles older ones are kept.
-inline constexpr std::size_t kMaxFileBytes = 1 << 20;
-inline constexpr int kKeptFiles = 3;
+// Where the log file's lines go. The log sits below the storage layer: the file itself (log.txt,
+// rotated at a bounded size) is written by storage::OpenLogFile, which plugs it in here.
+class FileSink {
+ public:
+  virtual ~FileSink() = default;
+  // One whole line: its time, its level, the text and the newline.
+  virtual void Append(std::string_view line) = 0;
+};
 
-// Opens log.txt in the given folder (empty: console only). Safe to call again to move the file.
-void Init(const std::string& folder);
+// From now on every line also goes to `sink`, replacing an earlier one; the sink first gets a
+// line naming the build that writes it. nullptr: the console and the capture only.
+void SetFileSink(std::shared_ptr<FileSink> sink);
 
 // Lines written since the last call, oldest first; clears the capture.
 std::vector<std::string> TakeCaptured();
