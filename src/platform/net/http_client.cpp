@@ -15,14 +15,4 @@ HttpClient::HttpClient(HttpOptions options, std::shared_ptr<CurlLibrary> library
   if (options_.maxBodyBytes == 0) throw std::invalid_argument("HTTP body cap must be positive");
 }
 
-HttpClient::~HttpClient() { transfers_->Close("HTTP client closed"); }
-
-std::unique_ptr<HttpRequest> HttpClient::Get(std::string url) {
-  return std::make_unique<HttpRequest>(*this, std::move(url));
-}
-
-void HttpClient::Poll() { transfers_->Perform(); }
-
-std::size_t HttpClient::InFlight() const { return transfers_->Active(); }
-
 }  // namespace bm::net

@@ -4,8 +4,10 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/net/curl_library.hpp"
+#include "platform/net/transfer_result.hpp"
 
 namespace bm::net {
 struct HttpOptions;
@@ -13,7 +15,7 @@ struct HttpOptions;
 
 namespace bm::net::detail {
 
-class Transfer {
+class Transfer : public TransferResult {
  public:
   Transfer(std::string url, const HttpOptions& options);
   ~Transfer();
@@ -23,7 +25,10 @@ class Transfer {
   CURL* Handle() const { return easy_; }
   const std::string& Url() const { return url_; }
 
-  void SetHeader(std::string line) { header_ = std::move(line); }
+  // The request's one header, replacing an earlier one.
+  void SetHeader(std::string_view name, std::string_view value) {
+    header_ = std::string(name) + ": " + std::string(value);
+  }
   // Makes the handle with every option and the header; false (and the transfer failed) when
   // curl refused its set-up. Once, on a loaded library that outlives the transfer.
   bool Open(const CurlApi& api);
@@ -37,13 +42,6 @@ class Transfer {
   void Finish(CURLcode code);
   // Ends the transfer without a curl result.
   void Fail(std::string error);
-
-  bool sent = false;
-  bool done = false;
-  bool success = false;
-  long status = 0;
-  std::string body;
-  std::string error;
 
  private:
   static size_t OnWrite(char* data, size_t size, size_t count, void* self);

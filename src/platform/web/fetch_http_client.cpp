@@ -21,11 +21,12 @@
 #include "platform/net/http_header.hpp"
 #include "platform/net/http_request.hpp"
 #include "platform/net/local_file.hpp"
+#include "platform/web/fetch_transfer.hpp"
 
 namespace bm::net {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using detail::Clock;
 
 // The JavaScript below is not C++: the formatter leaves it as written.
 // clang-format off
@@ -72,103 +73,6 @@ bool IsCrossOrigin(const std::string& url) {
 }  // namespace
 
 namespace detail {
-
-class TransferSet;
-
-class Transfer {
- public:
-  Transfer(std::string url, const HttpOptions& options)
-      : url_(std::move(url)), timeout_(options.timeout), maxBody_(options.maxBodyBytes) {}
-  ~Transfer() { LetGo(); }
-  Transfer(const Transfer&) = delete;
-  Transfer& operator=(const Transfer&) = delete;
-
-  const std::string& Url() const { return url_; }
-  void SetHeader(std::string name, std::string value) {
-    headerName_ = std::move(name);
-    headerValue_ = std::move(value);
-  }
-
-  void Start();
-  // The time-out, measured as libcurl does: from the start to the end of the whole transfer.
-  void CheckTimeout(Clock::time_point now);
-  void Fail(std::string why) {
-    done = true;
-    success = false;
-    error = std::move(why);
-  }
-  bool InFlight() const { return fetch_ != nullptr; }
-  // Ends the transfer without waiting for the browser; its fetch is closed when it finishes.
-  void LetGo();
-
-  bool sent = false;
-  bool done = false;
-  bool success = false;
-  long status = 0;
-  std::string body;
-  std::string error;
-
- private:
-  static void OnSuccess(emscripten_fetch_t* fetch);
-  static void OnError(emscripten_fetch_t* fetch);
-  static void OnProgress(emscripten_fetch_t* fetch);
-  static Transfer* Owner(emscripten_fetch_t* fetch) { return static_cast<Transfer*>(fetch->userData); }
-  // A let-go fetch's last callback: nobody reads it any more.
-  static bool CloseIfOrphan(emscripten_fetch_t* fetch);
-  bool BodyTooLarge(uint64_t bytes) const { return bytes > maxBody_; }
-  void FailTooLarge();
-  void Finish(emscripten_fetch_t* fetch, bool ok);
-
-  std::string url_;
-  std::chrono::milliseconds timeout_;
-  size_t maxBody_;
-  std::string headerName_;
-  std::string headerValue_;
-  Clock::time_point started_;
-  emscripten_fetch_t* fetch_ = nullptr;
-};
-
-// The client's transfers in flight, so Poll can time them out and a closed client fail them.
-class TransferSet {
- public:
-  void Start(Transfer& t) {
-    if (!closedReason_.empty()) {
-      t.Fail(closedReason_);
-      return;
-    }
-    t.Start();
-    if (t.InFlight()) active_.insert(&t);
-  }
-  void Stop(Transfer& t) {
-    active_.erase(&t);
-    t.LetGo();
-  }
-  void Perform() {
-    const Clock::time_point now = Clock::now();
-    for (auto it = active_.begin(); it != active_.end();) {
-      Transfer* t = *it;
-      t->CheckTimeout(now);
-      it = t->InFlight() ? std::next(it) : active_.erase(it);
-    }
-  }
-  void Close(const std::string& reason) {
-    closedReason_ = reason;
-    for (Transfer* t : active_) {
-      t->LetGo();
-      t->Fail(reason);
-    }
-    active_.clear();
-  }
-  size_t Active() const {
-    size_t n = 0;
-    for (const Transfer* t : active_) n += t->InFlight() ? 1 : 0;
-    return n;
-  }
-
- private:
-  std::unordered_set<Transfer*> active_;
-  std::string closedReason_;
-};
 
 void Transfer::Start() {
   if (SchemeOf(url_) == "file") {
@@ -273,41 +177,5 @@ HttpClient::HttpClient(HttpOptions options)
   if (options_.timeout.count() <= 0) throw std::invalid_argument("HTTP time-out must be positive");
   if (options_.maxBodyBytes == 0) throw std::invalid_argument("HTTP body cap must be positive");
 }
-
-HttpClient::~HttpClient() { transfers_->Close("HTTP client closed"); }
-
-std::unique_ptr<HttpRequest> HttpClient::Get(std::string url) {
-  return std::make_unique<HttpRequest>(*this, std::move(url));
-}
-
-void HttpClient::Poll() { transfers_->Perform(); }
-
-std::size_t HttpClient::InFlight() const { return transfers_->Active(); }
-
-HttpRequest::HttpRequest(HttpClient& client, std::string url)
-    : transfers_(client.transfers_), transfer_(std::make_unique<detail::Transfer>(std::move(url), client.Options())) {}
-
-HttpRequest::~HttpRequest() { transfers_->Stop(*transfer_); }
-
-void HttpRequest::SetRequestHeader(std::string_view name, std::string_view value) {
-  if (transfer_->sent) throw std::logic_error("HTTP request header set after the request was sent");
-  CheckHeader(name, value);
-  transfer_->SetHeader(std::string(name), std::string(value));
-}
-
-void HttpRequest::Send() {
-  if (transfer_->sent) throw std::logic_error("HTTP request sent twice");
-  transfer_->sent = true;
-  transfers_->Start(*transfer_);
-  if (!transfer_->done) transfers_->Perform();
-}
-
-bool HttpRequest::IsSent() const { return transfer_->sent; }
-bool HttpRequest::IsDone() const { return transfer_->done; }
-bool HttpRequest::Succeeded() const { return transfer_->done && transfer_->success; }
-long HttpRequest::Status() const { return transfer_->status; }
-const std::string& HttpRequest::Body() const { return transfer_->body; }
-const std::string& HttpRequest::Error() const { return transfer_->error; }
-const std::string& HttpRequest::Url() const { return transfer_->Url(); }
 
 }  // namespace bm::net
