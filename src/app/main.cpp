@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <game_version.hpp>
 #include <iostream>
@@ -281,6 +282,17 @@ int RunAutoplayMode(CommandLine& line) {
   autoplay.lapsesPerMinute = line.lapses;
   autoplay.memoryAllowanceKiB = line.memoryAllowanceMiB * 1024;
   autoplay.jsonSummary = line.jsonSummary;
+  // A folder of our own that nothing was played into (the game or the recording could not start)
+  // holds nothing worth keeping; in /dev/shm it would hold memory until the machine restarts.
+  struct RemoveOnThrow {
+    const std::string* dir;
+    ~RemoveOnThrow() {
+      if (dir && std::uncaught_exceptions() > 0) {
+        std::error_code ec;
+        std::filesystem::remove_all(*dir, ec);
+      }
+    }
+  } removeOnThrow{ownFolder ? &options.dataDir : nullptr};
   bm::app::ResultFile result(line.resultFile);
   int rc = 0;
   {

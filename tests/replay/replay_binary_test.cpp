@@ -86,9 +86,14 @@ TEST(ReplayBinary, AReplayThatCannotBeUsedIsExitTwoWithTheReason) {
     EXPECT_FALSE(std::filesystem::exists(home + "/brindlemoor")) << o.text;
     std::filesystem::remove_all(home + "/brindlemoor");
   }
-  // --record never writes over a file that is there.
-  const Output taken = RunGame("--headless --autoplay 1 --record " + good);
+  // --record never writes over a file that is there, and the bot's own folder, which nothing was
+  // played into, goes with the refusal.
+  const std::string tmp = folder / "tmp";
+  std::filesystem::create_directory(tmp);
+  const Output taken =
+      RunGame("env TMPDIR=" + tmp + " " + BM_GAME_BINARY + " --headless --autoplay 1 --record " + good, false);
   EXPECT_EQ(taken.code, 2) << taken.text;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << taken.text;
 }
 
 TEST(ReplayBinary, AReplayRefusedInPlaybackLeavesNoTemporaryFolderBehind) {
