@@ -1023,6 +1023,17 @@ try {
   d = await dump(page);
   assert.equal(d.car !== undefined, true);
   await noStorage.close();
+
+  begin('without Web Locks a second tab waits all the same, and "Play here" moves the game');
+  const noLocks = await browser.newContext(phone);
+  await noLocks.addInitScript(() => Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined }));
+  const holder = (await openGame(noLocks)).page;
+  const waiting = (await openPage(noLocks)).page;
+  assert.match(await pageScreen(waiting), /^Brindlemoor is open in another tab/);
+  await waiting.tap('#message-button');
+  await untilReady(waiting);
+  assert.match(await pageScreen(holder), /^Brindlemoor is open in another tab/);
+  await noLocks.close();
 } catch (e) {
   failed = true;
   console.error(`browser test FAILED at "${step}": ${e.message}`);

@@ -328,8 +328,8 @@
   // that finds the folder held says so and offers to move the game; the tab that holds it then
   // writes it a last time, stops and lets go, and the new tab reads it before the game starts.
   const FOLDER_LOCK = 'brindlemoor-data-folder';
-  const CLAIM_WAIT_MS = 400;  // how long a claim waits for a holder to answer (no Web Locks)
-  const LET_GO_MS = 3000;     // how long a holder may take to let go before the folder is taken
+  const CLAIM_WAIT_MS = 1000;  // how long a claim waits for a holder to answer (no Web Locks)
+  const LET_GO_MS = 3000;      // how long a holder may take to let go before the folder is taken
   const locks = navigator.locks && typeof navigator.locks.request === 'function' ? navigator.locks : null;
   const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('brindlemoor') : null;
   const folder = { holding: false, letGo: null, listeners: new Set() };
