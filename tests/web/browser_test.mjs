@@ -779,6 +779,12 @@ try {
   assert.ok((await movement(page)).z > 0, 'the run did not go on');
   await page.waitForFunction(() => Module.bmAudio.context.state === 'running', null, { timeout: 5000 });
 
+  begin('a page left (pagehide) and shown again (pageshow) waits for a tap too');
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true })));
+  assert.deepEqual(await movement(page), { time: 0, z: 0 }, 'the run went on while the page was left');
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true })));
+  await tapToContinue(page);
+
   begin('once loaded, the game starts offline');
   await page.evaluate(() => navigator.serviceWorker.ready);
   await context.setOffline(true);
