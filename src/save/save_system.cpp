@@ -1,5 +1,7 @@
 #include "save/save_system.hpp"
 
+#include <atomic>
+
 #include "platform/engine/log.hpp"
 #include "platform/engine/process_value.hpp"
 #include "platform/storage/data_folder.hpp"
@@ -167,18 +169,30 @@ std::optional<std::string> SaveSystem::PeekBytes() {
   return std::move(read.bytes);
 }
 
+namespace {
+std::atomic<int64_t> failedSaves{0};
+}  // namespace
+
+int64_t SaveSystem::FailedSaves() { return failedSaves.load(); }
+
+std::optional<SaveData> SaveSystem::KeptRecord() { return Unsaved(); }
+
 bool SaveSystem::Save(const SaveData& data) {
   std::vector<uint8_t> bytes;
   if (!WriteSaveStream(data, bytes)) {
     LastFailureText() = "the record is too large for the save format";
     log::Error("saving failed: the record is too large for the save format");
+    ++failedSaves;
     return false;
   }
   if (WriteDurably(bytes)) {
     Unsaved().reset();
     return true;
   }
-  if (!LastFailureText().empty()) Unsaved() = data;  // a failure, not a test's stand-in for a crash
+  if (!LastFailureText().empty()) {
+    Unsaved() = data;  // a failure, not a test's stand-in for a crash
+    ++failedSaves;
+  }
   return false;
 }
 

@@ -9,6 +9,7 @@
 // are the storage module's; this is the policy.
 #include "save/save_data.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ class SaveSystem {
   static bool Save(const SaveData& data);
   // Why the last Save() failed ("No space left on device"), empty when it succeeded.
   static const std::string& LastFailure();
+  // Save() calls that failed since the program started (a restart of the game keeps counting).
+  static int64_t FailedSaves();
+  // The record a failed save keeps in memory for the next one; nothing once a save succeeded.
+  static std::optional<SaveData> KeptRecord();
   static std::string GetPath();
   // The record the file holds now, for tools and checks: never creates, changes or sets aside
   // anything; nothing when there is no readable record (or no regular file).

@@ -22,6 +22,7 @@
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/storage/prefs.hpp"
+#include "save/save_system.hpp"
 #include "support/temp_folder.hpp"
 #include "tools/bot/autoplay.hpp"
 
@@ -419,6 +420,24 @@ TEST_F(AutoplayInProcess, AnHonestRecordPassesEveryRun) {
   EXPECT_EQ(Play(BentSave::Bend::None, 2, out, err), 0) << err;
   EXPECT_EQ(Lines(out).size(), 3u) << out;
   EXPECT_EQ(err, "");
+}
+
+TEST_F(AutoplayInProcess, AFullDiskIsPlayedThroughAndTheFailedSavesAreCounted) {
+  // The disk fills after the first few saves and has room again some saves later.
+  int saves = 0;
+  SaveSystem::SetFaultHookForTesting([&saves](SaveSystem::Step step) {
+    if (step == SaveSystem::Step::CreateTemp) ++saves;
+    return saves >= 4 && saves < 12 && step == SaveSystem::Step::WriteTemp ? SaveSystem::Fault::Fail
+                                                                           : SaveSystem::Fault::None;
+  });
+  std::string out, err;
+  const int code = Play(BentSave::Bend::None, 4, out, err);
+  SaveSystem::SetFaultHookForTesting(nullptr);
+  EXPECT_EQ(code, 0) << err;
+  const nlohmann::json summary = nlohmann::json::parse(Lines(out).back());
+  EXPECT_EQ(summary["ok"], true);
+  EXPECT_EQ(summary["runs"], 4);
+  EXPECT_EQ(summary["failedSaves"], 8);
 }
 
 TEST_F(AutoplayInProcess, ABrokenRuleFailsTheSessionAndNamesTheRule) {

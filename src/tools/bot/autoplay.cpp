@@ -94,9 +94,8 @@ std::string GameState(engine::Scene& scene) {
 
 // ---- the record -------------------------------------------------------------------------------
 
-std::optional<SaveSnapshot> FileSaveView::Read() {
-  const std::optional<SaveData> d = SaveSystem::Peek();
-  if (!d) return std::nullopt;
+SaveSnapshot SnapshotOf(const SaveData& record) {
+  const SaveData* d = &record;
   SaveSnapshot snap{d->totalPoints, d->highestScore,  d->rvWatched,
                     d->boostLevel,  d->distanceLevel, d->myCars,
                     d->boostCost,   d->distanceCost,  -1};
@@ -106,15 +105,25 @@ std::optional<SaveSnapshot> FileSaveView::Read() {
   return snap;
 }
 
+std::optional<SaveSnapshot> FileSaveView::Read() {
+  const std::optional<SaveData> d = SaveSystem::Peek();
+  if (!d) return std::nullopt;
+  return SnapshotOf(*d);
+}
+
 // ---- the auditor --------------------------------------------------------------------------------
 
 SaveSnapshot EconomyAuditor::Read(const std::string& when) {
+  // A full disk: the game plays on with the record it keeps in memory, which its next save that
+  // succeeds writes whole. The books follow that record meanwhile, as the player's screen does.
+  if (std::optional<SaveData> kept = SaveSystem::KeptRecord()) return SnapshotOf(*kept);
   std::optional<SaveSnapshot> s = view_.Read();
   if (!s) throw InvariantBroken(when + ": the save file holds no readable record" + SaveFailure());
   return *s;
 }
 
 void EconomyAuditor::Begin() {
+  failedAtStart_ = SaveSystem::FailedSaves();
   const SaveSnapshot s = Read("at the start");
   gold_ = s.gold;
   best_ = s.bestScore;
@@ -132,6 +141,8 @@ void EconomyAuditor::Tripled(int64_t points) {
   gold_ = Capped(gold_ + Capped(2 * points));
   best_ = std::max(best_, Capped(3 * points));
 }
+
+int64_t EconomyAuditor::FailedSaves() const { return SaveSystem::FailedSaves() - failedAtStart_; }
 
 int64_t EconomyAuditor::GoldNotBooked() { return Read("after a lost run").gold - gold_; }
 
@@ -460,6 +471,7 @@ class Autoplay::Session {
                  {"rvWatched", end ? json(end->rvWatched) : json()}};
     summary.update(totals_.Summary(runsDone_));
     summary["restarts"] = bot_.restarts();
+    summary["failedSaves"] = auditor_.FailedSaves();
     summary["bought"] = {
         {"boost", totals_.boughtBoost}, {"distance", totals_.boughtDistance}, {"car", totals_.boughtCar}};
     summary["gameSeconds"] = std::round(app_.scene().time().time * 10.0) / 10.0;
@@ -492,6 +504,7 @@ class Autoplay::Session {
     row("bought", std::to_string(totals_.boughtBoost) + " boosts, " + std::to_string(totals_.boughtDistance) +
                       " FUEL, " + std::to_string(totals_.boughtCar) + " cars");
     row("lost runs, restarts", num("lostRuns") + ", " + num("restarts"));
+    if (j["failedSaves"].get<int64_t>() > 0) row("failed saves", num("failedSaves") + " (the game played on)");
     row("game time", std::string(seconds) + " s");
     if (options_.soak) {
       const json& soak = j["soak"];

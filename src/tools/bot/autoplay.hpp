@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/game_app.hpp"
+#include "save/save_data.hpp"
 #include "tools/bot/bot.hpp"
 
 namespace bm::app {
@@ -35,6 +36,9 @@ class SaveView {
   // The record as stored now; nothing when there is no readable record.
   virtual std::optional<SaveSnapshot> Read() = 0;
 };
+
+// The auditor's view of a record.
+SaveSnapshot SnapshotOf(const bm::SaveData& record);
 
 // Reads the save file of the data folder in use, without ever creating it.
 class FileSaveView final : public SaveView {
@@ -66,6 +70,8 @@ class EconomyAuditor {
   int64_t VideosNotBooked();
   // Compares the record with the expectation; throws InvariantBroken naming `when`.
   SaveSnapshot Check(const std::string& when);
+  // Saves that failed since Begin (a full disk): the game plays on, and so does the bot.
+  int64_t FailedSaves() const;
 
   // The longest a run from PLAY to its end screen may last, in game seconds: the road at the
   // car's cruising speed, the start from rest, and for every crash the countdown, the offer and
@@ -84,6 +90,7 @@ class EconomyAuditor {
   int64_t gold_ = 0;
   int64_t best_ = 0;
   int64_t rvWatched_ = 0;
+  int64_t failedAtStart_ = 0;
 };
 
 struct AutoplayOptions {

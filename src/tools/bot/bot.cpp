@@ -274,8 +274,9 @@ void Bot::Tick() {
       pendingVideo_.reset();
       lastAction_ = now;
     } else if (--pendingVideo_->framesLeft <= 0) {
+      // Another alert may stand where the reward's would (a save that failed): the save tells.
       log::Warn("autoplay: a watched video brought no reward to the screen");
-      pendingVideo_.reset();
+      LeaveVideoToTheSave();
     }
   }
   if (sdk::LocalAdNetwork::Instance().showing()) {
@@ -703,7 +704,8 @@ void Bot::WatchVideo(bool triple) {
 }
 
 void Bot::LeaveVideoToTheSave() {
-  // Its reward may have come in the very frame that took the screen away: only the save knows.
+  // Its reward may have come in the very frame that took the screen away, or shown no sign of
+  // itself: only the save knows.
   if (pendingVideo_ && inRun_) {
     run_.videoUnseen = true;
     run_.videoUnseenTriple = pendingVideo_->triple;
