@@ -7,7 +7,7 @@
 #include "platform/net/http_client.hpp"
 #include "platform/net/http_header.hpp"
 #ifdef __EMSCRIPTEN__
-#include "platform/web/fetch_transfer.hpp"
+#include "platform/net/fetch_transfer.hpp"
 #else
 #include "platform/net/transfer.hpp"
 #include "platform/net/transfer_set.hpp"

@@ -17,11 +17,11 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "platform/net/fetch_transfer.hpp"
 #include "platform/net/http_client.hpp"
 #include "platform/net/http_header.hpp"
 #include "platform/net/http_request.hpp"
 #include "platform/net/local_file.hpp"
-#include "platform/web/fetch_transfer.hpp"
 
 namespace bm::net {
 namespace {
