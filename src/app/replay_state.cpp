@@ -275,9 +275,10 @@ struct ReplayState::Impl {
     uint32_t hash = 0;
   };
   std::vector<Section> last;
-  // The save section is the file's record: while no write went through the storage module since
-  // it was last read and the file at the same path looks the same (inode, size, change times:
-  // something else may have replaced or removed it), it is the same record.
+  // The save section is the file's record: while no write but an append went through the storage
+  // module since it was last read and the file at the same path looks the same (inode, size,
+  // change times: an append makes it longer, and something else may have replaced or removed
+  // it), it is the same record.
   size_t saveSection = 0;
   std::string savePath;
   uint64_t saveWrites = 0;
@@ -373,7 +374,7 @@ void ReplayState::Capture(engine::Scene& scene, std::vector<replay::StateEntry>&
   }
   for (size_t i = 0; i < m.sections.size(); ++i) {
     if (i == m.saveSection) {
-      const uint64_t writes = storage::WriteCount();
+      const uint64_t writes = storage::RewriteCount();
       std::string path = SaveSystem::GetPath();
       const FileMark mark = FileMark::Of(path);
       if (m.last[i].filled && writes == m.saveWrites && path == m.savePath && mark == m.saveMark) {

@@ -177,6 +177,23 @@ TEST_F(DurableFileTest, TheWriteCountMovesWithEveryWriteAndNotWithReads) {
   EXPECT_EQ(WriteCount(), before + 3);
 }
 
+TEST_F(DurableFileTest, TheRewriteCountMovesWithEveryWriteButAnAppend) {
+  FileError error;
+  std::unique_ptr<AppendFile> log = AppendFile::Open(dir / "log", error);
+  ASSERT_TRUE(log);
+  const uint64_t writes = WriteCount();
+  const uint64_t rewrites = RewriteCount();
+  ASSERT_TRUE(log->Append("line\n", error));
+  EXPECT_EQ(WriteCount(), writes + 1);
+  EXPECT_EQ(RewriteCount(), rewrites);
+  ASSERT_TRUE(WriteFileDurably(path, "x", error));
+  EXPECT_EQ(RewriteCount(), rewrites + 1);
+  ASSERT_TRUE(Rename(path, dir / "moved", error));
+  EXPECT_EQ(RewriteCount(), rewrites + 2);
+  ASSERT_TRUE(Remove(dir / "moved", error));
+  EXPECT_EQ(RewriteCount(), rewrites + 3);
+}
+
 TEST_F(DurableFileTest, AFailingCallLeavesTheOldFileAndNoTemporaryFile) {
   WriteText(path, "old");
   for (Call failing : {Call::Open, Call::Write, Call::Sync, Call::Close, Call::Rename}) {

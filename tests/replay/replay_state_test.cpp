@@ -13,6 +13,7 @@
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/storage/data_folder.hpp"
+#include "platform/storage/durable_file.hpp"
 #include "platform/ui/widgets.hpp"
 #include "save/save_system.hpp"
 #include "support/temp_folder.hpp"
@@ -266,14 +267,23 @@ uint32_t SectionHash(const std::vector<replay::StateEntry>& entries, const std::
   return 0;
 }
 
-TEST(ReplayState, EveryChangeOfTheSaveFileIsSeenByTheNextCapture) {
-  test::TempFolder folder("replay-state");
-  storage::DataFolder::Use(folder.path());
+// A world over a data folder of its own, and a record of 300 points not saved yet.
+struct SavedWorld {
+  test::TempFolder folder{"replay-state"};
+  bool inFolder = [this] {
+    storage::DataFolder::Use(folder.path());
+    return true;
+  }();
   World w;
   ReplayState state;
   std::vector<replay::StateEntry> entries;
   SaveData record;
-  record.totalPoints = 300;
+  SavedWorld() { record.totalPoints = 300; }
+};
+
+TEST(ReplayState, EveryChangeOfTheSaveFileIsSeenByTheNextCapture) {
+  SavedWorld t;
+  auto& [folder, inFolder, w, state, entries, record] = t;
   ASSERT_TRUE(SaveSystem::Save(record));
   state.Capture(w.scene, entries);
   const uint32_t first = SectionHash(entries, "save");
@@ -297,6 +307,33 @@ TEST(ReplayState, EveryChangeOfTheSaveFileIsSeenByTheNextCapture) {
   state.Capture(w.scene, entries);
   EXPECT_NE(SectionHash(entries, "save"), first);
   EXPECT_EQ(SectionHash(entries, "save"), SectionHash(ReplayState().Capture(w.scene), "save"));
+}
+
+// Appends do not move the count the save section trusts (the replay's own file takes one a
+// second): the file's size must show them.
+TEST(ReplayState, ASaveFileWrittenByAppendsIsSeenByTheNextCapture) {
+  SavedWorld t;
+  auto& [folder, inFolder, w, state, entries, record] = t;
+  ASSERT_TRUE(SaveSystem::Save(record));
+  const std::optional<std::string> bytes = SaveSystem::PeekBytes();
+  ASSERT_TRUE(bytes);
+  state.Capture(w.scene, entries);
+  const uint32_t saved = SectionHash(entries, "save");
+
+  // Its first half, then the rest appended to the same file.
+  const size_t half = bytes->size() / 2;
+  storage::FileError error;
+  ASSERT_TRUE(storage::WriteFileDurably(SaveSystem::GetPath(), bytes->substr(0, half), error)) << error.message;
+  state.Capture(w.scene, entries);
+  ASSERT_NE(SectionHash(entries, "save"), saved);
+
+  std::unique_ptr<storage::AppendFile> file = storage::AppendFile::Open(SaveSystem::GetPath(), error);
+  ASSERT_TRUE(file) << error.message;
+  const uint64_t rewrites = storage::RewriteCount();
+  ASSERT_TRUE(file->Append(bytes->substr(half), error)) << error.message;
+  ASSERT_EQ(storage::RewriteCount(), rewrites);
+  state.Capture(w.scene, entries);
+  EXPECT_EQ(SectionHash(entries, "save"), saved);
 }
 
 }  // namespace

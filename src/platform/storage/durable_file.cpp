@@ -43,9 +43,11 @@ int Injected(Call call, const std::string& path) {
 
 std::atomic<bool> syncing{true};
 std::atomic<uint64_t> writes{0};
+std::atomic<uint64_t> rewrites{0};
 
-void Tell(const std::string& path, bool ok) {
+void Tell(const std::string& path, bool ok, bool append = false) {
   writes.fetch_add(1, std::memory_order_relaxed);
+  if (!append) rewrites.fetch_add(1, std::memory_order_relaxed);
   WriteObserver observer;
   {
     Hooks& h = TheHooks();
@@ -403,7 +405,7 @@ AppendFile::~AppendFile() {
 bool AppendFile::Append(std::string_view data, FileError& error) {
   const bool ok = WriteAllFd(fd_, data, path_, error);
   if (ok) size_ += data.size();
-  Tell(path_, ok);
+  Tell(path_, ok, true);
   return ok;
 }
 
@@ -473,6 +475,7 @@ int LockFile(const std::string& path, FileError& error) {
 void SetSyncing(bool on) { syncing.store(on, std::memory_order_relaxed); }
 bool Syncing() { return syncing.load(std::memory_order_relaxed); }
 uint64_t WriteCount() { return writes.load(std::memory_order_relaxed); }
+uint64_t RewriteCount() { return rewrites.load(std::memory_order_relaxed); }
 
 // ---- Hooks
 

@@ -169,6 +169,9 @@ bool Syncing();
 // process (successful or not): a reader that holds the bytes of a file read after a given count
 // knows no write through here touched it while the count stays the same.
 uint64_t WriteCount();
+// The same without appends. An append that wrote anything made its file longer, so a reader that
+// also compares the file's size sees those without this count moving at each one (a log's line).
+uint64_t RewriteCount();
 
 // ---- Observer and test hooks
 
