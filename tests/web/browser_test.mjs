@@ -614,10 +614,10 @@ try {
   assert.equal(await page.isVisible('#notice'), false, `the page says: ${await page.textContent('#notice')}`);
   assert.ok(!log.some((l) => l.includes('save failed')), 'a save failed');
 
-  begin('the console holds no debug lines, no player ID, no failed request and no folder warning');
+  begin('the console holds no debug lines, no player ID, no failed request, no folder warning and no GL error');
   const playerId = (await dump(page)).save.UniqueUserID;
   assert.ok(playerId, 'no player ID to look for');
-  assert.deepEqual(log.filter((l) => /\[debug\]|other users|mode 777|Failed to load resource/.test(l) ||
+  assert.deepEqual(log.filter((l) => /\[debug\]|other users|mode 777|Failed to load resource|GL_INVALID/.test(l) ||
     l.includes(playerId)), []);
   assert.deepEqual(failures.get(page), []);
 

@@ -12,7 +12,9 @@ void SceneTarget::Free() {
   if (framebuffer_ && glIsFramebuffer(framebuffer_)) glDeleteFramebuffers(1, &framebuffer_);
   if (colour_ && glIsRenderbuffer(colour_)) glDeleteRenderbuffers(1, &colour_);
   if (depth_ && glIsRenderbuffer(depth_)) glDeleteRenderbuffers(1, &depth_);
-  framebuffer_ = colour_ = depth_ = 0;
+  if (resolveFramebuffer_ && glIsFramebuffer(resolveFramebuffer_)) glDeleteFramebuffers(1, &resolveFramebuffer_);
+  if (resolveColour_ && glIsRenderbuffer(resolveColour_)) glDeleteRenderbuffers(1, &resolveColour_);
+  framebuffer_ = colour_ = depth_ = resolveFramebuffer_ = resolveColour_ = 0;
   size_ = {0, 0};
 }
 
@@ -31,8 +33,18 @@ void SceneTarget::Make(glm::ivec2 size, bool multisample) {
   glBindRenderbuffer(GL_RENDERBUFFER, depth_);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete && samples > 0) {
+    glGenFramebuffers(1, &resolveFramebuffer_);
+    glGenRenderbuffers(1, &resolveColour_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColour_);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (!complete) {
     log::Warn("render: no offscreen picture of {}x{} for the scene; it is drawn at the full size", size.x, size.y);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     Free();
@@ -56,6 +68,11 @@ bool SceneTarget::Begin(glm::ivec2 size, bool multisample) {
 
 void SceneTarget::End(GLuint into, glm::ivec2 target) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  if (resolveFramebuffer_) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
+  }
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
   // A multisampled picture is resolved at its own size; a smaller one is stretched smoothly.
   const GLenum filter = size_ == target ? GL_NEAREST : GL_LINEAR;

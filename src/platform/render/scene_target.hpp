@@ -29,6 +29,10 @@ class SceneTarget {
   GLuint framebuffer_ = 0;
   GLuint colour_ = 0;
   GLuint depth_ = 0;
+  // A multisampled picture is resolved here first: a multisampled copy must land on the same
+  // format, and the page's framebuffer has no alpha.
+  GLuint resolveFramebuffer_ = 0;
+  GLuint resolveColour_ = 0;
   glm::ivec2 size_{0, 0};
   bool multisample_ = false;
   bool failed_ = false;
