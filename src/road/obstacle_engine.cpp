@@ -2,6 +2,7 @@
 
 #include "platform/engine/game_object.hpp"
 #include "platform/engine/scene.hpp"
+#include "road/blocker_lookup.hpp"
 #include "road/road_hazard.hpp"
 
 namespace bm {
@@ -12,15 +13,14 @@ ObstacleEngine::ObstacleEngine() {
 }
 
 bool ObstacleEngine::NearABlocker(engine::Scene& scene, const glm::vec3& position) {
-  for (engine::GameObject* blocker : scene.FindGameObjectsWithTag("Blocker")) {
-    if (glm::distance(blocker->transform().position(), position) < kClearingRadius) return true;
-  }
-  return false;
+  // Every obstacle asks in the first frame: measuring every blocker each time grows with the
+  // square of the road's length.
+  return BlockerLookup::ForThisThread().Near(scene, position, kClearingRadius);
 }
 
 void ObstacleEngine::Start() {
   col = gameObject().GetComponent<engine::Collider>();
-  if (NearABlocker(scene(), transform().position())) gameObject().SetActive(false);
+  if (NearABlocker(scene(), transform().position())) BlockerLookup::ForThisThread().Deactivate(gameObject());
   car = scene().FindWithTag("Car");
 }
 

@@ -174,5 +174,28 @@ TEST_F(GameScene, ARoadblockIsBoostedThroughOrSteeredAroundAtTheEdge) {
   EXPECT_GE(open, 1);
 }
 
+TEST_F(GameScene, ObstaclesCloserThanSixtyToAnyBlockerOfALongRoadAreGoneAfterItsFirstFrame) {
+  SaveData record;
+  record.firstGameLaunch = false;
+  record.distanceLevel = 1500;  // 330 middle tiles, some 25 roadblocks
+  SaveSystem::Save(record);
+  GameManager::Instance->Play();
+  scene.RunFrame(1.0f / 60.0f);
+  ASSERT_TRUE(scene.FindByName("Level")->GetComponent<LevelGenerator>()->generated());
+  const std::vector<engine::GameObject*> blockers = scene.FindGameObjectsWithTag("Blocker");
+  ASSERT_GE(blockers.size(), 20u);
+  int gone = 0, kept = 0;
+  scene.ForEachObject([&](engine::GameObject& o) {
+    if (!o.GetComponent<ObstacleEngine>()) return;
+    const glm::vec3 p = o.transform().position();
+    bool near = false;
+    for (const engine::GameObject* b : blockers) near = near || glm::distance(b->transform().position(), p) < 60.0f;
+    EXPECT_EQ(o.activeSelf(), !near) << "obstacle at " << p.x << ", " << p.z;
+    (near ? gone : kept) += 1;
+  });
+  EXPECT_GE(gone, 10);
+  EXPECT_GE(kept, 10);
+}
+
 }  // namespace
 }  // namespace bm

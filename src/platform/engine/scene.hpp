@@ -71,6 +71,9 @@ class Scene {
   int loadCount() const { return loadCount_; }
   // The next of the numbers GameObject::changeStamp() hands out; no two scenes share one.
   uint64_t NextChangeStamp() { return ++changeStamps_; }
+  // The latest of them: the same value later means no object of this scene was made or changed
+  // since (a destroy marks nothing; the object then reads as gone or pending).
+  uint64_t lastChangeStamp() const { return changeStamps_; }
 
   GameObject& CreateObject(std::string_view name, GameObject* parent = nullptr);
   // Copies a template at a position and rotation, with or without a parent; creation hooks of the
