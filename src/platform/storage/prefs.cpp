@@ -33,12 +33,11 @@ bool Fits(const nlohmann::json& v) {
 // The double whose shortest text is the float's own shortest text, so the file reads 0.1, not
 // 0.10000000149011612; falls back to the exact widening if that would not read back the same.
 double Widen(float value) {
-  char text[32];
-  // fmt writes a float's shortest round-trip text, as std::to_chars does where it exists.
-  const auto written = fmt::format_to_n(text, sizeof text - 1, "{}", value);
-  if (written.size > sizeof text - 1) return static_cast<double>(value);
-  *written.out = '\0';
-  const double shortest = std::strtod(text, nullptr);
+  // fmt writes a float's shortest round-trip text, as std::to_chars does where it exists. Through
+  // fmt::format, which the library compiles: clang names format_to_n's inner call differently from
+  // the GCC that built Debian's libfmt, so the fuzz build could not link it.
+  const std::string text = fmt::format("{}", value);
+  const double shortest = std::strtod(text.c_str(), nullptr);
   return static_cast<float>(shortest) == value ? shortest : static_cast<double>(value);
 }
 
