@@ -23,6 +23,7 @@
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/storage/prefs.hpp"
 #include "save/save_system.hpp"
+#include "support/fresh_device.hpp"
 #include "support/temp_folder.hpp"
 #include "tools/bot/autoplay.hpp"
 
@@ -358,13 +359,7 @@ TEST(EconomyAuditor, TheRoadBoundGrowsWithTheRoadAndTheCrashes) {
 
 // ---- the bot in this process, with a lying view of the record ---------------------------------------
 
-void FreshDevice() {
-  engine::ProcessValues::ResetAll();
-  storage::Prefs::ResetForNewProcess();
-  sdk::LocalAdNetwork::Instance().ResetDevice();
-  sdk::ConsentTool::Instance().ResetDevice();
-  net::Reachability::Override(std::nullopt);
-}
+using test::FreshDevice;
 
 // The true record, bent once the first run has been banked.
 class BentSave final : public SaveView {

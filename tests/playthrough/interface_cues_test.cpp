@@ -19,6 +19,7 @@
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/storage/prefs.hpp"
 #include "platform/ui/widgets.hpp"
+#include "support/fresh_device.hpp"
 #include "support/temp_folder.hpp"
 
 namespace bm::content {
@@ -37,13 +38,7 @@ TEST(LastNumberIn, ReadsThePriceAtTheEndOfALabel) {
   for (const auto& c : cases) EXPECT_EQ(LastNumberIn(c.text), c.number) << c.text;
 }
 
-void FreshDevice() {
-  engine::ProcessValues::ResetAll();
-  storage::Prefs::ResetForNewProcess();
-  sdk::LocalAdNetwork::Instance().ResetDevice();
-  sdk::ConsentTool::Instance().ResetDevice();
-  net::Reachability::Override(std::nullopt);
-}
+using test::FreshDevice;
 
 class InterfaceCues : public ::testing::Test {
  protected:

@@ -22,6 +22,7 @@
 #include "platform/sdk/ad_network.hpp"
 #include "platform/sdk/consent_tool.hpp"
 #include "platform/storage/prefs.hpp"
+#include "support/fresh_device.hpp"
 #include "support/temp_folder.hpp"
 #include "vehicle/car_controller.hpp"
 
@@ -31,13 +32,7 @@ namespace {
 using engine::Require;
 using nlohmann::json;
 
-void FreshDevice() {
-  engine::ProcessValues::ResetAll();
-  storage::Prefs::ResetForNewProcess();
-  sdk::LocalAdNetwork::Instance().ResetDevice();
-  sdk::ConsentTool::Instance().ResetDevice();
-  net::Reachability::Override(std::nullopt);
-}
+using test::FreshDevice;
 
 // Online with consent given, past the first launch's tutorial, on the main menu.
 constexpr const char* kToMenu =

@@ -24,6 +24,7 @@
 #include "platform/storage/prefs.hpp"
 #include "platform/ui/widgets.hpp"
 #include "save/save_data.hpp"
+#include "support/fresh_device.hpp"
 #include "support/temp_folder.hpp"
 
 namespace bm::app {
@@ -80,13 +81,7 @@ std::string Missing(const std::string& text, const std::set<char32_t>& kept) {
   return missing;
 }
 
-void FreshDevice() {
-  engine::ProcessValues::ResetAll();
-  storage::Prefs::ResetForNewProcess();
-  sdk::LocalAdNetwork::Instance().ResetDevice();
-  sdk::ConsentTool::Instance().ResetDevice();
-  net::Reachability::Override(std::nullopt);
-}
+using test::FreshDevice;
 
 TEST(WebGlyphs, TheListHoldsWhatTheInterfacePrints) {
   const std::set<char32_t> kept = KeptCharacters();
