@@ -70,6 +70,14 @@ int DeathSignal(pid_t child) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
+// The crash replay's path, as the crash reporter names it on stderr; empty when it names none.
+std::string CrashReplayNamedIn(const std::string& err) {
+  const std::string marker = "the replay of the run is in ";
+  const size_t at = err.find(marker);
+  if (at == std::string::npos) return "";
+  return err.substr(at + marker.size(), err.find('\n', at) - at - marker.size());
+}
+
 TEST(ReplayCrash, ACrashReportsReplayCrashesAgainInTheSameFrame) {
   test::TempFolder folder("replay-crash");
   // A thread of an earlier test (the Android UI thread) would not exist in the children: it ends
@@ -86,11 +94,8 @@ TEST(ReplayCrash, ACrashReportsReplayCrashesAgainInTheSameFrame) {
   }
   // The child made its own folder; find it through the report it names on stderr.
   ASSERT_EQ(DeathSignal(recorder), SIGSEGV) << ReadText(folder / "record.txt");
-  const std::string err = ReadText(folder / "record.txt");
-  const std::string marker = "the replay of the run is in ";
-  const size_t at = err.find(marker);
-  ASSERT_NE(at, std::string::npos) << err;
-  const std::string copy = err.substr(at + marker.size(), err.find('\n', at) - at - marker.size());
+  const std::string copy = CrashReplayNamedIn(ReadText(folder / "record.txt"));
+  ASSERT_FALSE(copy.empty()) << ReadText(folder / "record.txt");
   ASSERT_TRUE(copy.ends_with(".bmreplay")) << copy;
   const std::string report = copy.substr(0, copy.size() - 9) + ".txt";
   EXPECT_NE(ReadText(report).find("replay: " + copy), std::string::npos) << ReadText(report);
@@ -145,11 +150,8 @@ TEST(ReplayCrash, ACrashOnAnotherThreadEndsTheReplayWithItsCrashRecord) {
     ::_exit(99);
   }
   ASSERT_EQ(DeathSignal(recorder), SIGSEGV) << ReadText(folder / "record.txt");
-  const std::string err = ReadText(folder / "record.txt");
-  const std::string marker = "the replay of the run is in ";
-  const size_t at = err.find(marker);
-  ASSERT_NE(at, std::string::npos) << err;
-  const std::string copy = err.substr(at + marker.size(), err.find('\n', at) - at - marker.size());
+  const std::string copy = CrashReplayNamedIn(ReadText(folder / "record.txt"));
+  ASSERT_FALSE(copy.empty()) << ReadText(folder / "record.txt");
   const std::string original = fs::path(copy).parent_path().parent_path().parent_path() / "run.bmreplay";
   // Nothing follows the Crash record, in the copy or in the replay the run was writing.
   for (const std::string& path : {copy, original}) {
